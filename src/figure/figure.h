@@ -1,0 +1,90 @@
+// The live figure: every parameter of the current picture, one field per record field,
+// plus the figure-model operations (store, apply, resets, examples).
+#pragma once
+
+#include <cstdint>
+
+constexpr int kRecordSize = 1881;   // bytes of one FigureRecord
+constexpr int kRecordVersion = 331; // version written by store
+
+// A figure as held in memory and files: the raw little-endian bytes.
+struct FigureRecord {
+    uint8_t bytes[kRecordSize];
+};
+
+struct Figure {
+    double cr, ci;                 // constant c
+    double rmax, rmin, imax, imin; // corners: top-left (rmin, imax), bottom-right (rmax, imin)
+    double contcr, contci, contcol;
+    double convlimit;
+    double spare1[6], spare2[6];
+    double limit, cutoff, extraval;
+    int code1;
+    double cy, cz, cw;
+    double auxx, auxy;
+    int evenonly, exclude, angleflag, solidflag;
+    double rtl, itl;                // top-right corner
+    int quarterflag, auxflag, fastflag, filter, penmode;
+    double epsilon2;
+    int startcolor, endcolor, biomorph, angleonly, aspect;
+    char bailtext[52], inittext[52], formulatext[512];
+    int gradflag, fn3, fn4, symmetry, qfactor, decompangle, sliceflag, outlinecolor;
+    double si;
+    int tessx0, tessx1, tessy0, tessy1;
+    double epsilon;
+    int spinflag, splitflag, rotation, version, spare3, defaultflag, fn1, fn2, switchflag,
+        convcolor, addflag, multflag;
+    double arglimit, cx, hj, hk, cj, ck, Ox, Oy, radius;
+    int boundflag, zlimit, iterations, sector, rsteps, contbufcol, invert, degree, julia,
+        continueflag, extracolor, limitflag, epflag, levelflag, setflag, bioflag, newflag, qflag,
+        preflag, phflag, regionmode, potmap, colorflag;
+    char z[81], z2[81], z3[61];
+
+    int isteps;   // plot height in pixels; not stored, recomputed by apply
+};
+
+// The current figure, read and written by engine, dialogs and menus.
+extern Figure fig;
+
+// Index (0..3) of the record of the working set that the live figure describes.
+extern int figurenumber;
+// Set while a Load Template applies a record: formula, region, constants and sizes are kept.
+extern int templateload;
+// Usable palette colours (236 on a palette display, 16 otherwise).
+extern int palcolors;
+// Picture size of the current drawing window (used by the size fit of apply and the examples).
+extern int picwidth, picheight;
+// Stored picture size of the last parameter file read; storedwidth 0 until one is read.
+extern int storedwidth, storedheight;
+
+// The working set of the current drawing window: four records, their values and the spare.
+struct WorkingSet {
+    FigureRecord records[4];
+    double figvalue[4];
+    FigureRecord spare;
+};
+extern WorkingSet workset;
+
+// Writes every field of the live figure into rec (version 331); keeps reserved bytes.
+void store(FigureRecord& rec);
+// Loads the live figure from rec, converting old versions and clamping; may rewrite rec.
+void apply(FigureRecord& rec);
+// Defaults into the live figure, then store into record n, apply it and refresh the menus.
+void resetfigure(int n);
+// Only the six corners back to the default region, then as resetfigure.
+void resetRanges(int n);
+void copyRecord(FigureRecord& dst, const FigureRecord& src);
+// Rounds cj, ck, hj, hk to ten decimals ("%1.10lf" and back), as after a file load.
+void roundHyperConstants();
+
+// Formula number + 1 (1..10) named by a formula text, 0 for empty/"p"-only names.
+int parseformula(const char* name);
+// Runs the example of formula k-1 (k as parseformula gives it); k outside 1..10 does nothing.
+void runExample(int k);
+
+// Hook the shell sets to refresh its menus after a reset; null in tests and tools.
+extern void (*figureMenuRefresh)();
+
+// Copies text into a fixed slot of size n, cutting it to n-1 characters.
+void setText(char* slot, int n, const char* text);
+template <int N> void setText(char (&slot)[N], const char* text) { setText(slot, N, text); }

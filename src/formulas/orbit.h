@@ -1,0 +1,46 @@
+// Per-pixel orbit registers (Orbit) and plot-wide values (Plot) shared by the formula
+// step functions, the complex libraries and the engine's loops and colour stages.
+#pragma once
+
+#include "figure/figure.h"
+
+struct Hyper {   // hypercomplex value: four components of the commutative algebra
+    double x, y, z, t;
+};
+
+struct Orbit {
+    double zx, zy;           // current z
+    double nzx, nzy;         // new z written by a step function
+    double ozx, ozy;         // z before the last step
+    double pcr, pci, pcj, pck; // pixel constant c
+    double xsq, ysq;         // cached squares of zx, zy
+    int sqflag;              // 1 when xsq, ysq belong to the current z
+    double mapval;           // Map quantity of the current z
+    double minmap, minmap2;  // smallest |Map value| along the orbit
+    int miniter;             // iteration (1-based) at which minmap/minmap2 last dropped
+    double curiter;          // current iteration number, read by filters and traps
+    int abortflag;           // raised by a complex function that cannot compute a value
+    int convstate, convbonus, convtested; // Renormalize convergence state
+    int interior;            // Boundary Scan found the pixel interior
+    int mapneeded;           // convergence path still needs the Map quantity
+    int evenflag;            // last iteration number was even
+    int icount;              // escape count handed to the colour stages
+    int hyperinit;           // first-step flag of the hypercomplex mode (slot 0)
+    Hyper H, P;              // hypercomplex z and pixel constant
+    // Tail-end filter and trap accumulators (engine).
+};
+
+// Plot-wide values fixed by the driver before the first pixel. `f` is the driver's own copy
+// of the figure; the few fields a plot changes (limit, qflag, newflag, degree, rotation, the
+// corners) change there and the driver writes them back into the live figure afterwards.
+struct Plot {
+    Figure f;
+    double delxr, delxi, delyr, delyi; // pixel steps
+    double bailout;
+    int formula;      // formula step table index 1..10
+    int argn;         // integer value of z3
+    int hyperflag;    // any of cj, ck, hj, hk non-zero
+};
+
+// A formula step: reads the orbit's z and c, writes the next z into nzx, nzy.
+using StepFn = void (*)(Orbit&, Plot&);
