@@ -1,0 +1,48 @@
+// The live figure's globals and the small record helpers.
+#include "figure/figure.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+Figure fig;
+int figurenumber = 0;
+int templateload = 0;
+int palcolors = 236;
+int picwidth = 1024, picheight = 768;
+int storedwidth = 0, storedheight = 0;
+WorkingSet workset;
+void (*figureMenuRefresh)() = nullptr;
+
+void setText(char* slot, int n, const char* text) {
+    if (n <= 0) return;
+    size_t len = text ? strnlen(text, size_t(n - 1)) : 0;
+    if (len) memmove(slot, text, len);
+    slot[len] = '\0';
+}
+
+void copyRecord(FigureRecord& dst, const FigureRecord& src) {
+    if (&dst != &src) memcpy(dst.bytes, src.bytes, kRecordSize);
+}
+
+static double roundTen(double v) {
+    char buf[512];
+    snprintf(buf, sizeof buf, "%1.10lf", v);
+    return strtod(buf, nullptr);
+}
+
+void roundHyperConstants() {
+    fig.cj = roundTen(fig.cj);
+    fig.ck = roundTen(fig.ck);
+    fig.hj = roundTen(fig.hj);
+    fig.hk = roundTen(fig.hk);
+}
+
+int parseformula(const char* name) {
+    for (int i = 0; name[i]; i++) {
+        char c = name[i];
+        if (c != 'p' && c != 'P') return 1;
+        if (i == 0 && name[1] >= '0' && name[1] <= '9') return name[1] - '0' + 1;
+    }
+    return 0;
+}

@@ -1,0 +1,28 @@
+// Floating-point exception policy: division by zero, overflow and underflow inside a pixel
+// give that pixel colour value 0. The exceptions are not trapped; each pixel clears the
+// status flags before it runs and tests them afterwards (the status is per thread, so this
+// is safe on every plotting thread).
+#pragma once
+
+#include <atomic>
+
+// The "ExHandle" shell option (1 at start).
+extern int exhandle;
+
+// Which of the three exceptions are armed (a pixel that raises one of them is lost).
+enum FpBits { kFpDivide = 1, kFpOverflow = 2, kFpUnderflow = 4, kFpAll = 7 };
+extern std::atomic<int> fparmed;
+// Number of signal-handler runs (pixels lost to an exception); for tests and the curious.
+extern std::atomic<long> fptraps;
+
+// Arm (full): clear the pending flags, arm all three.
+void fpArmFull();
+// Arm (division by zero only): clear the pending flags, arm division; others as they were.
+void fpArmDivide();
+// The handler run after a caught exception: re-arms all three whatever exhandle says.
+void fpSignalHandler(int sig, int status);
+
+// Per-pixel guard: call fpPixelBegin before and fpPixelFaulted after the computation.
+void fpPixelBegin();
+// True when an armed exception was raised since fpPixelBegin; runs the handler then.
+bool fpPixelFaulted();
