@@ -28,6 +28,15 @@ struct Orbit {
     int hyperinit;           // first-step flag of the hypercomplex mode (slot 0)
     Hyper H, P;              // hypercomplex z and pixel constant
     // Tail-end filter and trap accumulators (engine).
+    // Colour stages and tail-end filters (engine/colour.h).
+    double potential;        // result of the potential stage
+    int pixcolor;            // the pixel's colour value
+    int slopedone, splitdone; // slope / split palette already applied by the colour-value stage
+    int fsum;                // integer filter accumulator
+    double facc, fbcc, fcc;  // floating filter accumulators
+    int fxflag, fyflag;      // crossing state of filter 14
+    int fsign;               // last direction of r2 (filter 17)
+    double prevr2;           // r2 of the previous accumulation call (filter 17)
 };
 
 // Plot-wide values fixed by the driver before the first pixel. `f` is the driver's own copy
@@ -40,6 +49,23 @@ struct Plot {
     int formula;      // formula step table index 1..10
     int argn;         // integer value of z3
     int hyperflag;    // any of cj, ck, hj, hk non-zero
+    // Colour values set by colourSetup (engine/colour.h).
+    int palbase;      // palette entry of colour value 0
+    int crange, ncolors;
+    int splitdiv, splitsize;
+    double levelscale, itscale;
+    int potflag;      // potential stage runs (colorflag 1 or 3)
+    double ocx, ocy;  // region centre, recorded before the rotation
+    double ospan;     // span of the region for filters 1, 2, 3 and 11
+    int convvariant;  // Renormalize variant (2 or 3 with qflag, else 0)
+    // Carried from pixel to pixel: filter 18 starts each pixel with the previous pixel's
+    // final z. A plot that uses filter 18 depends on pixel order (one thread only).
+    double xmin, xmax, ymin, ymax;
+    // Picture target of the final stage, filled by the driver.
+    unsigned char* pic;   // picwidth x picheight bytes, rows bottom-up
+    int picwidth, picheight;
+    int colbase, rowbase; // picture column and row of plot pixel (0, 0)
+    int symactive, halfcol, halfrow;
 };
 
 // A formula step: reads the orbit's z and c, writes the next z into nzx, nzy.
