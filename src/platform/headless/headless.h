@@ -3,6 +3,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -14,7 +15,7 @@ struct HeadlessRect {
 };
 
 struct HeadlessMenuItem {
-    int popup = -1;  // popup it was appended to, -1 when only its state was set
+    int popup = -1;  // id of the popup holding it, -1 when only its state was set
     std::string label;
     bool checked = false;
     bool greyed = false;
@@ -25,25 +26,92 @@ struct HeadlessBox {
     int buttons, icon, answer;
 };
 
+struct HeadlessControl {
+    int kind = 0;
+    std::string text;
+    bool checked = false, enabled = true, shown = true, focused = false;
+    std::vector<std::string> items;  // combo entries
+    int sel = -1;
+    int min = 0, max = 0, pos = 0;   // scroll bar
+    int paints = 0;                  // fills and pictures drawn into a drawn area
+};
+
+struct HeadlessDialog {
+    std::string name;
+    WindowProc proc = nullptr;
+    bool modal = false, open = true;
+    int result = 0;
+    std::map<int, HeadlessControl> controls;
+};
+
 struct HeadlessState {
+    // Main window
+    bool created = false;
+    int statusHeight = 16;      // what windowCreateMain reports; 0 makes start-up fail
+    std::string caption;
+    int showState = kShowHidden;
+    int clientWidth = 1024, clientHeight = 768;
+    int screenWidth = 1280, screenHeight = 1024;
+    int scrollMin[2] = {}, scrollMax[2] = {}, scrollPos[2] = {};
+    int cursor = kCursorArrow;
+    std::string status;
+    bool statusShown = true;
+    bool fullView = false;
+
     // View
     const uint8_t* bits = nullptr;
     int width = 0, height = 0;
+    int offsetX = 0, offsetY = 0;
     PalEntry palette[256] = {};
     int paletteChanges = 0;
     std::vector<HeadlessRect> updates;
+    std::vector<OutlineLine> outline;
 
-    // Menus by id, and the order items were appended to each popup
+    // Menus by id, the order of each popup's entries (0 stands for a separator), the bar
     std::map<int, HeadlessMenuItem> menu;
     std::map<int, std::vector<int>> popups;
+    std::vector<int> bar;      // top-level popup ids in order
+    bool attached = true;
+    int highlighted = 0;       // item menuChooseHighlighted chooses
+
+    // Timers by (window << 16 | id) -> period
+    std::map<long, int> timers;
+    bool timersFail = false;
 
     // Boxes: answers given in order; when none is left the first button answers (Ok or Yes)
     std::deque<int> boxAnswers;
     std::vector<HeadlessBox> boxes;
     int beeps = 0;
+
+    // File choosers: each answer is a path, "" cancels; none left cancels
+    std::deque<std::string> fileAnswers;
+    std::vector<std::string> fileTitles;
+
+    // Dialogs by window id; a modal dialog runs this script after its init message
+    std::map<int, HeadlessDialog> dialogs;
+    std::function<void(int dlg)> dialogScript;
+    int nextDialog = kFirstDialog;
+
+    // Printing: pages of lines; linesPerPage 0 means no printer
+    int linesPerPage = 60;
+    bool printFails = false;
+    std::vector<std::vector<std::string>> pages;
+
+    // Help
+    std::string helpDir;
+    int helpContext = -1;
+    int helpShown = 0;
 };
 
 HeadlessState& headless();
 void headlessReset();
 // The picture byte at (x, y), rows counted from the top as on screen; -1 outside or no picture.
 int headlessPixel(int x, int y);
+// The colour the view shows at (x, y) of the picture.
+PalEntry headlessColour(int x, int y);
+// Dispatches every queued message (as a message loop would); returns how many ran.
+int headlessDrain();
+// Control of an open dialog (created on first use).
+HeadlessControl& headlessControl(int dlg, int id);
+// Sends a click (or other notification) of a control to its dialog procedure.
+void headlessClick(int dlg, int id, int notify = kNotifyClicked);

@@ -1,0 +1,8 @@
+// What the shared message queue needs from a backend: waiting for and polling toolkit input.
+#pragma once
+
+// Processes pending toolkit events (which may post messages); returns at once.
+void backendPoll();
+// Blocks until the toolkit has events, then processes them. Returns 0 when no event can
+// ever come (the headless backend with an empty queue).
+int backendWait();
