@@ -94,7 +94,7 @@ TEST(Headless, ModalDialogFromTemplate) {
     EXPECT_EQ(dialogRun(t, okProc, 0), 0);
     headless().dialogScript = [](int dlg) {
         EXPECT_EQ(headlessControl(dlg, 10).text, "42");
-        headlessControl(dlg, 10).text = "7";
+        headlessControl(dlg, 10).text = std::string(1, '7');
         headlessClick(dlg, 1);
     };
     EXPECT_EQ(dialogRun(t, okProc, 0), 2);
