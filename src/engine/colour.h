@@ -2,7 +2,28 @@
 // convergence colouring), tail-end filters, and the final write into the picture.
 #pragma once
 
+#include <climits>
+
 #include "formulas/orbit.h"
+
+// Integer conversions of the colour arithmetic. A value outside the int range (or NaN)
+// truncates to INT_MIN, as the processor's own conversion does; sums and absolute values
+// wrap instead of overflowing.
+inline int truncInt(double v) {
+    if (!(v > -2147483649.0 && v < 2147483648.0)) return INT_MIN;
+    return static_cast<int>(v);
+}
+inline int wrapAdd(int a, int b) {
+    return static_cast<int>(static_cast<unsigned>(a) + static_cast<unsigned>(b));
+}
+inline int wrapAbs(int a) { return a < 0 ? static_cast<int>(0u - static_cast<unsigned>(a)) : a; }
+// Remainder and quotient that count a zero divisor as 0 instead of faulting.
+inline int safeMod(int a, int b) { return b == 0 || b == -1 ? 0 : a % b; }
+inline int safeDiv(int a, int b) {
+    if (b == 0) return 0;
+    if (b == -1) return static_cast<int>(0u - static_cast<unsigned>(a));
+    return a / b;
+}
 
 // Once per plot, after p.f and p.argn are set: palbase, region centre and span, level
 // constants, potflag, colour range, split sizes and the Renormalize variant.
