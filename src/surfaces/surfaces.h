@@ -1,0 +1,85 @@
+// The working surface (the picture being drawn), picture sizes, and the up to 20 drawing
+// windows that keep pictures beside it with their palettes, figures and column tables.
+#pragma once
+
+#include <cstdint>
+
+#include "figure/figure.h"
+#include "platform/platform.h"
+
+constexpr int kMaxWindows = 20;
+constexpr int kColumns = 6400;        // entries of each column table
+constexpr int kTitleSize = 260;
+constexpr int kThumbWidth = 96, kThumbHeight = 72;
+constexpr uint8_t kClearByte = 10;    // picture byte of palette colour 0
+constexpr int kWindowPopup = 321;     // the Window menu
+constexpr int kWindowItem = 301;      // menu item of drawing window 0; window n has 301 + n
+constexpr int kNewWindowItem = 299, kCloseWindowItem = 300, kUndoItem = 282;
+
+struct DrawingWindow {
+    int recency;             // 50 for the current window, lower for windows used longer ago
+    uint8_t* bits;           // width x height picture bytes, rows bottom-up
+    FigureRecord* figures;   // five blocks: the four figures and a spare
+    double figvalue[4];
+    int16_t* coltable1;      // kColumns entries each
+    int16_t* coltable2;
+    PalEntry palette[256];   // the window's own palette, palcolors entries used
+    int width, height;
+    char title[kTitleSize];
+};
+
+// The drawing windows in menu order, their count (1..20 once started) and the current one.
+extern DrawingWindow drawwin[kMaxWindows];
+extern int numwindows, curwindow;
+
+// The working surface: picwidth x picheight bytes, rows bottom-up; the view shows it.
+extern uint8_t* picbits;
+// The 96 x 72 thumbnail surface.
+extern uint8_t* thumbbits;
+// The working column tables: a row limit per column, and a second table only kept.
+extern int16_t* coltable1;
+extern int16_t* coltable2;
+// Display values read at start-up: the visible area (screen size capped at 1024 x 768 and
+// at the picture size) and the scale factors screen width / 640 and height / 480.
+extern int visiblewidth, visibleheight;
+extern double scalex, scaley;
+
+// Hooks the shell sets; null in tests and tools.
+extern const char* (*surfaceTitle)();             // the current picture's name (stored with it)
+extern void (*surfaceSetTitle)(const char* title); // a window became current: its title
+extern void (*surfaceScrollReset)(int maxx, int maxy); // scroll to 0 with these ranges
+
+// Display checks, memory, the working surface, the first drawing window and the palettes
+// (slot 0 realised). 1 on success; on failure everything is released and 0 returned.
+int startSurfaces();
+// Releases everything start-up and the drawing windows hold; safe after a partial start-up.
+void releaseSurfaces();
+
+// The picture size for a requested width: the smallest of 640, 800, 1024, 1280, 1600, 2048,
+// 3200, 4096, 6400 not below it (6400 above 4096), with its 4:3 height.
+void pictureSize(int width, int& w, int& h);
+// Gives the working surface the picture size for width, cleared; 0 (and nothing changed)
+// when the memory is not there.
+int setPictureSize(int width);
+// Fills the area of the figure's sector (0 whole picture, 1..4 a quarter) with colour 0.
+void clearFigureArea();
+// First table 2 x picheight, second 0, for every column.
+void resetColumnTables();
+
+// Copies the working state out into the current window; 0 (after a beep) when its picture
+// cannot be given the working size.
+int storeWindow();
+// Makes window n current and copies its state into the working state; 0 after a beep when
+// the working surface cannot take its size (nothing changed).
+int loadWindow(int n);
+// Store the current window, then load window n.
+int switchWindow(int n);
+// A new window, current, starting as a copy of the current one; 0 when 20 exist, the Store
+// fails or memory is short (nothing changed).
+int newWindow();
+// Removes the current window and makes the most recently used other one current; 0 when it
+// is the only one or the switch cannot be made (nothing changed).
+int closeWindow();
+
+// Tests: the n-th allocation from now on fails (n = 1 the next one; 0 none fails).
+void failAllocation(int n);
