@@ -66,6 +66,11 @@ struct Plot {
     int picwidth, picheight;
     int colbase, rowbase; // picture column and row of plot pixel (0, 0)
     int symactive, halfcol, halfrow;
+    // Loop selection and mapping state of the pixel evaluation (engine).
+    int fasttest;     // Fast loop test: 1 Fast/Mandelbrot, 4 Fast/Biomorph, 0 count only
+    int inlinepath;   // inline z^2+c path: Fast/Mandelbrot with p0 outside hypercomplex mode
+    int repeatmode;   // pixel passes repeat until one ends through abortflag (code1 7, 8)
+    int autocentre;   // inversion centre and radius still to be chosen from the region
 };
 
 // A formula step: reads the orbit's z and c, writes the next z into nzx, nzy.

@@ -1,0 +1,190 @@
+// Pixel evaluation: Julia constants, message pump and stop test, per-pixel reset, mapping
+// of the pixel to the plane (rotation, inversion, plane types), iteration and colouring.
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+
+#include "engine/colour.h"
+#include "engine/run.h"
+#include "figure/fpsig.h"
+
+int autocentre = 0;
+
+// Passes of one pixel in Repeat mode when none ends through abortflag.
+constexpr int kRepeatPasses = 4;
+
+void computeSteps(Plot& p) {
+    const Figure& f = p.f;
+    p.delxr = (f.rtl - f.rmin) / f.rsteps;
+    p.delxi = (f.imax - f.itl) / f.rsteps;
+    p.delyr = (f.rmax - f.rtl) / f.isteps;
+    p.delyi = (f.itl - f.imin) / f.isteps;
+    if (f.quarterflag) {
+        p.delxr /= 4;
+        p.delxi /= 4;
+        p.delyr /= 4;
+        p.delyi /= 4;
+    }
+}
+
+static void putPicture(Plot& p, int x, int y, int value) {
+    if (x < 0 || y < 0 || x >= p.picwidth || y >= p.picheight) return;
+    p.pic[static_cast<size_t>(p.picheight - y - 1) * p.picwidth + x] =
+        static_cast<unsigned char>(value);
+}
+
+void putPlotByte(Plot& p, int x, int y, int value) {
+    putPicture(p, x + p.colbase, y + p.rowbase, p.palbase + value);
+}
+
+// Rotates the three corners about the region's centre by -rotation degrees.
+static void rotateCorners(Figure& f) {
+    double gr = f.rmin + f.rmax - f.rtl, gi = f.imin + f.imax - f.itl;
+    if ((f.imax - gi) * (f.rmax - gr) - (f.rmin - gr) * (f.imin - gi) < 0) f.rotation = -f.rotation;
+    double t = -f.rotation * 0.01745329;
+    double x0 = f.rmin < f.rmax ? f.rmin + (f.rtl - f.rmin) / 2 + (f.rmax - f.rtl) / 2
+                                : f.rmax + (f.rtl - f.rmax) / 2 + (f.rmin - f.rtl) / 2;
+    double y0 = f.imin < f.imax ? f.imin + (f.itl - f.imin) / 2 + (f.imax - f.itl) / 2
+                                : f.imax + (f.itl - f.imax) / 2 + (f.imin - f.itl) / 2;
+    double c = std::cos(t), s = std::sin(t);
+    auto turn = [&](double& x, double& y) {
+        double dx = x - x0, dy = y - y0;
+        double nx = x0 + dx * c - dy * s;
+        double ny = y0 + dx * s + dy * c;
+        x = nx;
+        y = ny;
+    };
+    turn(f.rmin, f.imax);
+    turn(f.rtl, f.itl);
+    turn(f.rmax, f.imin);
+}
+
+// Circle inversion of (re, im); the first call after an "Auto Coords" request picks the
+// circle from the region.
+static void invertPoint(Plot& p, double& re, double& im) {
+    Figure& f = p.f;
+    if (p.autocentre) {
+        f.radius = (f.imax - f.imin) / 6;
+        f.Ox = f.rmin + (f.rmax - f.rmin) / 2;
+        f.Oy = f.imin + (f.imax - f.imin) / 2;
+        p.autocentre = 0;
+    }
+    double dx = re - f.Ox, dy = im - f.Oy;
+    double d2 = dx * dx + dy * dy;
+    if (!(d2 > 1.1754943508222875e-38)) d2 = 1.1754943508222875e-38;
+    double r = std::sqrt(d2);
+    double k = f.radius * (f.radius / r) / r;
+    re = f.Ox + dx * k;
+    im = f.Oy + dy * k;
+}
+
+void mapPoint(Orbit& o, Plot& p, double re, double im) {
+    const Figure& f = p.f;
+    double tr = re, ti = im;
+    if (f.phflag) {
+        tr = im;
+        ti = re;
+    }
+    if (f.invert) invertPoint(p, tr, ti);
+    if (f.julia == 10 || f.julia == 12) {
+        o.pcr = tr;
+        o.pci = ti;
+        if (f.julia == 10) {
+            o.zx = f.cr;
+            o.zy = f.ci;
+        } else {
+            o.zx = o.pcr + f.cr;
+            o.zy = o.pci + f.ci;
+        }
+    } else {
+        o.zx = tr;
+        o.zy = ti;
+    }
+}
+
+void mapPixel(Orbit& o, Plot& p, int column, int row) {
+    Figure& f = p.f;
+    if (f.julia < 10 || f.julia > 13) return;
+    if (f.rotation != 0) {
+        rotateCorners(f);
+        f.rotation = 0;
+        computeSteps(p);
+    }
+    double re = f.rmin + column * p.delxr + row * p.delyr;
+    double im = f.imax - (column * p.delxi + row * p.delyi);
+    mapPoint(o, p, re, im);
+}
+
+static void resetPixel(Orbit& o) {
+    o.minmap = o.minmap2 = 100.0;
+    o.miniter = 0;
+    o.ozx = o.ozy = 0;
+    o.sqflag = 0;
+    o.mapval = 0;
+    o.convstate = o.convbonus = o.convtested = 0;
+    o.interior = 0;
+    o.hyperinit = 0;
+}
+
+// A pixel lost to a floating-point exception: colour value 0 at the pixel and its
+// symmetric copies.
+static void writeFaultPixel(PlotRun& r, int column, int row) {
+    Plot& p = r.p;
+    r.o.pixcolor = 0;
+    if (p.f.quarterflag) return;
+    int mx = p.colbase + p.f.rsteps - 1 - column, my = p.rowbase + p.f.isteps - 1 - row;
+    putPicture(p, r.bufcol, r.bufrow, p.palbase);
+    if (!p.symactive) return;
+    int s = p.f.symmetry;
+    if (s == 2 || s == 3) putPicture(p, mx, r.bufrow, p.palbase);
+    if (s == 1 || s == 3) putPicture(p, r.bufcol, my, p.palbase);
+    if (s == 3) putPicture(p, mx, my, p.palbase);
+}
+
+int evaluatePixel(PlotRun& r, int column, int row) {
+    Plot& p = r.p;
+    Orbit& o = r.o;
+    const Figure& f = p.f;
+    if (f.julia == 13) {
+        double q = f.quarterflag ? 4 : 1;
+        o.pcr = f.cr + f.cx / f.isteps / q * row;
+        o.pci = f.ci + f.cy / f.isteps / q * row;
+        o.pcj = f.cj + f.cz / f.isteps / q * row;
+        o.pck = f.ck + f.cw / f.isteps / q * row;
+    } else if (f.julia == 11) {
+        o.pcr = f.cr;
+        o.pci = f.ci;
+        o.pcj = f.cj;
+        o.pck = f.ck;
+    }
+    if (r.h.pump) r.h.pump(r.h.ctx);
+    if (r.stopped()) return 0;
+
+    fpPixelBegin();
+    int count = 0;
+    int passes = 0;
+    do {
+        resetPixel(o);
+        colourReset(o, p);
+        mapPixel(o, p, column, row);
+        if (p.inlinepath)
+            count = inlineLoop(o, p);
+        else if (f.fastflag)
+            count = fastLoop(o, p, r.step);
+        else
+            count = generalLoop(r, column, row);
+    } while (p.repeatmode && ++passes < kRepeatPasses && !r.stopped());
+    if (r.stopped()) return 0;
+
+    if (fpPixelFaulted()) {
+        writeFaultPixel(r, column, row);
+    } else {
+        o.icount = count;
+        if (p.potflag) colourPotential(o, p, count);
+        colourValue(o, p);
+        colourFinal(o, p, column, row, r.bufcol, r.bufrow);
+        if (fpPixelFaulted()) writeFaultPixel(r, column, row);
+    }
+    if (!f.quarterflag) r.bufrow++;
+    return 1;
+}

@@ -1,0 +1,249 @@
+// The three scan strategies: line by line, solid guessing over 16x12 blocks, and tesseral
+// subdivision, with the rectangle tracing the last two share.
+#include "engine/run.h"
+
+void pushPicture(PlotRun& r) {
+    if (r.h.push) r.h.push(r.h.ctx);
+}
+
+void showArea(PlotRun& r, int x, int y, int w, int h) {
+    if (!r.h.show) return;
+    if (r.h.show(r.h.ctx, x, y, w, h)) {
+        if (r.paintpending) {
+            if (r.h.paint) r.h.paint(r.h.ctx);
+            r.paintpending = 0;
+        }
+    } else {
+        r.paintpending = 1;
+    }
+}
+
+static void showAll(PlotRun& r) { showArea(r, 0, 0, r.p.picwidth, r.p.picheight); }
+
+static bool mirrorsColumns(const Plot& p) { return p.symactive && (p.f.symmetry == 2 || p.f.symmetry == 3); }
+static bool mirrorsRows(const Plot& p) { return p.symactive && (p.f.symmetry == 1 || p.f.symmetry == 3); }
+
+void lineScan(PlotRun& r) {
+    Plot& p = r.p;
+    const int rsteps = p.f.rsteps, isteps = p.f.isteps;
+    int i, row = isteps;
+    r.repcol = -1;
+    for (i = r.firstcol; i < rsteps && !r.stopped(); i++) {
+        if (mirrorsColumns(p) && i > p.halfcol) {
+            r.repcol = rsteps;
+            r.reprow = isteps;
+            break;
+        }
+        if (r.h.progress) r.h.progress->column = i + 0.001;
+        r.bufrow = p.rowbase;
+        for (row = 0; row < isteps; row++) {
+            if (!evaluatePixel(r, i, row)) break;
+            if (mirrorsRows(p) && row > p.halfrow) {
+                row = isteps;
+                break;
+            }
+        }
+        pushPicture(r);
+        if (p.f.code1 != 4) showArea(r, r.bufcol, 0, 1, p.picheight);
+        r.bufcol++;
+    }
+    if (r.repcol < 0) {
+        r.repcol = i;
+        r.reprow = row;
+    }
+    if (p.symactive) {
+        pushPicture(r);
+        showAll(r);
+    }
+}
+
+// Evaluates the interior of (x0, y0, x1, y1) column by column.
+static void evaluateInterior(PlotRun& r, int x0, int y0, int x1, int y1) {
+    for (int x = x0 + 1; x < x1; x++) {
+        r.bufcol = x + r.p.colbase;
+        r.bufrow = y0 + 1 + r.p.rowbase;
+        for (int y = y0 + 1; y < y1; y++)
+            if (!evaluatePixel(r, x, y)) break;
+    }
+}
+
+// Traces the border of (x0, y0, x1, y1) clockwise; returns 1 when the rectangle counts as
+// filled (its interior then holds the border's colour).
+static int traceRect(PlotRun& r, int x0, int y0, int x1, int y1) {
+    Plot& p = r.p;
+    bool uniform = true, any = false;
+    int colour = 0;
+    auto visit = [&](int x, int y) {
+        if (r.stopped()) return false;
+        r.bufcol = x + p.colbase;
+        r.bufrow = y + p.rowbase;
+        if (!evaluatePixel(r, x, y)) {
+            uniform = false;
+            return false;
+        }
+        if (!any) {
+            colour = r.o.pixcolor;
+            any = true;
+        } else if (r.o.pixcolor != colour) {
+            uniform = false;
+        }
+        return true;
+    };
+    bool go = true;
+    for (int x = x0; go && x < x1; x++) go = visit(x, y0);
+    for (int y = y0; go && y < y1; y++) go = visit(x1, y);
+    for (int x = x1; go && x > x0; x--) go = visit(x, y1);
+    for (int y = y1; go && y > y0; y--) go = visit(x0, y);
+    if (!uniform) return 0;
+    if (r.stopped() || r.tesscount == 0) {
+        int first = r.tesscount == 0;
+        if (first) r.tesscount = 1;
+        return first ? 0 : 1;
+    }
+    const int rsteps = p.f.rsteps, isteps = p.f.isteps;
+    const bool mc = mirrorsColumns(p), mr = mirrorsRows(p);
+    for (int x = x0 + 1; x < x1; x++) {
+        for (int y = y0 + 1; y < y1; y++) {
+            putPlotByte(p, x, y, colour);
+            bool cx = mc && x <= p.halfcol, cy = mr && y <= p.halfrow;
+            if (cx) putPlotByte(p, rsteps - x - 1, y, colour);
+            if (cy) putPlotByte(p, x, isteps - y - 1, colour);
+            if (cx && cy && p.f.symmetry == 3) putPlotByte(p, rsteps - x - 1, isteps - y - 1, colour);
+        }
+    }
+    if (p.f.solidflag == 2 && p.f.outlinecolor >= 0) {
+        const int c = p.f.outlinecolor;
+        for (int x = x0 + 1; x < x1; x++) putPlotByte(p, x, y0 + 1, c);
+        for (int y = y0 + 1; y < y1; y++) putPlotByte(p, x1, y, c);
+        for (int x = x1; x >= x0 + 2; x--) putPlotByte(p, x, y1, c);
+        for (int y = y1; y >= y0 + 2; y--) putPlotByte(p, x0 + 1, y, c);
+    }
+    return 1;
+}
+
+// Plot sizes for solid guessing: whole 16- (or 32-) column blocks, then 4:3 or square.
+static void solidSizes(PlotRun& r) {
+    Figure& f = r.p.f;
+    int m = r.p.symactive ? 32 : 16;
+    if (f.rsteps < 0) f.rsteps = 0;
+    f.rsteps -= f.rsteps % m;
+    if (f.aspect == 2) {
+        if (f.rsteps > r.p.picheight) f.rsteps = r.p.picheight;
+        f.isteps = f.rsteps;
+        while (f.rsteps % 32 != 0 || f.isteps % 24 != 0) {
+            f.rsteps--;
+            f.isteps--;
+            if (f.rsteps <= 1) {
+                if (r.h.beep) r.h.beep(r.h.ctx, kBeepPlain);
+                f.rsteps = 96;
+                break;
+            }
+        }
+    } else {
+        f.isteps = f.rsteps * 3 / 4;
+    }
+}
+
+void solidGuess(PlotRun& r) {
+    Plot& p = r.p;
+    Figure& f = p.f;
+    solidSizes(r);
+    computeSteps(p);
+    p.colbase = f.sector == 0 ? (p.picwidth - f.rsteps) / 2 : (p.picwidth / 2 - f.rsteps) / 2;
+    if (f.sector == 2 || f.sector == 4) p.colbase += p.picwidth / 2;
+    p.rowbase = f.sector == 0 ? (p.picheight - f.isteps) / 2 : (p.picheight / 2 - f.isteps) / 2;
+    if (f.sector == 3 || f.sector == 4) p.rowbase += p.picheight / 2;
+    if (p.symactive) {
+        p.halfrow = f.isteps / 2 - 1;
+        p.halfcol = f.rsteps / 2 - 1;
+    }
+    r.tesscount = 1;
+    const int rsteps = f.rsteps, isteps = f.isteps;
+    int off, t = r.firstrow;
+    bool complete = false;
+    for (off = r.firstcol; off < rsteps && !r.stopped(); off += 16) {
+        if (mirrorsColumns(p) && off > p.halfcol) {
+            complete = true;
+            break;
+        }
+        for (t = r.firstrow; t < isteps && !r.stopped(); t += 12) {
+            if (mirrorsRows(p) && t > p.halfrow) {
+                t = isteps;   // the rest of the block column is mirrored
+                break;
+            }
+            if (traceRect(r, off, t, off + 15, t + 11)) continue;
+            const int sub[4][4] = {{off + 1, t + 1, off + 7, t + 5},
+                                   {off + 8, t + 1, off + 14, t + 5},
+                                   {off + 8, t + 6, off + 14, t + 10},
+                                   {off + 1, t + 6, off + 7, t + 10}};
+            for (const auto& b : sub)
+                if (!traceRect(r, b[0], b[1], b[2], b[3])) evaluateInterior(r, b[0], b[1], b[2], b[3]);
+        }
+        pushPicture(r);
+        showArea(r, off + p.colbase, 0, 16, p.picheight);
+    }
+    if (complete) {
+        r.repcol = rsteps;
+        r.reprow = isteps;
+    } else if (r.stopped()) {
+        r.repcol = off == 0 ? 0 : off - 16;
+        r.reprow = 0;
+    } else {
+        r.repcol = off;
+        r.reprow = t;
+    }
+    if (p.symactive) {
+        pushPicture(r);
+        showAll(r);
+    }
+}
+
+static void subdivide(PlotRun& r, int x0, int y0, int x1, int y1) {
+    Figure& f = r.p.f;
+    bool small = x1 - x0 < 6 || y1 - y0 < 4;
+    if (!r.tessactive) {
+        if (x0 == f.tessx0 && x1 == f.tessx1 && y0 == f.tessy0 && y1 == f.tessy1)
+            r.tessactive = 1;
+        else if (small)
+            return;
+    }
+    if (r.tessactive) {
+        f.tessx0 = x0;
+        f.tessx1 = x1;
+        f.tessy0 = y0;
+        f.tessy1 = y1;
+        if (traceRect(r, x0, y0, x1, y1)) return;
+        if (small) {
+            evaluateInterior(r, x0, y0, x1, y1);
+            return;
+        }
+    }
+    if (r.stopped()) return;
+    r.tesscount++;
+    if (r.tesscount >= 100 && r.tessactive) {
+        r.tesscount = 1;
+        pushPicture(r);
+        showAll(r);
+    }
+    int mx = x0 + (x1 - x0) / 2, my = y0 + (y1 - y0) / 2;
+    subdivide(r, x0 + 1, y0 + 1, mx, my);
+    if (r.stopped()) return;
+    subdivide(r, mx + 1, y0 + 1, x1 - 1, my);
+    if (r.stopped()) return;
+    subdivide(r, mx + 1, my + 1, x1 - 1, y1 - 1);
+    if (r.stopped()) return;
+    subdivide(r, x0 + 1, my + 1, mx, y1 - 1);
+}
+
+void tesseral(PlotRun& r) {
+    r.tesscount = 0;
+    subdivide(r, 0, 0, r.p.f.rsteps - 1, r.p.f.isteps - 1);
+    pushPicture(r);
+    showAll(r);
+    if (r.stopped()) {
+        r.repcol = r.reprow = 1;
+    } else {
+        r.repcol = r.p.f.rsteps;
+        r.reprow = r.p.f.isteps;
+    }
+}
