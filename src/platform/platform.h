@@ -4,6 +4,11 @@
 
 #include <cstdint>
 
+// ---- Start and end ----------------------------------------------------------------------
+// Starts the toolkit (it may take its own arguments out of argv); 0 when no display opens.
+int platformStart(int& argc, char** argv);
+void platformEnd();
+
 // ---- Messages ---------------------------------------------------------------------------
 struct Message {
     int window;   // window id (kMainWindow, dialogs, ...)
@@ -20,7 +25,8 @@ enum MsgKind {
     kMsgCommand,      // a = command or control id, b = notification (dialogs: kNotify*)
     kMsgKeyDown,      // a = key code (KeyCode), b = modifier bits (kMod*)
     kMsgChar,         // a = character typed (text input, e.g. 'S' or 's')
-    kMsgMouseDown,    // a = x, b = y in picture pixels of the window; left button
+    kMsgMouseDown,    // a = x, b = y in device pixels of the view (the picture's pixels from
+                      // the scroll offset); dialogs: a = drawn-area id, b = y << 16 | x
     kMsgMouseUp,      // as kMsgMouseDown
     kMsgRightDown,    // right button pressed
     kMsgRightUp,
@@ -238,6 +244,19 @@ void dlgDrawFill(int dlg, int id, int x, int y, int w, int h, PalEntry colour);
 void dlgDrawPicture(int dlg, int id, int x, int y, const uint8_t* bits, int w, int h,
                     const PalEntry palette[256]);
 void dlgDrawFrame(int dlg, int id, int x, int y, int w, int h, bool shown);
+// dialogs
+// Inside a drawn area, positions (fills, frames, pictures, the mouse) are dialog units from
+// the area's top-left; a picture shows one byte per device pixel. kMsgMouseMove reaches a
+// dialog like kMsgMouseDown: a = the drawn area under the pointer (0 elsewhere over the
+// dialog), b = y << 16 | x.
+// Style bits of ControlDef: an edit that shows text but cannot be typed into; a combo box
+// with an edit field for free text (without it a combo only offers its list).
+constexpr int kCtlReadOnly = 2;
+constexpr int kCtlEditable = 4;
+// At most limit characters can be typed into an edit or a combo's edit field.
+void dlgLimitText(int dlg, int id, int limit);
+// The cursor shown while the pointer is over the dialog (CursorKind).
+void dlgSetCursor(int dlg, int kind);
 
 // ---- Printing ----------------------------------------------------------------------------
 // A page sink: lines of text on pages of printLinesPerPage() lines.

@@ -315,6 +315,18 @@ void dlgDrawFrame(int dlg, int id, int, int, int, int, bool) {
     if (findDialog(dlg)) ++headlessControl(dlg, id).paints;
 }
 
+// dialogs
+void dlgLimitText(int dlg, int id, int limit) {
+    if (findDialog(dlg)) headlessControl(dlg, id).limit = limit;
+}
+void dlgSetCursor(int dlg, int kind) {
+    if (HeadlessDialog* d = findDialog(dlg)) d->cursor = kind;
+}
+void headlessType(int dlg, int id, const std::string& text) {
+    HeadlessControl& c = headlessControl(dlg, id);
+    c.text = c.limit > 0 && static_cast<int>(text.size()) > c.limit ? text.substr(0, c.limit) : text;
+}
+
 // ---- Printing ---------------------------------------------------------------------------
 int printLinesPerPage() { return g_state.linesPerPage; }
 int printBegin(const char*) {
@@ -341,3 +353,6 @@ int helpShow(const char* dir, int context) {
     ++g_state.helpShown;
     return 1;
 }
+
+int platformStart(int&, char**) { return 1; }
+void platformEnd() {}

@@ -34,6 +34,7 @@ struct HeadlessControl {
     int sel = -1;
     int min = 0, max = 0, pos = 0;   // scroll bar
     int paints = 0;                  // fills and pictures drawn into a drawn area
+    int limit = 0;                   // text limit, 0 for none
 };
 
 struct HeadlessDialog {
@@ -41,6 +42,7 @@ struct HeadlessDialog {
     WindowProc proc = nullptr;
     bool modal = false, open = true;
     int result = 0;
+    int cursor = kCursorArrow;
     std::map<int, HeadlessControl> controls;
 };
 
@@ -115,3 +117,6 @@ int headlessDrain();
 HeadlessControl& headlessControl(int dlg, int id);
 // Sends a click (or other notification) of a control to its dialog procedure.
 void headlessClick(int dlg, int id, int notify = kNotifyClicked);
+// dialogs
+// Types text into an edit field as a user would: cut to the field's text limit.
+void headlessType(int dlg, int id, const std::string& text);
