@@ -17,6 +17,7 @@ const StringEntry kStrings[] = {
 #include "resources/strings_palette.inc"
 #include "resources/strings_files.inc"
 #include "resources/strings_shell.inc"
+#include "resources/strings_dialogs.inc"
     {-1, ""},
 };
 
