@@ -245,10 +245,12 @@ void dlgDrawPicture(int dlg, int id, int x, int y, const uint8_t* bits, int w, i
                     const PalEntry palette[256]);
 void dlgDrawFrame(int dlg, int id, int x, int y, int w, int h, bool shown);
 // dialogs
-// Inside a drawn area, positions (fills, frames, pictures, the mouse) are dialog units from
-// the area's top-left; a picture shows one byte per device pixel. kMsgMouseMove reaches a
-// dialog like kMsgMouseDown: a = the drawn area under the pointer (0 elsewhere over the
-// dialog), b = y << 16 | x.
+// Inside a drawn area, positions (fills, frames, pictures, the mouse) are device pixels from
+// the area's top-left. kMsgMouseMove reaches a dialog like kMsgMouseDown: a = the drawn area
+// under the pointer (0 elsewhere over the dialog), b = y << 16 | x.
+// The dialog font's average character width and height in pixels (a dialog unit is a
+// quarter of the width and an eighth of the height).
+void dialogBaseUnits(int& charWidth, int& charHeight);
 // Style bits of ControlDef: an edit that shows text but cannot be typed into; a combo box
 // with an edit field for free text (without it a combo only offers its list).
 constexpr int kCtlReadOnly = 2;

@@ -319,6 +319,10 @@ void dlgDrawFrame(int dlg, int id, int, int, int, int, bool) {
 void dlgLimitText(int dlg, int id, int limit) {
     if (findDialog(dlg)) headlessControl(dlg, id).limit = limit;
 }
+void dialogBaseUnits(int& charWidth, int& charHeight) {
+    charWidth = 8;
+    charHeight = 16;
+}
 void dlgSetCursor(int dlg, int kind) {
     if (HeadlessDialog* d = findDialog(dlg)) d->cursor = kind;
 }
