@@ -81,5 +81,11 @@ int newWindow();
 // is the only one or the switch cannot be made (nothing changed).
 int closeWindow();
 
+// Relabels the Window-menu item of window n (0..19) and keeps label as its title; then
+// refreshes the menus unless a window is being closed. Nothing while the menu bar is detached.
+void relabelWindowItem(int n, const char* label);
+// Set while Close Window renumbers the windows and their items.
+extern int closingwindow;
+
 // Tests: the n-th allocation from now on fails (n = 1 the next one; 0 none fails).
 void failAllocation(int n);

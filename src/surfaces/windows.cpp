@@ -8,6 +8,8 @@
 #include "surfaces/internal.h"
 #include "surfaces/strings.h"
 
+int closingwindow = 0;
+
 namespace {
 
 size_t pictureBytes() { return static_cast<size_t>(picwidth) * picheight; }
@@ -140,10 +142,11 @@ int closeWindow() {
     // Resize first, so that a shortage leaves the closing window in place.
     if (!fitWorkingSurface(next)) return 0;
 
+    closingwindow = 1;
     releaseWindow(drawwin[closing]);
     for (int i = closing + 1; i < numwindows; i++) {
         drawwin[i - 1] = drawwin[i];
-        menuRelabel(kWindowItem + i - 1, drawwin[i - 1].title);
+        relabelWindowItem(i - 1, drawwin[i - 1].title);
     }
     drawwin[numwindows - 1] = DrawingWindow{};
     numwindows--;
@@ -153,7 +156,15 @@ int closeWindow() {
     for (int i = 0; i < numwindows; i++) drawwin[i].recency++;
 
     enterWindow(next);
+    closingwindow = 0;
     if (figureMenuRefresh) figureMenuRefresh();
     menuDelete(kWindowItem + numwindows);
     return 1;
+}
+
+void relabelWindowItem(int n, const char* label) {
+    if (n < 0 || n >= kMaxWindows || !menuAttached()) return;
+    menuRelabel(kWindowItem + n, label);
+    if (n < numwindows && label != drawwin[n].title) setText(drawwin[n].title, label);
+    if (!closingwindow && figureMenuRefresh) figureMenuRefresh();
 }
