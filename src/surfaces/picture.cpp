@@ -56,11 +56,13 @@ int setPictureSize(int width) {
     return 1;
 }
 
-void clearFigureArea() {
+void clearFigureArea() { clearArea(fig.sector); }
+
+void clearArea(int sector) {
     if (!picbits) return;
     const int hw = picwidth / 2, hh = picheight / 2;
     int x0 = 0, y0 = 0, x1 = picwidth, y1 = picheight;
-    switch (fig.sector) {
+    switch (sector) {
         case 1: x1 = hw; y1 = hh; break;
         case 2: x0 = hw; y1 = hh; break;
         case 3: y0 = hh; x1 = hw; break;

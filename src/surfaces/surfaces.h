@@ -63,6 +63,8 @@ void pictureSize(int width, int& w, int& h);
 int setPictureSize(int width);
 // Fills the area of the figure's sector (0 whole picture, 1..4 a quarter) with colour 0.
 void clearFigureArea();
+// The same for a given sector (loaders clear the whole picture with 0, keeping the figure's).
+void clearArea(int sector);
 // First table 2 x picheight, second 0, for every column.
 void resetColumnTables();
 
