@@ -98,7 +98,6 @@ TEST_F(ColourTest, PotentialStage) {
         {3, 0, 150, 0, 4, 20, 53.34510650575268},   // m2 from z when sqflag is clear
         {3, 1, 150, 1, 10, 100, 3.52072551188096},  // q sqrt(ln m2 / 2^(n+2)) 0.7
         {3, 1, 150, 1, 10, 1.0, 0},                 // |z|^2 at most 1
-        {3, 1, 150, 1, 999, 100, 0},                // count above 998
     };
     for (const Case& c : cases) {
         p.f.colorflag = c.colorflag, p.f.gradflag = c.graded, p.f.qfactor = c.qfactor;
@@ -109,9 +108,12 @@ TEST_F(ColourTest, PotentialStage) {
         colourPotential(o, p, c.n);
         EXPECT_NEAR(o.potential, c.want, 1e-9) << c.colorflag << " " << c.graded << " n " << c.n;
     }
+    // Counts above 998 give 0 even below the iteration limit.
     p.f.colorflag = 3, p.f.gradflag = 1, p.f.iterations = 2000, o.sqflag = 1, o.mapval = 100;
     colourPotential(o, p, 998);
     EXPECT_GT(o.potential, 0);
+    colourPotential(o, p, 999);
+    EXPECT_EQ(o.potential, 0);
 }
 
 TEST_F(ColourTest, EscapeColouringRows) {
@@ -428,8 +430,8 @@ TEST_F(ColourTest, FilterAccumulators) {
     EXPECT_DOUBLE_EQ(o.fbcc, std::log(0.01) + std::log(2.0));
 
     colourReset(o, p);
-    accumulate(o, p, 17, {{1, 0}, {2, 0}, {1.5, 0}, {1.7, 0}, {2.5, 0}, {0.1, 0}});
-    EXPECT_EQ(o.fsum, 3);  // falls at 1.5, rises at 1.7, falls at 0.1
+    accumulate(o, p, 17, {{1, 0}, {2, 0}, {2.5, 0}, {1.5, 0}, {1.7, 0}, {0.1, 0}});
+    EXPECT_EQ(o.fsum, 3);  // rising from the start; falls at 1.5, rises at 1.7, falls at 0.1
 
     colourReset(o, p);
     accumulate(o, p, 12, {{1, -1}, {0.5, 2}, {3, 2}});
@@ -448,12 +450,29 @@ TEST_F(ColourTest, FilterAccumulators) {
         {4, 1.1, 0.3, 5},      // both above only for t = 0, 0.25
         {6, -1, -1, 2},        // region centre (-0.5, 0)
         {6, 1, 1, -2},
+        {3, 1.1, 0, 1},        // +1 for t = 0 .. 1.0, -1 for 1.2 .. 2.0
+        {5, 1.1, 0.3, 4},
+        {7, 0, 1, -2},
+        {8, 1, 1, -4},
         {9, 0.1, 3, 6},        // x within -0.5 + 0.75 .. 2, y under none of 0 .. 2
+        {10, 0.1, 3, 5},       // x thresholds -0.5 + 4/k; y thresholds 3/k
+        {11, 1.1, 0.3, 14},
     };
     for (const Case& c : cases) {
         colourReset(o, p);
         accumulate(o, p, c.filter, {{c.x, c.y}});
         EXPECT_EQ(o.fsum, c.fsum) << "filter " << c.filter << " z " << c.x << "," << c.y;
+    }
+    // Logarithmic sums keep the last point for the slope; r2 = 0 adds nothing.
+    const int logFilters[][2] = {{19, 10}, {20, 10}, {21, 2}, {22, 1}, {23, 8}, {25, 2}};
+    for (auto [filter, k] : logFilters) {
+        colourReset(o, p);
+        accumulate(o, p, filter, {{1, 1}, {0, 0}, {2, -1}});
+        EXPECT_DOUBLE_EQ(o.fcc, k * std::log(2.0) + k * std::log(5.0)) << "filter " << filter;
+        if (filter != 19) {
+            EXPECT_EQ(o.facc, 2) << "filter " << filter;
+            EXPECT_EQ(o.fbcc, -1) << "filter " << filter;
+        }
     }
 }
 
