@@ -26,7 +26,7 @@ struct Orbit {
     int evenflag;            // last iteration number was even
     int icount;              // escape count handed to the colour stages
     int hyperinit;           // first-step flag of the hypercomplex mode (slot 0)
-    Hyper H, P;              // hypercomplex z and pixel constant
+    Hyper H, P;              // hypercomplex z and its previous value (p7, hrenormtest)
     // Tail-end filter and trap accumulators (engine).
     // Colour stages and tail-end filters (engine/colour.h).
     double potential;        // result of the potential stage
