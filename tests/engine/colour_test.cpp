@@ -206,7 +206,7 @@ TEST_F(ColourTest, ColourValueBranches) {
         {"renorm escaped set only", 1, 0, 1, 0, 0, 0, 0, 0, 40, 9, 9, 0},
         {"renorm inside", 1, 0, 0, 0, 0, 0, 0, 0, 150, 9, 9, 150 % 235},
         {"renorm bio hit", 1, 1, 0, 0, 0, 0, 0, 0, 150, 1, 90, 235},
-        {"renorm bio escaped", 1, 1, 0, 0, 0, 0, 0, 0, 40, 9, 9, 40},
+        {"renorm bio escaped", 1, 1, 0, 0, 1, 0, 0, 0, 40, 9, 9, 40},
     };
     for (const Case& c : cases) {
         Figure& f = p.f;
@@ -218,6 +218,15 @@ TEST_F(ColourTest, ColourValueBranches) {
         o.zx = c.zx, o.zy = c.zy, o.mapval = 3;
         colourValue(o, p);
         EXPECT_EQ(o.pixcolor, c.want) << c.name;
+    }
+    // Set Only with colorflag 5 keeps escaping points at colour 0 under a split palette.
+    for (int bio = 0; bio <= 1; bio++) {
+        p.f = Figure{};
+        SetUp();
+        p.f.setflag = 1, p.f.colorflag = 5, p.f.splitflag = 1, p.f.bioflag = bio;
+        o = Orbit{};
+        o.zx = o.zy = 9;
+        EXPECT_EQ(plotByte(40), 10) << "bioflag " << bio;
     }
 }
 
@@ -438,8 +447,8 @@ TEST_F(ColourTest, FilterAccumulators) {
     EXPECT_EQ(o.fsum, 4);
 
     colourReset(o, p);
-    accumulate(o, p, 14, {{1, 1}, {2, 0.5}, {1, 0.7}});
-    EXPECT_EQ(o.fsum, 5);  // x: at least, at least, below; y: at least, below, at least
+    accumulate(o, p, 14, {{1, 1}, {2, 0.5}, {1, 0.7}, {1, 0.7}});
+    EXPECT_EQ(o.fsum, 6);  // x: at least, at least, below, equal; y: at least, below, at least, equal
 
     struct Case { int filter; double x, y; int fsum; };
     const Case cases[] = {
