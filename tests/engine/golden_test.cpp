@@ -1,0 +1,151 @@
+// Golden pictures: small figure areas of many figures, each checked by the checksum of the
+// whole 640x480 picture. KORVO_REBUILD_GOLDEN=1 rewrites tests/data/golden/engine.txt;
+// KORVO_GOLDEN_DUMP=DIR writes each figure area as DIR/NAME.ppm for review.
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+
+#include "plot_harness.h"
+
+namespace {
+
+const char* const kGoldenFile = KORVO_TEST_DATA "/golden/engine.txt";
+
+struct Golden {
+    const char* name;
+    std::function<void()> setup;
+};
+
+void formula(const char* name) { setText(fig.z, name); }
+
+const Golden kGoldens[] = {
+    {"line_scan", [] {}},
+    {"solid_guessing", [] { fig.solidflag = 1; }},
+    {"tesseral_outline", [] { fig.solidflag = 2; fig.outlinecolor = 100; }},
+    {"sym_horizontal_line", [] { fig.symmetry = 1; }},
+    {"sym_vertical_solid", [] { fig.symmetry = 2; fig.solidflag = 1; }},
+    {"sym_xy_line", [] { fig.symmetry = 3; }},
+    {"sym_xy_solid", [] { fig.symmetry = 3; fig.solidflag = 1; }},
+    {"map0_real_plus_imag", [] { fig.fastflag = 0; fig.limitflag = 0; }},
+    {"map1_max_abs", [] { fig.fastflag = 0; fig.limitflag = 1; }},
+    {"map2_abs_z", [] { fig.fastflag = 0; fig.limitflag = 2; }},
+    {"map3_real", [] { fig.fastflag = 0; fig.limitflag = 3; }},
+    {"map4_imag", [] { fig.fastflag = 0; fig.limitflag = 4; }},
+    {"map5_min_abs", [] { fig.fastflag = 0; fig.limitflag = 5; }},
+    {"map6_abs_real", [] { fig.fastflag = 0; fig.limitflag = 6; }},
+    {"map7_abs_imag", [] { fig.fastflag = 0; fig.limitflag = 7; }},
+    {"map8_abs_sum", [] { fig.fastflag = 0; fig.limitflag = 8; }},
+    {"rotation_30", [] { fig.rotation = 30; }},
+    {"inversion_auto", [] { fig.invert = 1; autocentre = 1; }},
+    {"inversion_circle", [] { fig.invert = 1; fig.Ox = -0.5; fig.Oy = 0.3; fig.radius = 0.8; }},
+    {"phoenix_julia", [] {
+         formula("p7; z^2+j+kzn");
+         fig.fastflag = 0, fig.julia = 11, fig.phflag = 1;
+         fig.cr = 0.56667, fig.ci = -0.5;
+         setRegion(-1.6, 1.6, -1.2, 1.2);
+     }},
+    {"plane_julia", [] { fig.julia = 11; fig.cr = -0.75; fig.ci = 0.11; setRegion(-2, 2, -1.5, 1.5); }},
+    {"plane_mandelbrotp", [] { fig.julia = 12; fig.cr = 0.25; fig.ci = -0.1; }},
+    {"plane_juliatower", [] {
+         fig.fastflag = 0, fig.julia = 13;
+         fig.cr = -0.75, fig.ci = 0.1, fig.cx = 0.6, fig.cy = -0.3;
+         setRegion(-2, 2, -1.5, 1.5);
+     }},
+    {"biomorph_general", [] {
+         formula("p5; z^3+c");
+         fig.fastflag = 0, fig.julia = 11, fig.bioflag = 1, fig.biomorph = 100;
+         fig.cr = 0.4, fig.ci = 0.1, fig.zlimit = 10;
+         setRegion(-2, 2, -1.5, 1.5);
+     }},
+    {"biomorph_fast", [] {
+         formula("p5; z^3+c");
+         fig.fastflag = 4, fig.julia = 11, fig.bioflag = 1, fig.biomorph = 100;
+         fig.cr = 0.4, fig.ci = 0.1, fig.zlimit = 10;
+         setRegion(-2, 2, -1.5, 1.5);
+     }},
+    {"renormalize_v2", [] {
+         formula("p6; ((z^2+c-1)/(2z+c-2))^2");
+         fig.fastflag = 0, fig.qflag = 1, fig.iterations = 60;
+         setText(fig.z3, "0n");
+         setRegion(-3, 5, -3, 3);
+     }},
+    {"renormalize_v3", [] {
+         formula("p6; ((z^2+c-1)/(2z+c-2))^2");
+         fig.fastflag = 0, fig.qflag = 1, fig.julia = 11, fig.iterations = 60;
+         fig.cr = 1.3, fig.ci = 0.4;
+         setText(fig.z3, "2");
+         setRegion(-3, 3, -2.25, 2.25);
+     }},
+    {"boundary_scan", [] { fig.fastflag = 0; fig.boundflag = 1; fig.iterations = 40; }},
+    {"spin", [] { fig.fastflag = 0; fig.spinflag = 1; fig.cx = 0.02; }},
+    {"switch_parts", [] { fig.fastflag = 0; fig.switchflag = 1; }},
+    {"level_small_log", [] { fig.fastflag = 0; fig.levelflag = 2; }},
+    {"hypercomplex_p0", [] { fig.cj = 0.2; }},
+};
+
+std::map<std::string, std::string> readGoldens() {
+    std::map<std::string, std::string> m;
+    std::ifstream in(kGoldenFile);
+    std::string name, sum;
+    while (in >> name >> sum) m[name] = sum;
+    return m;
+}
+
+void writeGoldens(const std::map<std::string, std::string>& m) {
+    std::ofstream out(kGoldenFile, std::ios::trunc);
+    for (const auto& [name, sum] : m) out << name << ' ' << sum << '\n';
+}
+
+// The figure area as a PPM: inside the set black, other entries around a colour wheel.
+void dumpArea(const PlotHarness& h, const std::string& path) {
+    int x0 = (kPicW - fig.rsteps) / 2, y0 = (kPicH - fig.isteps) / 2;
+    FILE* f = fopen(path.c_str(), "wb");
+    if (!f) return;
+    fprintf(f, "P6\n%d %d\n255\n", fig.rsteps, fig.isteps);
+    for (int y = y0; y < y0 + fig.isteps; y++)
+        for (int x = x0; x < x0 + fig.rsteps; x++) {
+            int b = h.at(x, y);
+            unsigned char rgb[3] = {0, 0, 0};
+            if (b >= 10 && b < 245) {
+                int v = (b - 10) * 7 % 256;
+                rgb[0] = static_cast<unsigned char>(v);
+                rgb[1] = static_cast<unsigned char>((v * 3 + 80) % 256);
+                rgb[2] = static_cast<unsigned char>(255 - v);
+            } else if (b != 245) {
+                rgb[0] = rgb[1] = rgb[2] = 255;   // unwritten or out of range: white
+            }
+            fwrite(rgb, 1, 3, f);
+        }
+    fclose(f);
+}
+
+class GoldenTest : public ::testing::TestWithParam<Golden> {};
+
+TEST_P(GoldenTest, PictureMatches) {
+    const Golden& g = GetParam();
+    defaultPlotFigure();
+    g.setup();
+    PlotHarness h;
+    ASSERT_EQ(h.run(), 1);
+    EXPECT_EQ(fig.continueflag, 0);
+    char sum[32];
+    snprintf(sum, sizeof sum, "%016llx", static_cast<unsigned long long>(h.checksum()));
+    if (const char* dir = getenv("KORVO_GOLDEN_DUMP")) dumpArea(h, std::string(dir) + "/" + g.name + ".ppm");
+    auto goldens = readGoldens();
+    if (getenv("KORVO_REBUILD_GOLDEN")) {
+        goldens[g.name] = sum;
+        writeGoldens(goldens);
+        return;
+    }
+    auto it = goldens.find(g.name);
+    ASSERT_NE(it, goldens.end()) << "no stored checksum for " << g.name;
+    EXPECT_EQ(it->second, sum) << g.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Engine, GoldenTest, ::testing::ValuesIn(kGoldens),
+                         [](const ::testing::TestParamInfo<Golden>& i) { return std::string(i.param.name); });
+
+}  // namespace

@@ -1,0 +1,359 @@
+// Plot driver and pixel evaluation on whole plots: escape tests, solid-guessing sizes, sector
+// placement, stop and continue, symmetry, tesseral's first rectangle, floating-point faults,
+// rotation, the values written back into the figure, the shell hooks, bad figures, lines.
+#include <cmath>
+#include <limits>
+#include <utility>
+
+#include "plot_harness.h"
+
+namespace {
+
+class PlotTest : public ::testing::Test {
+protected:
+    void SetUp() override { defaultPlotFigure(); }
+    // A one-pixel figure at plane point (re, im) with pixel steps (step, -step).
+    static void onePixel(double re, double im, double step = 0.01) {
+        fig.rsteps = fig.isteps = 1;
+        fig.rmin = re, fig.imax = im;
+        fig.rtl = fig.rmax = re + step;
+        fig.itl = im, fig.imin = im - step;
+    }
+    static constexpr int kOneX = (kPicW - 1) / 2, kOneY = (kPicH - 1) / 2;
+    // Bytes of the figure area (sector 0) in the harness picture.
+    static std::vector<uint8_t> area(const PlotHarness& h) {
+        std::vector<uint8_t> v;
+        int x0 = (kPicW - fig.rsteps) / 2, y0 = (kPicH - fig.isteps) / 2;
+        for (int y = y0; y < y0 + fig.isteps; y++)
+            for (int x = x0; x < x0 + fig.rsteps; x++) v.push_back(h.at(x, y));
+        return v;
+    }
+};
+
+TEST_F(PlotTest, EscapeIsStrictlyAboveBailoutOnEveryLoop) {
+    // c = 4: the first step lands on |z|^2 = 16, the bailout itself, and escapes one step later.
+    struct Loop { const char* formula; int fastflag; } loops[] = {
+        {"p0; z^2+c", 1},   // inline path
+        {"p5; z^3+c", 1},   // Fast loop
+        {"p0; z^2+c", 0},   // General loop
+    };
+    struct Point { double re; int byte; } points[] = {{4.0, 11}, {4.01, 10}, {0.0, 245}};
+    for (const Loop& l : loops)
+        for (const Point& pt : points) {
+            defaultPlotFigure();
+            setText(fig.z, l.formula);
+            fig.fastflag = l.fastflag;
+            onePixel(pt.re, 0);
+            PlotHarness h;
+            ASSERT_EQ(h.run(), 1);
+            EXPECT_EQ(h.at(kOneX, kOneY), pt.byte) << l.formula << " fast " << l.fastflag << " c " << pt.re;
+        }
+}
+
+TEST_F(PlotTest, BoundaryProbeSeparatesInteriorFromBoundary) {
+    // Both points stay bounded; only 0.24 has a neighbour one pixel step away that escapes.
+    struct Case { double re; int byte; } cases[] = {{0.0, 10}, {0.24, 245}};
+    for (const Case& c : cases) {
+        defaultPlotFigure();
+        fig.fastflag = 0, fig.boundflag = 1;
+        onePixel(c.re, 0, 0.02);
+        PlotHarness h;
+        h.run();
+        EXPECT_EQ(h.at(kOneX, kOneY), c.byte) << c.re;
+    }
+}
+
+TEST_F(PlotTest, SolidGuessingWritesItsSizesBack) {
+    struct Case { int rsteps, aspect, symmetry, wantR, wantI; } cases[] = {
+        {650, 1, 0, 640, 480}, {650, 2, 0, 480, 480}, {650, 0, 0, 640, 480},
+        {100, 1, 0, 96, 72},   {100, 1, 3, 96, 72},   {80, 1, 1, 64, 48},
+    };
+    for (const Case& c : cases) {
+        defaultPlotFigure();
+        fig.solidflag = 1, fig.rsteps = c.rsteps, fig.isteps = c.rsteps * 3 / 4;
+        fig.aspect = c.aspect, fig.symmetry = c.symmetry;
+        PlotHarness h;
+        h.stopAt = 1;   // the sizes are fixed before the first pixel
+        h.run();
+        EXPECT_EQ(fig.rsteps, c.wantR) << c.rsteps << " aspect " << c.aspect;
+        EXPECT_EQ(fig.isteps, c.wantI) << c.rsteps << " aspect " << c.aspect;
+    }
+}
+
+TEST_F(PlotTest, SectorsPlaceThePlotInTheirQuarter) {
+    struct Case { int sector, x, y; } cases[] = {
+        {0, 160, 120}, {1, 0, 0}, {2, 320, 0}, {3, 0, 240}, {4, 320, 240}};
+    for (const Case& c : cases) {
+        defaultPlotFigure();
+        fig.sector = c.sector, fig.rsteps = 320, fig.isteps = 240, fig.fastflag = 2;
+        PlotHarness h;
+        h.run();
+        int minx = kPicW, miny = kPicH, maxx = -1, maxy = -1;
+        for (int y = 0; y < kPicH; y++)
+            for (int x = 0; x < kPicW; x++)
+                if (h.at(x, y) != kUnwritten)
+                    minx = std::min(minx, x), maxx = std::max(maxx, x), miny = std::min(miny, y),
+                    maxy = std::max(maxy, y);
+        EXPECT_EQ(minx, c.x) << "sector " << c.sector;
+        EXPECT_EQ(miny, c.y) << "sector " << c.sector;
+        EXPECT_EQ(maxx - minx + 1, 320);
+        EXPECT_EQ(maxy - miny + 1, 240);
+    }
+}
+
+TEST_F(PlotTest, StopThenContinueGivesTheUninterruptedPicture) {
+    struct Case { int solidflag, outline; long stopAt; } cases[] = {
+        {0, -1, 100 * 120 + 5},   // line scan, column 100
+        {1, -1, 3000},            // solid guessing, inside a block column
+        {2, -1, 10},              // tesseral, inside the first rectangle
+        {2, 40, 2500},            // tesseral with outline, deep in the subdivision
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "solidflag " << c.solidflag << " stop at " << c.stopAt);
+        auto setup = [&] {
+            defaultPlotFigure();
+            fig.rsteps = 160, fig.isteps = 120;
+            fig.solidflag = c.solidflag, fig.outlinecolor = c.outline;
+        };
+        setup();
+        PlotHarness whole;
+        whole.run();
+
+        setup();
+        PlotHarness h;
+        h.alert = 1;
+        h.stopAt = c.stopAt;
+        ASSERT_EQ(h.run(), 1);
+        EXPECT_EQ(fig.continueflag, 1);
+        EXPECT_EQ(h.beeps, std::vector<int>{kBeepInfo});
+        if (c.solidflag == 0) {
+            EXPECT_EQ(fig.contcol, 100);
+            EXPECT_EQ(fig.contbufcol, (kPicW - 160) / 2 + 100);
+        }
+        EXPECT_NE(h.pic, whole.pic);
+        h.stop = 0;
+        h.stopAt = -1;
+        h.beeps.clear();
+        ASSERT_EQ(h.run(), 1);
+        EXPECT_EQ(fig.continueflag, 0);
+        EXPECT_EQ(fig.contcol, 160);
+        EXPECT_EQ(h.beeps, std::vector<int>{kBeepWarning});
+        EXPECT_TRUE(h.pic == whole.pic);
+    }
+}
+
+TEST_F(PlotTest, SymmetryComputesPartAndMirrorsTheRest) {
+    struct Case { int symmetry, rsteps, isteps; long pixels; } cases[] = {
+        {1, 96, 72, 96 * 37}, {2, 96, 72, 48 * 72}, {3, 96, 72, 48 * 37}, {3, 95, 71, 48 * 37}};
+    for (const Case& c : cases) {
+        defaultPlotFigure();
+        fig.symmetry = c.symmetry, fig.rsteps = c.rsteps, fig.isteps = c.isteps;
+        PlotHarness h;
+        h.run();
+        EXPECT_EQ(h.pumps, c.pixels) << "symmetry " << c.symmetry;
+        EXPECT_EQ(fig.continueflag, 0);
+        int x0 = (kPicW - c.rsteps) / 2, y0 = (kPicH - c.isteps) / 2, bad = 0;
+        for (int y = 0; y < c.isteps; y++)
+            for (int x = 0; x < c.rsteps; x++) {
+                uint8_t b = h.at(x0 + x, y0 + y);
+                if (b == kUnwritten) bad++;
+                if (c.symmetry != 1 && b != h.at(x0 + c.rsteps - 1 - x, y0 + y)) bad++;
+                if (c.symmetry != 2 && b != h.at(x0 + x, y0 + c.isteps - 1 - y)) bad++;
+            }
+        EXPECT_EQ(bad, 0) << "symmetry " << c.symmetry;
+    }
+}
+
+TEST_F(PlotTest, TesseralNeverFillsTheFirstRectangle) {
+    setRegion(-0.2, 0.1, -0.1, 0.1);   // wholly inside the set: every border is uniform
+    fig.solidflag = 2;
+    PlotHarness h;
+    h.run();
+    EXPECT_GT(h.pumps, 2 * (95 + 71));
+    for (uint8_t b : area(h)) ASSERT_EQ(b, 245);
+}
+
+TEST_F(PlotTest, OverflowingPixelsGetColourValueZero) {
+    // newflag alone never bails out, so escaping orbits overflow.
+    fig.fastflag = 0, fig.newflag = 1, fig.startcolor = 20;
+    long before = fptraps.load();
+    PlotHarness h;
+    ASSERT_EQ(h.run(), 1);
+    EXPECT_EQ(fig.continueflag, 0);
+    long zero = 0, inside = 0;
+    for (uint8_t b : area(h)) {
+        if (b == 30) zero++;
+        else if (b == 245) inside++;
+    }
+    EXPECT_GT(zero, 0);
+    EXPECT_GT(inside, 0);
+    EXPECT_EQ(zero + inside, 96 * 72);
+    EXPECT_EQ(fptraps.load() - before, zero);
+}
+
+TEST_F(PlotTest, RotationTurnsTheCornersOnce) {
+    struct Case { double rmin, rmax, rtl, want[6]; } cases[] = {
+        // want: rmin, imax, rtl, itl, rmax, imin
+        {-2, 2, 2, {2, 2, 2, -2, -2, -2}},
+        {2, -2, -2, {-2, 2, -2, -2, 2, -2}},   // mirrored region: the angle changes sign
+    };
+    for (const Case& c : cases) {
+        defaultPlotFigure();
+        fig.rsteps = fig.isteps = 8;
+        fig.rmin = c.rmin, fig.rmax = c.rmax, fig.rtl = c.rtl;
+        fig.imax = fig.itl = 2, fig.imin = -2;
+        fig.rotation = 90;
+        PlotHarness h;
+        h.run();
+        EXPECT_EQ(fig.rotation, 0);
+        const double got[6] = {fig.rmin, fig.imax, fig.rtl, fig.itl, fig.rmax, fig.imin};
+        for (int i = 0; i < 6; i++) EXPECT_NEAR(got[i], c.want[i], 1e-5) << "rmin " << c.rmin << " corner " << i;
+    }
+}
+
+TEST_F(PlotTest, PlotChangesReachTheLiveFigure) {
+    fig.rsteps = fig.isteps = 8;
+    setText(fig.z, "p7; z^2+j+kzn");
+    fig.fastflag = 0, fig.limit = 2.7;
+    fig.invert = 1, autocentre = 1;
+    PlotHarness h;
+    h.run();
+    EXPECT_EQ(fig.limit, 2.0);
+    EXPECT_EQ(autocentre, 0);
+    EXPECT_DOUBLE_EQ(fig.radius, 0.5);
+    EXPECT_DOUBLE_EQ(fig.Ox, -0.5);
+    EXPECT_DOUBLE_EQ(fig.Oy, 0.0);
+
+    defaultPlotFigure();
+    fig.rsteps = fig.isteps = 8;
+    fig.fastflag = 0, fig.qflag = 1, fig.newflag = 1, fig.defaultflag = 1;
+    h.run();
+    EXPECT_EQ(fig.qflag, 0);
+    EXPECT_EQ(fig.newflag, 0);
+}
+
+TEST_F(PlotTest, ShellHooks) {
+    PlotHarness none;
+    PlotTarget empty;
+    EXPECT_EQ(runPlot(empty, none.hooks()), 0);
+    EXPECT_EQ(none.beeps, std::vector<int>{kBeepPlain});
+
+    fig.rsteps = fig.isteps = 8;
+    for (int autosave : {0, 1}) {
+        PlotHarness h;
+        h.autosave = autosave;
+        h.showFails = 1;   // the first column's copy fails: a repaint follows the next one
+        ASSERT_EQ(h.run(), 1);
+        EXPECT_EQ(h.seenPlotting, 1);
+        EXPECT_EQ(h.plotting, 0);
+        EXPECT_EQ(h.saves, autosave);
+        EXPECT_EQ(h.changes, 1);
+        EXPECT_EQ(h.pushes, 8);
+        EXPECT_EQ(h.shows, 8);
+        EXPECT_EQ(h.paints, 2);   // the recovered copy and the end of the plot
+        EXPECT_TRUE(h.beeps.empty());   // Alert off
+    }
+}
+
+TEST_F(PlotTest, RepeatModeWithoutAbortStillEnds) {
+    for (int fastflag : {1, 0}) {
+        defaultPlotFigure();
+        fig.fastflag = fastflag;
+        PlotHarness once;
+        once.run();
+        defaultPlotFigure();
+        fig.fastflag = fastflag, fig.code1 = 7;
+        PlotHarness h;
+        ASSERT_EQ(h.run(), 1);
+        EXPECT_EQ(fig.continueflag, 0);
+        EXPECT_TRUE(h.pic == once.pic) << "fastflag " << fastflag;
+    }
+}
+
+TEST_F(PlotTest, FastOrbitAndNewtonOnlyCount) {
+    for (int fastflag : {2, 3}) {
+        defaultPlotFigure();
+        fig.fastflag = fastflag;
+        PlotHarness h;
+        h.run();
+        for (uint8_t b : area(h)) ASSERT_EQ(b, 245) << "fastflag " << fastflag;
+    }
+}
+
+TEST_F(PlotTest, BadFiguresPlotWithoutHarm) {
+    struct Case { const char* what; void (*set)(); } cases[] = {
+        {"larger than the picture", [] { fig.rsteps = 2000, fig.isteps = 1500; }},
+        {"odd sizes in sector 3", [] { fig.sector = 3, fig.rsteps = 333, fig.isteps = 251; }},
+        {"zero width", [] { fig.rsteps = 0; }},
+        {"zero height", [] { fig.isteps = 0; }},
+        {"negative sizes", [] { fig.rsteps = -7, fig.isteps = -3; }},
+        {"tiny", [] { fig.rsteps = 3, fig.isteps = 2; }},
+        {"NaN corners", [] { fig.rmin = fig.imax = std::numeric_limits<double>::quiet_NaN(); }},
+        {"no iterations", [] { fig.iterations = 0; }},
+        {"negative iterations", [] { fig.iterations = -5; }},
+        {"unknown map", [] { fig.fastflag = 0, fig.limitflag = 12; }},
+        {"unknown plane", [] { fig.julia = 3; }},
+        {"unknown fast mode", [] { fig.fastflag = 7; }},
+        {"symmetric tiny", [] { fig.symmetry = 3, fig.rsteps = 5, fig.isteps = 3; }},
+        {"resume far out", [] { fig.continueflag = 1, fig.contcol = 1e300, fig.contbufcol = 30000; }},
+        {"resume negative", [] { fig.continueflag = 1, fig.contcol = -5, fig.contbufcol = -9; }},
+        {"outline past the plot", [] { fig.outlinecolor = 3, fig.isteps = 1; }},
+    };
+    for (const Case& c : cases)
+        for (int solidflag : {0, 1, 2}) {
+            defaultPlotFigure();
+            fig.iterations = 20;
+            fig.solidflag = solidflag;
+            c.set();
+            PlotHarness h;
+            EXPECT_EQ(h.run(), 1) << c.what << " solidflag " << solidflag;
+        }
+}
+
+TEST(LineDrawing, StepsAlongTheLongerAxis) {
+    struct Case { int x0, y0, x1, y1; std::vector<std::pair<int, int>> points; } cases[] = {
+        {0, 0, 5, 2, {{0, 0}, {1, 0}, {2, 0}, {3, 1}, {4, 1}, {5, 2}}},
+        {3, 5, 2, 1, {{3, 5}, {3, 4}, {3, 3}, {3, 2}, {2, 1}}},
+        {4, 4, 1, 1, {{4, 4}, {3, 3}, {2, 2}, {1, 1}}},
+        {7, 7, 7, 7, {{7, 7}}},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> pic(kPicW * kPicH, 0);
+        std::vector<std::pair<int, int>> screen;
+        LineSink sink;
+        sink.ctx = &screen;
+        sink.setPixel = [](void* ctx, int x, int y, int colour, int memory) {
+            EXPECT_EQ(colour, 5);
+            EXPECT_EQ(memory, 0);
+            static_cast<std::vector<std::pair<int, int>>*>(ctx)->push_back({x, y});
+        };
+        drawLine(PlotTarget{pic.data(), kPicW, kPicH}, sink, c.x0, c.y0, c.x1, c.y1, 5);
+        EXPECT_EQ(screen, c.points) << c.x0 << "," << c.y0 << " to " << c.x1 << "," << c.y1;
+        size_t set = 0;
+        for (auto [x, y] : c.points) EXPECT_EQ(pic[(kPicH - y - 1) * kPicW + x], 15);
+        for (uint8_t b : pic) set += b != 0;
+        EXPECT_EQ(set, c.points.size());
+    }
+}
+
+TEST(LineDrawing, ClipsToThePictureAndFallsBackToTheBitmap) {
+    std::vector<uint8_t> pic(16 * 8, 0);
+    int screen = 0;
+    LineSink sink;
+    sink.ctx = &screen;
+    sink.setPixel = [](void* ctx, int, int, int, int) { ++*static_cast<int*>(ctx); };
+    drawLine(PlotTarget{pic.data(), 16, 8}, sink, 2, -20, 3, 30, 1);   // steep, far outside
+    drawLine(PlotTarget{pic.data(), 16, 8}, sink, -9, 3, 40, 4, 1);    // shallow, far outside
+    EXPECT_EQ(screen, 51 + 50);
+    int inside = 0;
+    for (uint8_t b : pic) inside += b == 11;
+    EXPECT_EQ(inside, 8 + 16 - 1);   // the two lines cross once
+
+    std::vector<int> memory;
+    sink.ctx = &memory;
+    sink.setPixel = [](void* ctx, int, int, int, int m) { static_cast<std::vector<int>*>(ctx)->push_back(m); };
+    drawLine(PlotTarget{}, sink, 0, 0, 0, 0, 1);
+    EXPECT_EQ(memory, (std::vector<int>{0, 1}));
+}
+
+}  // namespace
