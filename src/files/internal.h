@@ -1,0 +1,33 @@
+// Shared inside files/: setting the failure detail, whole-file reads and atomic writes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "files/files.h"
+
+// String-table ids of the files folder.
+constexpr int kStrInterlace = 3300;
+constexpr int kStrPlaneName = 3301;  // + julia - 10 for julia 10..13
+constexpr int kStrMapName = 3310;    // + limitflag 0..8
+constexpr int kStrDocName = 3320;
+
+void setFileError(int code, int mark = kMarkNone);
+// The detail becomes the file name (the "Can't locate file." case).
+void setFileErrorName(const std::string& path);
+
+// Reads the whole file; 0 when it cannot be opened or read.
+int readWholeFile(const std::string& path, std::vector<uint8_t>& out);
+
+// Writes data to a temporary file in path's folder, in pieces of at most 32768 bytes, and
+// renames it over path once everything is written. Returns n on success, -1 when the file
+// cannot be created or put in place, otherwise the bytes written before a short write (the
+// temporary file is removed and a file already at path is untouched).
+long writeFileAtomic(const std::string& path, const uint8_t* data, size_t n);
+// Tests: the next writes fail after this many bytes (negative: no failure).
+void failWritesAfter(long bytes);
+
+// Creates dir and its missing parents with mode 0700; 1 when dir exists afterwards.
+int makeFolders(const std::string& dir);

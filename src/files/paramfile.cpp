@@ -1,0 +1,259 @@
+// Parameter files (.kv): the four figures of the working set, the picture size, the column
+// tables with regionmode, and the companion picture.
+#include <cstring>
+
+#include "figure/record.h"
+#include "files/bytes.h"
+#include "files/internal.h"
+#include "files/picture.h"
+#include "surfaces/surfaces.h"
+
+namespace {
+
+constexpr char kMagic[6] = {'K', 'O', 'R', 'V', 'O', 0};
+
+int tableBytes(int version) {
+    if (version >= 330) return 12800;
+    if (version >= 328) return 4096;
+    return 2048;
+}
+
+void putDouble(std::vector<uint8_t>& out, double d) {
+    uint64_t u;
+    memcpy(&u, &d, 8);
+    for (int i = 0; i < 8; i++) out.push_back(uint8_t(u >> (8 * i)));
+}
+
+double readDouble(const uint8_t* p) {
+    uint64_t u = 0;
+    for (int i = 7; i >= 0; i--) u = (u << 8) | p[i];
+    double d;
+    memcpy(&d, &u, 8);
+    return d;
+}
+
+void putTable(std::vector<uint8_t>& out, const int16_t* table) {
+    for (int c = 0; c < kColumns; c++) put16le(out, table ? table[c] : 0);
+}
+
+void readTable(const uint8_t* p, int bytes, int16_t* table) {
+    if (!table) return;
+    for (int c = 0; c < bytes / 2 && c < kColumns; c++) table[c] = int16_t(uint16_t(p[2 * c] | p[2 * c + 1] << 8));
+}
+
+// A parameter file taken apart; nothing of the program is touched while it is parsed.
+struct ParsedFile {
+    FigureRecord spare;
+    bool hasSize = false;
+    int height = 0, width = 0;
+    const uint8_t* table1 = nullptr;
+    const uint8_t* table2 = nullptr;
+    int tbytes = 0;
+    bool ended = false;       // the file ended before the figure index
+    double figvalue = 0;
+    int index = 0;
+    FigureRecord others[4];   // by figure number, all but index
+    double othervalues[4] = {};
+};
+
+int parse(const std::vector<uint8_t>& file, bool dataonly, ParsedFile& pf) {
+    ByteReader r{file.data(), file.size()};
+    uint8_t magic[6];
+    if (!r.bytes(magic, 6)) {
+        setFileError(19, kMarkNotLoadable);
+        return 0;
+    }
+    if (memcmp(magic, kMagic, 6) != 0) {
+        setFileError(20, kMarkNotLoadable);
+        return 0;
+    }
+    if (!r.bytes(pf.spare.bytes, kRecordSize)) {
+        setFileError(21);
+        return 0;
+    }
+    if (r.s16(pf.height)) {
+        if (!r.s16(pf.width)) {
+            setFileError(22);
+            return 0;
+        }
+        pf.hasSize = true;
+    } else {
+        r.pos = r.size;
+    }
+    if (getI16(pf.spare, off::regionmode) != 0) {
+        pf.tbytes = tableBytes(getI16(pf.spare, off::version));
+        if (!r.has(size_t(pf.tbytes))) {
+            setFileError(23);
+            return 0;
+        }
+        pf.table1 = r.data + r.pos;
+        r.pos += size_t(pf.tbytes);
+        if (!r.has(size_t(pf.tbytes))) {
+            setFileError(24);
+            return 0;
+        }
+        pf.table2 = r.data + r.pos;
+        r.pos += size_t(pf.tbytes);
+    }
+    if (!r.has(8)) {
+        pf.ended = true;
+        return 1;
+    }
+    pf.figvalue = readDouble(r.data + r.pos);
+    r.pos += 8;
+    if (!r.s16(pf.index)) {
+        pf.ended = true;
+        return 1;
+    }
+    // An index outside 0..3 cannot name a record: the file's current figure is taken as 0.
+    if (pf.index < 0 || pf.index > 3) pf.index = 0;
+    if (dataonly) return 1;
+    for (int n = 0; n < 4; n++) {
+        if (n == pf.index) continue;
+        if (!r.bytes(pf.others[n].bytes, kRecordSize)) {
+            setFileError(25 + n);
+            return 0;
+        }
+    }
+    for (int n = 0; n < 4; n++) {
+        if (n == pf.index) continue;
+        if (!r.has(8)) {
+            setFileError(29 + n);
+            return 0;
+        }
+        pf.othervalues[n] = readDouble(r.data + r.pos);
+        r.pos += 8;
+    }
+    return 1;
+}
+
+void refreshMenus() {
+    if (figureMenuRefresh) figureMenuRefresh();
+}
+
+}  // namespace
+
+int saveParameterFile(const char* path, const FileOptions& opt) {
+    const int cur = figurenumber >= 0 && figurenumber < 4 ? figurenumber : 0;
+    store(workset.records[cur]);
+    std::vector<uint8_t> out;
+    std::vector<long> ends;
+    std::vector<int> codes;
+    auto section = [&](int code) {
+        ends.push_back(long(out.size()));
+        codes.push_back(code);
+    };
+    putBytes(out, kMagic, 6);
+    section(2);
+    putBytes(out, workset.records[cur].bytes, kRecordSize);
+    section(3);
+    put16le(out, picheight);
+    section(4);
+    put16le(out, picwidth);
+    section(5);
+    if (fig.regionmode != 0) {
+        putTable(out, coltable1);
+        section(6);
+        putTable(out, coltable2);
+        section(7);
+    }
+    putDouble(out, workset.figvalue[cur]);
+    section(8);
+    put16le(out, cur);
+    section(9);
+    for (int n = 0; n < 4; n++) {
+        if (n == cur) continue;
+        putBytes(out, workset.records[n].bytes, kRecordSize);
+        section(10 + n);
+    }
+    for (int n = 0; n < 4; n++) {
+        if (n == cur) continue;
+        putDouble(out, workset.figvalue[n]);
+        section(14 + n);
+    }
+    long done = writeFileAtomic(path, out.data(), out.size());
+    if (done != long(out.size())) {
+        int code = 1;
+        if (done >= 0) {
+            code = codes.back();
+            for (size_t i = 0; i < ends.size(); i++) {
+                if (done < ends[i]) {
+                    code = codes[i];
+                    break;
+                }
+            }
+        }
+        setFileError(code);
+        return 0;
+    }
+    if (opt.dataonly) return 1;
+    std::string picture = replaceExtension(path, opt.gif ? ".gif" : ".bmp");
+    return opt.gif ? writeGif(picture.c_str()) : writeBmp(picture.c_str(), opt.rgb);
+}
+
+int loadParameterFile(const char* path, const FileOptions& opt) {
+    std::vector<uint8_t> file;
+    if (!readWholeFile(path, file)) {
+        setFileErrorName(path);
+        return 0;
+    }
+    const bool dataonly = opt.dataonly != 0;
+    ParsedFile pf;
+    if (!parse(file, dataonly, pf)) return 0;
+
+    // The companion picture is decoded before anything changes, so that a missing or damaged
+    // picture leaves figures, picture and palette as they were.
+    PreparedPicture pic;
+    if (!dataonly) {
+        std::string name = replaceExtension(path, opt.gif ? ".gif" : ".bmp");
+        if (!preparePicture(name, opt.gif != 0, pic) || !placePicture(pic)) return 0;
+    }
+
+    copyRecord(workset.spare, pf.spare);
+    if (pf.hasSize) {
+        storedheight = pf.height;
+        storedwidth = pf.width;
+        apply(workset.spare);
+    }
+    if (pf.table1) {
+        readTable(pf.table1, pf.tbytes, coltable1);
+        readTable(pf.table2, pf.tbytes, coltable2);
+    }
+    if (!dataonly) figurenumber = pf.ended ? 0 : pf.index;
+    if (figurenumber < 0 || figurenumber > 3) figurenumber = 0;
+    const int cur = figurenumber;
+    if (!pf.ended && !dataonly) {
+        for (int n = 0; n < 4; n++) {
+            if (n == cur) continue;
+            copyRecord(workset.records[n], pf.others[n]);
+            workset.figvalue[n] = pf.othervalues[n];
+        }
+    }
+    copyRecord(workset.records[cur], workset.spare);
+    workset.figvalue[cur] = pf.figvalue;
+    if (pf.ended && !dataonly) {
+        // A file of one figure fills all four.
+        for (int n = 1; n < 4; n++) {
+            copyRecord(workset.records[n], workset.records[0]);
+            workset.figvalue[n] = pf.figvalue;
+        }
+    }
+    fig.version = kRecordVersion;
+
+    if (!dataonly) {
+        // Bring the other figures up to the current version, their values checked.
+        for (int n = 0; n < 4; n++) {
+            if (n == cur) continue;
+            apply(workset.records[n]);
+            roundHyperConstants();
+            store(workset.records[n]);
+        }
+    }
+    apply(workset.records[cur]);
+    roundHyperConstants();
+    fig.version = kRecordVersion;
+    refreshMenus();
+    return 1;
+}
+
+int writeBackup(const FileOptions& opt) { return saveParameterFile(housekeepingPath(kBackupFile).c_str(), opt); }
