@@ -66,7 +66,7 @@ void acceleratorSet(const Accelerator* table, int n) {
 }
 
 int acceleratorTranslate(const Message& m) {
-    if (m.kind != kMsgKeyDown) return 0;
+    if (m.kind != kMsgKeyDown || m.window != kMainWindow) return 0;
     for (int i = 0; i < g_accelCount; ++i) {
         const Accelerator& a = g_accel[i];
         if (a.key == m.a && a.modifiers == (m.b & (kModShift | kModCtrl | kModAlt))) {

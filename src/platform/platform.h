@@ -133,6 +133,8 @@ struct OutlineLine {
     int x0, y0, x1, y1;  // picture pixels, both ends included
 };
 void viewSetOutline(const OutlineLine* lines, int n);
+// Writes what the view shows (device pixels from the scroll offset) as a PNG file; 0 on failure.
+int viewSave(const char* path);
 
 // The status line along the bottom of the main window.
 void statusSetText(const char* text);

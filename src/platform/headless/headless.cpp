@@ -139,6 +139,11 @@ void viewSetOutline(const OutlineLine* lines, int n) {
     g_state.outline.assign(lines, lines + (n > 0 ? n : 0));
 }
 
+int viewSave(const char* path) {
+    g_state.savedView = path ? path : "";
+    return 1;
+}
+
 void statusSetText(const char* text) { g_state.status = text ? text : ""; }
 void statusShow(bool shown) { g_state.statusShown = shown; }
 

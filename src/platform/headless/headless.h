@@ -68,6 +68,7 @@ struct HeadlessState {
     int paletteChanges = 0;
     std::vector<HeadlessRect> updates;
     std::vector<OutlineLine> outline;
+    std::string savedView;     // path of the last viewSave
 
     // Menus by id, the order of each popup's entries (0 stands for a separator), the bar
     std::map<int, HeadlessMenuItem> menu;

@@ -591,6 +591,13 @@ void viewSetOutline(const OutlineLine* lines, int n) {
     }
 }
 
+int viewSave(const char* path) {
+    if (!g_main || !path) return 0;
+    // Renders the view as it paints itself, at device resolution.
+    QPixmap shot = g_main->view->grab();
+    return shot.save(QString::fromLocal8Bit(path), "PNG") ? 1 : 0;
+}
+
 void statusSetText(const char* text) {
     if (!g_main) return;
     g_main->status->setText(QString::fromLocal8Bit(text && *text ? text : " "));
