@@ -212,7 +212,7 @@ TEST(Cplx, FunctionTableAgainstStdComplex) {
         {22, [](C w) { return std::cosh(w) / std::sinh(w); }},
         {25, [](C w) { return std::asin(w); }},
         {26, [](C w) { return std::asinh(w); }},
-        // The stated form log(w + sqrt(w^2 - 1)) leaves the principal branch in places.
+        // The form log(w + sqrt(w^2 - 1)) leaves the principal branch in places.
         {27, [](C w) { return C(0, -1) * std::log(w + std::sqrt(w * w - 1.0)); }},
         {28, [](C w) { return std::log(w + std::sqrt(w * w - 1.0)); }},
         {29, [](C w) { return std::atan(w); }},

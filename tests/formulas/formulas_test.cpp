@@ -35,7 +35,7 @@ TEST(Formulas, TableHoldsTenStepsAfterAnEmptySlot) {
     EXPECT_EQ(formulatable[10], &stepP9);
 }
 
-TEST(Formulas, StatedValuesAtHalfAndQuarter) {
+TEST(Formulas, ValuesAtHalfAndQuarter) {
     struct Case {
         int slot;
         double x, y;

@@ -1,0 +1,218 @@
+// The option dialogs (Level, Continuous Potential, Inversion, Continuous Decomposition,
+// Tesseral, Biomorph, About) and the commands that run them and set the figure's flags.
+#include <algorithm>
+
+#include "engine/engine.h"
+#include "figure/figure.h"
+#include "resources/dialogs.h"
+#include "resources/strings.h"
+#include "shell/dialogs.h"
+#include "shell/shell.h"
+
+namespace {
+
+// Buttons every option dialog has: OK (1), Cancel (2) and Help (322) with its topic.
+// onOk returns 0 to keep the dialog open.
+struct Option {
+    int help;
+    void (*init)(int dlg);
+    int (*ok)(int dlg);
+    void (*cancel)();
+};
+const Option* current = nullptr;
+
+long optionProc(const Message& m) {
+    int dlg = m.window;
+    if (m.kind == kMsgInitDialog) {
+        current->init(dlg);
+        return 1;
+    }
+    if (m.kind == kMsgDlgClose) {
+        if (current->cancel) current->cancel();
+        dialogEnd(dlg, 0);
+        return 1;
+    }
+    if (m.kind != kMsgCommand) return 0;
+    switch (m.a) {
+    case 1:
+        if (current->ok(dlg)) dialogEnd(dlg, 1);
+        return 1;
+    case 2:
+        if (current->cancel) current->cancel();
+        dialogEnd(dlg, 0);
+        return 1;
+    case 322:
+        dialogHelp(current->help);
+        return 1;
+    case 1019:  // Auto Coords of the Inversion dialog: the centre is chosen by the plot
+        autocentre = 1;
+        dialogEnd(dlg, 1);
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+int runOption(const DialogTemplate& t, const Option& o) {
+    const Option* outer = current;
+    current = &o;
+    statusHide();
+    int result = dialogRun(t, optionProc, 0);
+    statusUnhide();
+    current = outer;
+    return result;
+}
+
+// ---- Level and Continuous Potential ----
+const DialogTemplate* levelTemplate = &LevelBox;
+void levelInit(int dlg) {
+    applyExtras(dlg, *levelTemplate);
+    if (fig.colorflag != 1 && fig.colorflag != 3 && fig.colorflag != 4) fig.qfactor = 200;
+    setInt(dlg, 1017, fig.qfactor);
+}
+int levelOk(int dlg) {
+    int v = fieldInt(dlg, 1017);
+    if (v <= 0) {
+        beep();
+        messageBox(loadString(814), "", kBoxOk, kIconWarning);
+        dlgFocus(dlg, 1017);
+        return 0;
+    }
+    fig.qfactor = v;
+    return 1;
+}
+const Option kLevel = {623, levelInit, levelOk, nullptr};
+
+// ---- Inversion ----
+void invertInit(int dlg) {
+    applyExtras(dlg, InvertBox);
+    if (fig.invert == 0) {
+        fig.radius = 1.0;
+        fig.Ox = fig.Oy = 0;
+    }
+    setFixed(dlg, 1018, fig.radius, 4);
+    setFixed(dlg, 303, fig.Ox, 4);
+    setFixed(dlg, 354, fig.Oy, 4);
+}
+int invertOk(int dlg) {
+    double r = fieldReal(dlg, 1018);
+    fig.radius = r < 0.001 ? 0 : r;
+    fig.Ox = fieldReal(dlg, 303);
+    fig.Oy = fieldReal(dlg, 354);
+    return 1;
+}
+const Option kInvert = {622, invertInit, invertOk, nullptr};
+
+// ---- Continuous Decomposition ----
+void decompInit(int dlg) {
+    applyExtras(dlg, DeCompBox);
+    setInt(dlg, 1020, fig.decompangle);
+}
+int decompOk(int dlg) {
+    int v = fieldInt(dlg, 1020);
+    fig.decompangle = v > 256 ? 256 : v < 2 ? 0 : v;
+    return 1;
+}
+const Option kDecomp = {642, decompInit, decompOk, nullptr};
+
+// ---- Tesseral ----
+void tessInit(int dlg) {
+    applyExtras(dlg, TessBox);
+    setInt(dlg, 1021, fig.outlinecolor);
+}
+int tessOk(int dlg) {
+    fig.outlinecolor = std::min(fieldInt(dlg, 1021), 253);
+    return 1;
+}
+const Option kTess = {695, tessInit, tessOk, nullptr};
+
+// ---- Biomorph ----
+void bioInit(int dlg) {
+    applyExtras(dlg, BioBox);
+    if (fig.bioflag == 0) fig.biomorph = palcolors - 1;
+    setInt(dlg, 1038, fig.biomorph);
+}
+int bioOk(int dlg) {
+    fig.biomorph = std::clamp(fieldInt(dlg, 1038), -1, palcolors - 1);
+    return 1;
+}
+void bioCancel() {
+    if (fig.bioflag == 0) fig.biomorph = -1;
+}
+const Option kBio = {637, bioInit, bioOk, bioCancel};
+
+long aboutProc(const Message& m) {
+    if (m.kind == kMsgDlgClose || (m.kind == kMsgCommand && m.a == 1)) {
+        dialogEnd(m.window, 1);
+        return 1;
+    }
+    return m.kind == kMsgInitDialog;
+}
+
+}  // namespace
+
+int levelDialog(const DialogTemplate& t) {
+    levelTemplate = &t;
+    return runOption(t, kLevel);
+}
+int invertDialog() { return runOption(InvertBox, kInvert); }
+int decompDialog() { return runOption(DeCompBox, kDecomp); }
+int tessDialog() { return runOption(TessBox, kTess); }
+int bioDialog() { return runOption(BioBox, kBio); }
+
+void cmdBiomorph() {
+    if (!bioDialog()) return;
+    fig.bioflag = fig.biomorph != -1 ? 1 : 0;
+    if (fig.bioflag == 1) {
+        fig.defaultflag = 0;
+        if (fig.fastflag != 4) fig.fastflag = 0;
+    }
+    refreshMenus();
+}
+
+void cmdInvert() {
+    if (!invertDialog()) return;
+    fig.invert = fig.radius > 0 || autocentre ? 1 : 0;
+    refreshMenus();
+}
+
+void cmdLevel() {
+    if (!levelDialog(LevelBox)) return;
+    if (fig.colorflag != 1) {
+        fig.colorflag = 1;
+        fig.addflag = fig.multflag = fig.angleflag = 0;
+    }
+    refreshMenus();
+}
+
+void cmdContPotential() {
+    if (!levelDialog(ContBox)) return;
+    if (fig.colorflag != 3) {
+        fig.colorflag = 3;
+        fig.addflag = fig.multflag = fig.angleflag = 0;
+    }
+    refreshMenus();
+}
+
+void cmdDecomposition() {
+    if (!decompDialog()) return;
+    int p = fig.preflag;
+    if (fig.decompangle != 0)
+        fig.preflag = p == 3 || p == 4 || p == 5 ? 4 : 2;
+    else
+        fig.preflag = p == 3 || p == 4 ? 5 : 0;
+    refreshMenus();
+}
+
+void cmdTesseral() {
+    if (!tessDialog()) return;
+    fig.solidflag = fig.outlinecolor < -1 ? 0 : 2;
+    fig.continueflag = 0;
+    refreshMenus();
+}
+
+void cmdAbout() {
+    statusHide();
+    dialogRun(AboutBox, aboutProc, 0);
+    statusUnhide();
+}

@@ -1,0 +1,271 @@
+// The Parameters dialog (NewFunctionBox) and the Parameters command: constants, corners,
+// sizes, iterations and bailout, validated before anything is applied.
+#include <cstdlib>
+
+#include "figure/figure.h"
+#include "resources/dialogs.h"
+#include "resources/strings.h"
+#include "shell/dialogs.h"
+#include "shell/shell.h"
+#include "surfaces/surfaces.h"
+
+namespace {
+
+constexpr int kIdRotation = 1002;
+
+struct RealField {
+    int id;
+    double Figure::*field;
+    int decimals;
+};
+const RealField kFields[] = {
+    {303, &Figure::cx, 12},   {354, &Figure::cy, 12},   {355, &Figure::cz, 12},
+    {356, &Figure::cw, 12},   {314, &Figure::cr, 12},   {313, &Figure::ci, 12},
+    {304, &Figure::cj, 12},   {305, &Figure::ck, 12},   {340, &Figure::rmin, 15},
+    {323, &Figure::imax, 15}, {1001, &Figure::rtl, 15}, {1000, &Figure::itl, 15},
+    {338, &Figure::rmax, 15}, {325, &Figure::imin, 15}, {306, &Figure::hj, 15},
+    {307, &Figure::hk, 15},   {344, &Figure::cutoff, 5},
+};
+
+// The four scroll bars, their read-outs and the working values they move.
+struct Bar {
+    int id, readout;
+};
+const Bar kBars[4] = {{342, kIdReadSize}, {327, kIdReadSector}, {329, kIdReadIterations},
+                      {350, kIdReadZLimit}};
+enum { kSize, kSector, kIterations, kZLimit };
+
+struct State {
+    int work[4];
+    int message;
+} st;
+
+void barRange(int k, int& lo, int& hi) {
+    switch (k) {
+    case kSize: lo = 60, hi = 2 * picwidth; break;
+    case kSector: lo = 0, hi = 4; break;
+    default: lo = 1, hi = 9999; break;
+    }
+}
+
+void drawReadouts(int dlg) {
+    for (int k = 0; k < 4; k++) setInt(dlg, kBars[k].readout, st.work[k]);
+}
+
+void clearMessage(int dlg) {
+    if (st.message) dlgSetText(dlg, kIdMessageLine, "");
+    st.message = 0;
+}
+
+void initialise(int dlg) {
+    st.work[kSize] = fig.rsteps;
+    st.work[kSector] = fig.sector;
+    st.work[kIterations] = fig.iterations;
+    st.work[kZLimit] = fig.zlimit;
+    st.message = 0;
+    dlgSetText(dlg, kIdMessageLine, "");
+    for (const RealField& f : kFields) setFixed(dlg, f.id, fig.*f.field, f.decimals);
+    setInt(dlg, kIdRotation, fig.rotation);
+    for (int k = 0; k < 4; k++) {
+        int lo, hi;
+        barRange(k, lo, hi);
+        dlgScrollSet(dlg, kBars[k].id, lo, hi, st.work[k]);
+    }
+    drawReadouts(dlg);
+}
+
+void scroll(int dlg, int id, int code, int pos) {
+    clearMessage(dlg);
+    int k = 0;
+    while (k < 4 && kBars[k].id != id) k++;
+    if (k == 4) return;
+    int v = st.work[k];
+    switch (code) {
+    case kScrollLineUp: v -= 1; break;
+    case kScrollLineDown: v += 1; break;
+    case kScrollPageUp: v -= 4; break;
+    case kScrollPageDown: v += 4; break;
+    case kScrollThumbTrack: v = pos; break;
+    default: break;
+    }
+    int lo, hi;
+    barRange(k, lo, hi);
+    v = v < lo ? lo : v > hi ? hi : v;
+    if (v == st.work[k]) return;
+    st.work[k] = v;
+    dlgScrollSet(dlg, id, lo, hi, v);
+    setInt(dlg, kBars[k].readout, v);
+}
+
+bool inRange(double v) { return v >= -10000.0 && v <= 10000.0; }
+
+// The first failing field in the checking order: its message is shown and it takes the focus.
+int validate(int dlg) {
+    struct Check {
+        int id, message;
+    };
+    static const Check kOrder[] = {
+        {303, 801}, {354, 801}, {355, 801}, {356, 801}, {304, 801}, {305, 801}, {314, 801},
+        {313, 801}, {306, 802}, {307, 802}, {340, 803}, {1000, 804}, {1001, 804}, {338, 803},
+    };
+    int failed = 0, message = 0;
+    for (const Check& c : kOrder)
+        if (!inRange(fieldReal(dlg, c.id))) {
+            failed = c.id, message = c.message;
+            break;
+        }
+    if (!failed) {
+        double imin = fieldReal(dlg, 325), imax = fieldReal(dlg, 323);
+        if (imin > 10000.0) failed = 325;
+        else if (imax > 10000.0) failed = 323;
+        else if (imin < -10000.0) failed = 325;
+        else if (imax < -10000.0) failed = 323;
+        if (failed) message = 804;
+    }
+    if (!failed && fieldReal(dlg, 338) == fieldReal(dlg, 340)) failed = 340, message = 805;
+    if (!failed && fieldReal(dlg, 323) == fieldReal(dlg, 325)) failed = 325, message = 805;
+    if (!failed) return 1;
+    beep();
+    dlgSetText(dlg, kIdMessageLine, loadString(message));
+    st.message = 1;
+    dlgFocus(dlg, failed);
+    return 0;
+}
+
+// Size limits of Okay: the plotted area must fit the picture (and its quarter with a sector).
+void limitSizes(bool sectors) {
+    Figure& f = fig;
+    if (sectors) {
+        if (2 * picwidth < f.rsteps) {
+            f.rsteps = 2 * picwidth;
+            f.isteps = picwidth * 3 / 2;
+        }
+        if (f.sector != 0 && picwidth < f.rsteps) {
+            f.rsteps = picwidth;
+            f.isteps = picwidth * 3 / 4;
+        }
+    } else {
+        if (picwidth < f.rsteps) {
+            f.rsteps = picwidth;
+            f.isteps = picheight;
+        }
+        if (aspect == 0) {
+            if (picheight < f.rsteps) f.rsteps = picheight;
+            f.isteps = f.rsteps;
+        }
+    }
+}
+
+int apply(int dlg, bool okay) {
+    Figure& f = fig;
+    double cutoff = fieldReal(dlg, 344);
+    if (cutoff < 0 && f.regionmode == 1) cutoff = -cutoff;
+    if (cutoff < 0 && !f.levelflag && !f.addflag && !f.multflag && !f.angleflag && f.colorflag != 3 &&
+        f.colorflag != 4)
+        cutoff = -cutoff;
+    if (cutoff > 0 && cutoff < 0.001) cutoff = 0.001;
+    if (cutoff < 0 && cutoff > -0.001) cutoff = -0.001;
+    f.cutoff = cutoff;
+    for (const RealField& r : kFields)
+        if (r.id != 344) f.*r.field = fieldReal(dlg, r.id);
+    int rotation = fieldInt(dlg, kIdRotation);
+    f.rotation = rotation < -359 || rotation > 359 ? rotation % 360 : rotation;
+
+    f.iterations = st.work[kIterations];
+    f.isteps = picheight * st.work[kSize] / picwidth;
+    f.sector = picwidth / 2 < st.work[kSize] ? 0 : st.work[kSector];
+    f.rsteps = st.work[kSize];
+    f.zlimit = st.work[kZLimit];
+
+    if (okay) {
+        f.continueflag = 0;
+        if (f.code1 == 4) {
+            f.sector = st.work[kSector];
+            limitSizes(true);
+        } else {
+            limitSizes(false);
+        }
+        f.regionmode = 0;
+        return 1;
+    }
+    int result = 0;
+    if (f.code1 == 5) f.continueflag = 1;
+    if (f.continueflag) result = 2;
+    limitSizes(f.regionmode == 1 || f.code1 == 4);
+    return result;
+}
+
+long proc(const Message& m) {
+    int dlg = m.window;
+    switch (m.kind) {
+    case kMsgInitDialog:
+        applyExtras(dlg, NewFunctionBox);
+        initialise(dlg);
+        return 1;
+    case kMsgDlgScroll:
+        scroll(dlg, static_cast<int>(m.a), static_cast<int>(m.b & 0xFF), static_cast<int>(m.b >> 8));
+        return 1;
+    case kMsgDlgClose:
+        dialogEnd(dlg, 0);
+        return 1;
+    case kMsgCommand:
+        break;
+    default:
+        return 0;
+    }
+    switch (m.a) {
+    case 322:
+        clearMessage(dlg);
+        dialogHelp(604);
+        break;
+    case 336:
+        clearMessage(dlg);
+        initialise(dlg);
+        break;
+    case 3032: {
+        int& size = st.work[kSize];
+        size = size == picwidth / 4 ? picwidth / 8 : picwidth / 4;
+        int lo, hi;
+        barRange(kSize, lo, hi);
+        dlgScrollSet(dlg, 342, lo, hi, size);
+        drawReadouts(dlg);
+        break;
+    }
+    case 312:
+        dialogEnd(dlg, 0);
+        break;
+    case 335:
+    case 316:
+        clearMessage(dlg);
+        if (!validate(dlg)) break;
+        dialogEnd(dlg, apply(dlg, m.a == 335));
+        break;
+    default:
+        return 0;
+    }
+    return 1;
+}
+
+}  // namespace
+
+int parametersDialog() { return dialogRun(NewFunctionBox, proc, 0); }
+
+void cmdParameters() {
+    if (writeUndoFile) writeUndoFile();
+    statusHide();
+    int result = parametersDialog();
+    statusUnhide();
+    if (result == 0) return;
+    changed = 1;
+    if (result == 1) {
+        fig.continueflag = 0;
+        if (!fig.regionmode && fig.code1 != 4 && fig.penmode == 0) clearFigureArea();
+        scrollx = scrolly = 0;
+        scrollfrozen = 1;
+        viewSetOffset(0, 0);
+        viewUpdate(0, 0, picwidth, picheight);
+    }
+    plotSequence(kPlotContinue);
+    menuGrey(105, fig.regionmode || fig.code1 == 4 || fig.code1 == 5);
+    menuGrey(108, fig.continueflag != 1);
+}

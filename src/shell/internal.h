@@ -1,0 +1,22 @@
+// Helpers shared by the files of the shell folder.
+#pragma once
+
+#include "engine/engine.h"
+
+// What the running plot publishes for the automatic save.
+extern PlotProgress plotprogress;
+
+// One minute of the automatic-save timer; every 30th writes the auto-save file.
+void autoSaveTick();
+// Writes the figure with its picture to the auto-save file (and the backup when Backup is
+// on); a failure beeps and shows the disk message.
+void autoSaveFigure();
+// "Problem with disk read/write." with the caption "I/O Error: " and the detail, after a beep.
+void diskError();
+// The fixed-file keys: "S" and "F" write, "Q" and "R" read back.
+void quickSave(bool dataOnly);
+void quickLoad(bool dataOnly);
+// The column-limit outline of the "B" key.
+void columnOutline();
+// With KORVO_VIEW_DUMP set, writes what the view shows to that file (end-to-end tests).
+void dumpViewForTests();

@@ -1,0 +1,139 @@
+// The plot sequence of New Plot and Continue Draw, the driver's hooks and the throttled
+// message pump that keeps the window live while a plot runs.
+#include <cstdlib>
+
+#include "engine/engine.h"
+#include "figure/figure.h"
+#include "formulas/orbit.h"
+#include "files/files.h"
+#include "shell/shell.h"
+#include "shell/internal.h"
+#include "surfaces/surfaces.h"
+
+PlotProgress plotprogress;
+
+namespace {
+
+// The toolkit is asked for input at most this often; between times a pixel costs one
+// clock read.
+constexpr long long kPumpMillis = 4;
+long long lastPump = -1000;
+
+int showArea(void*, int x, int y, int w, int h) {
+    viewUpdate(x, y, w, h);
+    return 1;
+}
+
+void paintAll(void*) { viewUpdate(0, 0, picwidth, picheight); }
+void beepHook(void*, int) { beep(); }
+void markChanged(void*) { changed = 1; }
+void saveHook(void*) { autoSaveFigure(); }
+
+}  // namespace
+
+void plotPump(void*) {
+    const long long now = clockMillis();
+    if (now - lastPump < kPumpMillis) return;
+    lastPump = now;
+    Message m;
+    while (peekMessage(m)) {
+        if (m.kind == kMsgQuit) {
+            // Leave the plot first; the loop sees the quit message afterwards.
+            stopflag = 1;
+            postMessage(m);
+            break;
+        }
+        dispatchMessage(m);  // no accelerators while plotting
+    }
+}
+
+void restoreScrollRanges() {
+    scrollSetRange(kScrollH, 0, scrollmaxx + 1, true);
+    scrollSetRange(kScrollV, 0, scrollmaxy + 1, true);
+}
+
+void runDriver(bool withAutosave) {
+    PlotHooks h;
+    h.pump = plotPump;
+    h.stopflag = &stopflag;
+    h.plotting = &plotting;
+    h.show = showArea;
+    h.paint = paintAll;
+    h.alertflag = alertflag;
+    h.beep = beepHook;
+    h.autosave = withAutosave && autosave > 0;
+    h.save = saveHook;
+    h.changed = markChanged;
+    h.progress = &plotprogress;
+    PlotTarget t;
+    t.bits = picbits;
+    t.picwidth = picwidth;
+    t.picheight = picheight;
+    lastPump = -1000;
+    cursorSet(kCursorPlot);
+    runPlot(t, h);
+    plotting = 0;
+    cursorSet(kCursorArrow);
+    viewUpdate(0, 0, picwidth, picheight);
+    dumpViewForTests();
+}
+
+void plotSequence(int kind) {
+    if (kind == kPlotNew) {
+        if (!fig.z[0] && !fig.z2[0] && fig.code1 != 9) {
+            scrollfrozen = 0;
+            restoreScrollRanges();
+            return;
+        }
+        cursorSet(kCursorWait);
+        fig.continueflag = 0;
+        statusHide();
+        if (!fig.regionmode && fig.code1 != 4 && fig.penmode == 0) clearFigureArea();
+        scrollx = scrolly = 0;
+        scrollfrozen = 1;
+        viewSetOffset(0, 0);
+        viewUpdate(0, 0, picwidth, picheight);
+        cursorSet(kCursorArrow);
+    } else {
+        statusHide();
+        scrollx = scrolly = 0;
+        scrollfrozen = 1;
+        viewSetOffset(0, 0);
+    }
+
+    menuAttach(false);
+    bool timer = false;
+    if (autosave > 0) {
+        timer = timerStart(kMainWindow, kAutoSaveTimer, 60000) != 0;
+        if (!timer) messageBox("Timer not available for autosave option.", "", kBoxOk, kIconWarning);
+    }
+    hyperflag = (fig.cj != 0 || fig.ck != 0 || fig.hj != 0 || fig.hk != 0) ? 1 : 0;
+    for (int bar : {kScrollH, kScrollV}) {
+        scrollSetPos(bar, 0, false);
+        scrollSetRange(bar, 0, 0, true);
+    }
+    runDriver(true);
+    scrollfrozen = 0;
+    restoreScrollRanges();
+    if (timer) {
+        timerStop(kMainWindow, kAutoSaveTimer);
+        autosave = 1;
+    }
+    menuAttach(true);
+    menuGrey(108, fig.continueflag != 1);
+
+    cursorSet(kCursorArrow);
+    statusUnhide();
+}
+
+void autoSaveTick() {
+    if (!autosave || zooming) return;
+    if (++autosave <= 30) return;
+    autosave = 1;
+    if (plotprogress.orbit) {
+        fig.contcr = plotprogress.orbit->pcr;
+        fig.contci = plotprogress.orbit->pci;
+    }
+    fig.contcol = static_cast<int>(plotprogress.column) - 1;
+    autoSaveFigure();
+}

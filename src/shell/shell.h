@@ -1,0 +1,85 @@
+// The application shell: start-up and message loop, the main window's procedure, command
+// dispatch, menu state, the status line and the full-screen picture window.
+#pragma once
+
+#include <atomic>
+
+#include "platform/platform.h"
+
+// ---- Shell state ---------------------------------------------------------------------------
+// Options not kept in the settings file (warnflag, alertflag, backupflag and autosave live
+// with the settings, files/files.h).
+extern int aspect;            // 0 free, 1 = 4:3, 2 = 1:1
+extern int changed;           // the picture or figure changed since the last save
+extern char plotname[260];    // caption and Window-menu name
+extern char undoname[260];
+extern char helppath[128];    // the folder of the help pages; "?" when the name does not fit
+extern int scrollx, scrolly, scrollmaxx, scrollmaxy, scrollfrozen;
+extern int hyperflag;
+extern int plotting;          // 1 while the plot driver runs
+extern std::atomic<int> stopflag;
+extern int statusid;          // string-table id of the status line's text
+extern int statusheight;
+extern int helpmode;          // F1 chose a menu item: the next command shows its help
+extern int menuflags;         // flags of the menu item last highlighted
+extern int minimized, selecting, zooming;
+extern int clientwidth, clientheight;
+extern int picturewindow;     // the full-screen picture window is open
+
+enum { kPlotNew = 0, kPlotContinue = 1 };
+constexpr int kHotKeyText = 145;
+constexpr int kAutoSaveTimer = 1;
+
+// Hooks for work of other parts of the shell (null until they exist): the save-changes
+// question (0 = Cancel) and the undo file written before a region or formula change.
+extern int (*saveChangesQuestion)();
+extern int (*writeUndoFile)();
+
+// ---- Start-up and loop ---------------------------------------------------------------------
+// Creates the main window and the first drawing window and opens or plots a figure; 0 when
+// start-up fails (everything released). show is a ShowState.
+int shellStart(const char* cmdline, int show);
+// Runs the message loop until the quit message; its exit code.
+int shellRun();
+// The first word of a command line cut to 127 characters (at most size - 1 characters).
+void firstWord(const char* cmdline, char* out, int size);
+// The help folder for a program at exePath: its folder followed by "help", or "?" when the
+// name would not fit in 128 characters.
+void buildHelpPath(const char* exePath, char out[128]);
+// Sets the start-up default figure into the live figure.
+void setDefaultFigure();
+
+// ---- Main window -----------------------------------------------------------------------------
+long mainWindowProc(const Message& m);
+long pictureWindowProc(const Message& m);
+// Handles one menu command; 1 when the id is a command of the main window.
+int doCommand(int id);
+// The release sequence of the main window's end: settings, surfaces, quit message.
+void destroyMainWindow();
+
+// ---- Plotting --------------------------------------------------------------------------------
+void plotSequence(int kind);
+// Runs the plot driver on the live figure with the window's hooks (menu bar detached by the
+// caller); pumps messages while it runs.
+void runDriver(bool withAutosave);
+// The throttled message pump of a running plot.
+void plotPump(void*);
+// Scroll bars back to 0..scrollmaxx + 1 and 0..scrollmaxy + 1.
+void restoreScrollRanges();
+
+// ---- Menu state ------------------------------------------------------------------------------
+void refreshMenus();
+void relabelWindowItem(int n);
+void relabelRecentItems();
+void toggleOption(int id, int& flag);
+
+// ---- Status line and help --------------------------------------------------------------------
+void statusHide();
+void statusUnhide();
+// The text id the status line shows for a highlighted item (kMsgMenuSelect a, b).
+int statusTextId(long item, long flags);
+void showStatusText(int id);
+// The help context of a command (0 for none); system commands through sysHelpContext.
+int helpContext(int id);
+int sysHelpContext(int cmd);
+void showHelp(int context);

@@ -1,0 +1,213 @@
+// Start-up: the main window, the first drawing window, the figure opened at start or the
+// default figure plotted at once; and the message loop.
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
+#include "figure/figure.h"
+#include "figure/fpsig.h"
+#include "files/files.h"
+#include "palette/palette.h"
+#include "resources/menu.h"
+#include "shell/internal.h"
+#include "shell/shell.h"
+#include "surfaces/surfaces.h"
+
+namespace {
+
+const char* currentTitle() { return plotname; }
+
+void setTitle(const char* title) {
+    setText(plotname, title);
+    windowSetCaption(plotname);
+}
+
+void scrollReset(int maxx, int maxy) {
+    scrollx = scrolly = 0;
+    scrollmaxx = maxx;
+    scrollmaxy = maxy;
+    scrollSetPos(kScrollH, 0, false);
+    scrollSetPos(kScrollV, 0, false);
+    if (!scrollfrozen) restoreScrollRanges();
+    viewSetOffset(0, 0);
+}
+
+// Opens a figure file with its picture; on success the window shows it, unchanged.
+int openFigure(const char* name, int show) {
+    FileOptions opt;
+    if (!loadParameterFile(name, opt)) return 0;
+    windowShow(show);
+    windowShow(kShowMaximized);
+    realisePalette(palslot);
+    viewUpdate(0, 0, picwidth, picheight);
+    changed = 0;
+    return 1;
+}
+
+std::string programPath() {
+    char buf[4096];
+    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0) return "";
+    buf[n] = 0;
+    return buf;
+}
+
+}  // namespace
+
+void firstWord(const char* cmdline, char* out, int size) {
+    char line[128];
+    std::strncpy(line, cmdline ? cmdline : "", 127);
+    line[127] = 0;
+    int n = 0;
+    while (line[n] && line[n] != ' ' && n < size - 1) {
+        out[n] = line[n];
+        ++n;
+    }
+    out[n] = 0;
+}
+
+void buildHelpPath(const char* exePath, char out[128]) {
+    char name[128];
+    std::strncpy(name, exePath ? exePath : "", 127);
+    name[127] = 0;
+    int cut = static_cast<int>(std::strlen(name));
+    while (cut > 0 && name[cut - 1] != '/') --cut;
+    name[cut] = 0;
+    // "help" and the page names must fit behind the folder.
+    if (cut + 11 < 127) {
+        std::snprintf(out, 128, "%shelp", name);
+        if (access(out, R_OK) != 0) {
+            char installed[256];
+            std::snprintf(installed, sizeof installed, "%s../share/korvo/help", name);
+            if (std::strlen(installed) < 128 && access(installed, R_OK) == 0) std::strcpy(out, installed);
+        }
+    } else {
+        std::snprintf(out, 128, "%s?", name);
+    }
+}
+
+void setDefaultFigure() {
+    fig.cr = fig.ci = 0;
+    fig.iterations = 100;
+    fig.rsteps = picwidth;
+    fig.isteps = picheight;
+    fig.code1 = 0;
+    fig.limit = 0;
+    fig.z2[0] = fig.z3[0] = 0;
+    fig.bailtext[0] = fig.inittext[0] = fig.formulatext[0] = 0;
+    fig.rmin = -2.5;
+    fig.imax = 1.5;
+    fig.rtl = 1.5;
+    fig.itl = 1.5;
+    fig.rmax = 1.5;
+    fig.imin = -1.5;
+    fig.solidflag = 1;
+    fig.colorflag = 0;
+    fig.convlimit = 0.0001;
+    fig.degree = 1;
+    fig.limitflag = 2;
+    fig.zlimit = 2;
+    fig.fn1 = fig.fn2 = fig.fn3 = fig.fn4 = 0;
+    fig.filter = 0;
+    fig.julia = 10;
+    fig.invert = fig.gradflag = fig.phflag = fig.levelflag = fig.newflag = fig.qflag = 0;
+    fig.bioflag = fig.epflag = fig.symmetry = fig.setflag = fig.preflag = 0;
+    fig.exclude = -1;
+    fig.biomorph = -1;
+    fig.startcolor = 0;
+    fig.endcolor = palcolors - 1;
+    setText(fig.z, "P0");
+    fig.continueflag = 0;
+}
+
+int shellStart(const char* cmdline, int show) {
+    fpArmFull();
+    windowSetProc(kMainWindow, mainWindowProc);
+    windowSetProc(kPictureWindow, pictureWindowProc);
+    figureMenuRefresh = refreshMenus;
+    recentMenuRefresh = relabelRecentItems;
+    surfaceTitle = currentTitle;
+    surfaceSetTitle = setTitle;
+    surfaceScrollReset = scrollReset;
+
+    if (!windowCreateMain("Korvo32", kKorvoMenu, kKorvoMenuCount, statusheight) || statusheight == 0) {
+        windowDestroyMain();
+        releaseSurfaces();
+        return 0;
+    }
+    buildHelpPath(programPath().c_str(), helppath);
+    acceleratorSet(kIdKorvo, kIdKorvoCount);
+    if (!startSurfaces()) {
+        windowDestroyMain();
+        return 0;
+    }
+    statusid = kHotKeyText;
+    showStatusText(statusid);
+    exhandle = 1;
+    realisePalette(palslot);
+
+    std::string titlePalette = housekeepingPath(kTitlePalette);
+    if (access(titlePalette.c_str(), R_OK) == 0) loadPaletteFile(titlePalette.c_str());
+
+    setText(plotname, "New Plot");
+    firstWord(cmdline, startname, kStartNameSize);
+    fig.sector = 0;
+    clearFigureArea();
+
+    // The settings are read in every case: their options and recent files are written back
+    // at exit. Their last file is only used when the command line names none.
+    char commandFile[kStartNameSize];
+    setText(commandFile, startname);
+    readSettings();
+    bool opened = false;
+    if (commandFile[0]) {
+        setText(startname, commandFile);
+        opened = openFigure(startname, show);
+    } else {
+        if (startname[0] && openFigure(startname, show)) {
+            opened = true;
+            setText(plotname, startname);
+            windowSetCaption(plotname);
+        }
+    }
+    if (!opened || !startname[0]) setText(startname, "*.*");
+    if (!opened) {
+        std::string title = housekeepingPath(kTitleFigure);
+        setText(startname, title.c_str());
+        opened = openFigure(startname, show);
+    }
+    relabelRecentItems();
+    if (opened) {
+        setText(plotname, startname);
+        relabelWindowItem(0);
+        return 1;
+    }
+
+    fig.sector = 0;
+    clearFigureArea();
+    windowShow(show);
+    windowShow(kShowMaximized);
+    setDefaultFigure();
+    refreshMenus();
+    menuAttach(false);
+    switchSlot(0);
+    realisePalette(0);
+    runDriver(false);
+    menuAttach(true);
+    menuGrey(108, fig.continueflag != 1);
+    return 1;
+}
+
+int shellRun() {
+    Message m;
+    while (waitMessage(m)) {
+        if (!acceleratorTranslate(m)) dispatchMessage(m);
+    }
+    return static_cast<int>(m.a);
+}
+
+void dumpViewForTests() {
+    const char* path = std::getenv("KORVO_VIEW_DUMP");
+    if (path && *path) viewSave(path);
+}

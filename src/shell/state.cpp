@@ -1,0 +1,21 @@
+// Shell state shared by the main window, the commands and the plot sequence.
+#include "shell/shell.h"
+
+int aspect = 1;
+int changed = 0;
+char plotname[260] = "New Plot";
+char undoname[260] = "";
+char helppath[128] = "";
+int scrollx = 0, scrolly = 0, scrollmaxx = 0, scrollmaxy = 0, scrollfrozen = 0;
+int hyperflag = 0;
+int plotting = 0;
+std::atomic<int> stopflag{0};
+int statusid = kHotKeyText;
+int statusheight = 0;
+int helpmode = 0;
+int menuflags = 0;
+int minimized = 0, selecting = 0, zooming = 0;
+int clientwidth = 0, clientheight = 0;
+int picturewindow = 0;
+int (*saveChangesQuestion)() = nullptr;
+int (*writeUndoFile)() = nullptr;
