@@ -2,7 +2,9 @@
 // can pump its messages and raise a stop.
 #include "engine/threadpool.h"
 
+#include <atomic>
 #include <chrono>
+#include <memory>
 
 ThreadPool::ThreadPool(int threads) { start(threads); }
 
@@ -77,4 +79,25 @@ int ThreadPool::run(int count, const std::function<void(int)>& job,
     job_ = nullptr;
     count_ = next_ = 0;
     return started;
+}
+
+namespace {
+std::atomic<int> g_threadSetting{0};
+std::mutex g_poolMutex;
+std::unique_ptr<ThreadPool> g_pool;
+}  // namespace
+
+void setThreadCount(int n) { g_threadSetting.store(n < 0 ? 0 : n); }
+
+int threadCount() {
+    int n = g_threadSetting.load();
+    return n > 0 ? n : ThreadPool::hardwareThreads();
+}
+
+ThreadPool& plotPool() {
+    std::lock_guard<std::mutex> lk(g_poolMutex);
+    int n = threadCount();
+    if (!g_pool) g_pool = std::make_unique<ThreadPool>(n);
+    else if (g_pool->size() != n) g_pool->resize(n);
+    return *g_pool;
 }

@@ -46,3 +46,11 @@ private:
     bool halt_ = false;     // no further job starts in this run
     bool quit_ = false;     // workers leave
 };
+
+// Threads a plot uses: a setting of the program (korvo-render --threads). n <= 0 means one
+// per hardware thread; 1 plots on the calling thread alone.
+void setThreadCount(int n);
+// The current setting resolved to a thread count (at least 1).
+int threadCount();
+// The pool the plots share, sized to threadCount() when it is fetched.
+ThreadPool& plotPool();
