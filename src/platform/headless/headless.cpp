@@ -108,6 +108,11 @@ void screenSize(int& width, int& height) {
     height = g_state.screenHeight;
 }
 
+void displayCaps(bool& palette, int& bitsPerPixel) {
+    palette = g_state.displayPalette;
+    bitsPerPixel = g_state.displayBits;
+}
+
 void scrollSetRange(int bar, int min, int max, bool) {
     if (bar != kScrollH && bar != kScrollV) return;
     g_state.scrollMin[bar] = min;

@@ -54,6 +54,8 @@ struct HeadlessState {
     int showState = kShowHidden;
     int clientWidth = 1024, clientHeight = 768;
     int screenWidth = 1280, screenHeight = 1024;
+    bool displayPalette = true;  // what displayCaps reports
+    int displayBits = 8;
     int scrollMin[2] = {}, scrollMax[2] = {}, scrollPos[2] = {};
     int cursor = kCursorArrow;
     std::string status;

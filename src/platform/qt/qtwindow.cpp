@@ -506,6 +506,13 @@ void windowClientSize(int& width, int& height) {
     height = s.height();
 }
 
+// The view shows 8-bit pictures through its own 256-entry colour table whatever the screen's
+// depth, so the program always sees a palette display of 8 bits.
+void displayCaps(bool& palette, int& bitsPerPixel) {
+    palette = true;
+    bitsPerPixel = 8;
+}
+
 void screenSize(int& width, int& height) {
     QScreen* s = g_main && g_main->windowHandle() ? g_main->windowHandle()->screen()
                                                   : QGuiApplication::primaryScreen();
