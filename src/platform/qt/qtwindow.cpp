@@ -485,7 +485,13 @@ void windowShow(int state) {
     switch (state) {
     case kShowHidden: g_main->hide(); break;
     case kShowMinimized: g_main->showMinimized(); break;
-    case kShowMaximized: g_main->showMaximized(); break;
+    case kShowMaximized: {
+        // Without a window manager nothing maximises: take the screen's free area first.
+        QScreen* s = g_main->screen() ? g_main->screen() : QGuiApplication::primaryScreen();
+        if (s && !g_main->isMaximized()) g_main->setGeometry(s->availableGeometry());
+        g_main->showMaximized();
+        break;
+    }
     case kShowNoActivate:
         g_main->setAttribute(Qt::WA_ShowWithoutActivating);
         g_main->show();
