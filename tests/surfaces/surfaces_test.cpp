@@ -1,5 +1,6 @@
 // Start-up, picture sizes, clearing figure areas, and failed allocations.
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "fixture.h"
@@ -143,6 +144,46 @@ TEST(StartUp, EveryFailedAllocationReleasesAndReports) {
     failAllocation(0);
     releaseSurfaces();
     EXPECT_EQ(headless().bits, nullptr);
+}
+
+TEST(StartUp, DisplayChecksDecideTheMessagesAndThePaletteSize) {
+    struct Case {
+        bool palette;
+        int bits;
+        int started, palcolors;
+        std::vector<std::string> captions;
+    };
+    const Case cases[] = {
+        {true, 8, 1, 236, {}},
+        {true, 4, 1, 16, {}},
+        {false, 8, 1, 236, {}},
+        {false, 4, 1, 16, {"Can't cycle system palette!"}},
+        {false, 1, 0, 0, {"Can't cycle system palette!", "No colors, no picture!"}},
+        {true, 16, 0, 0, {"Too many colors!"}},
+        {false, 24, 0, 0, {"Too many colors!"}},
+    };
+    for (const Case& c : cases) {
+        headlessReset();
+        headless().displayPalette = c.palette;
+        headless().displayBits = c.bits;
+        palcolors = 0;
+        EXPECT_EQ(startSurfaces(), c.started) << c.palette << " " << c.bits;
+        std::vector<std::string> captions;
+        for (const HeadlessBox& b : headless().boxes) {
+            captions.push_back(b.caption);
+            EXPECT_EQ(b.icon, kIconInfo);
+        }
+        EXPECT_EQ(captions, c.captions) << c.palette << " " << c.bits;
+        if (c.started) {
+            EXPECT_EQ(palcolors, c.palcolors);
+            EXPECT_EQ(slotCount(0), c.palcolors);
+        } else {
+            EXPECT_EQ(picbits, nullptr);
+        }
+        releaseSurfaces();
+    }
+    headlessReset();
+    palcolors = 236;
 }
 
 TEST_F(Started, FailedResizeBeepsAndKeepsThePicture) {
