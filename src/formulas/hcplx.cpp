@@ -95,10 +95,18 @@ Hyper applyhfn(const Hyper& h, int n, Orbit& o, const Figure& f) {
         return {k.x / 6 - 1.5 * q.x + 3 * h.x - 1, k.y / 6 - 1.5 * q.y + 3 * h.y,
                 k.z / 6 - 1.5 * q.z + 3 * h.z, k.t / 6 - 1.5 * q.t + 3 * h.t};
     }
+    case 38: {
+        // Both halves give the same value c^(s+si); joining them could overflow the sum.
+        Cplx a, b;
+        hsplit(h, a, b);
+        Cplx v = applyfn(a, 38, o, f);
+        applyfn(b, 38, o, f);
+        return {v.x, v.y, 0, 0};
+    }
     case 39: return {0, 0, 0, 0};
     default:
         // The circular and hyperbolic functions, exp, ln, their inverses and reciprocals,
-        // and 36..38, 40..42: the complex function on each half. Any other n swaps the
+        // and 36, 37, 40..42: the complex function on each half. Any other n swaps the
         // parts of each half, as 42 does.
         return splitApply(h, n, o, f);
     }

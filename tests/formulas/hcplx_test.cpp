@@ -110,6 +110,11 @@ TEST(Hcplx, FunctionsOfTheirOwn) {
     f.si = 0.5;
     Cplx v = applyfn({0, 0}, 38, o, f);
     expectSame(applyhfn(h, 38, o, f), {v.x, v.y, 0, 0}, "c^(s+si)");
+    o.pcr = 1e300;
+    o.pci = 0;
+    f.limit = 1;
+    f.si = 0;
+    expectSame(applyhfn(h, 38, o, f), {1e300, 0, 0, 0}, "c^(s+si) of a huge constant");
     // Numbers outside 0..42 swap each half's parts, as 42 does.
     expectSame(applyhfn(h, 57, o, f), applyhfn(h, 42, o, f), "57");
     expectSame(applyhfn(h, -3, o, f), applyhfn(h, 42, o, f), "-3");
