@@ -108,7 +108,7 @@ TEST(Bmp, AcceptedForms) {
         {"8-bit pixel offset", BmpBuilder(4, 2, 8).table(t16, 16).pixels(top, bottom, t16).gap(6).build()},
         {"8-bit top-down", BmpBuilder(4, 2, 8).table(t16, 16).pixels(top, bottom, t16).topDown().build()},
         {"8-bit image size 0", BmpBuilder(4, 2, 8).table(t16, 16).pixels(top, bottom, t16).sizeZero().build()},
-        {"core 8-bit", BmpBuilder(4, 2, 8).core().table(t16, 16).pixels(top, bottom, t16).build()},
+        {"core 4-bit", BmpBuilder(4, 2, 4).core().table(t16, 16).pixels(top, bottom, t16).build()},
         {"4-bit", BmpBuilder(4, 2, 4).table(t16, 16).pixels(top, bottom, t16).build()},
         {"4-bit RLE4", BmpBuilder(4, 2, 4).table(t16, 16).pixels(top, bottom, t16).rle().build()},
         {"8-bit RLE8", BmpBuilder(4, 2, 8).table(t16, 16).pixels(top, bottom, t16).rle().build()},
@@ -133,16 +133,25 @@ TEST(Bmp, AcceptedForms) {
             for (int row = 0; row < 2; row++) {
                 const Rgb want = t16[row == 0 ? top[x] : bottom[x]];
                 const Rgb got = shown[out[size_t(row) * 4 + x]];
-                if (info.bits == 16) {  // five bits per component
-                    EXPECT_LE(std::abs(got.r - want.r), 7) << form.name;
-                    EXPECT_LE(std::abs(got.g - want.g), 7) << form.name;
-                    EXPECT_LE(std::abs(got.b - want.b), 7) << form.name;
-                } else if (info.ncolors) {
+                if (info.ncolors) {
                     EXPECT_EQ(got, want) << form.name << " x " << x << " row " << row;
+                    continue;
                 }
+                // True colour goes to the nearest colour shown (16 bits: after the five-bit cut).
+                Rgb c = want;
+                if (info.bits == 16) c = Rgb{uint8_t((c.r >> 3) << 3 | c.r >> 5), uint8_t((c.g >> 3) << 3 | c.g >> 5),
+                                             uint8_t((c.b >> 3) << 3 | c.b >> 5)};
+                auto dist = [&](Rgb a) {
+                    return (a.r - c.r) * (a.r - c.r) + (a.g - c.g) * (a.g - c.g) + (a.b - c.b) * (a.b - c.b);
+                };
+                int best = dist(shown[0]);
+                for (int i = 1; i < 256; i++) best = std::min(best, dist(shown[i]));
+                EXPECT_EQ(dist(got), best) << form.name << " x " << x << " row " << row;
             }
         }
-        if (info.ncolors) EXPECT_EQ(out[0], 10 + top[0]) << form.name;  // an exact colour: its own entry
+        if (info.ncolors) {
+            EXPECT_EQ(out[0], 10 + top[0]) << form.name;  // an exact colour: its own entry
+        }
     }
 }
 
@@ -196,7 +205,7 @@ TEST(Bmp, Refusals) {
     };
     // RLE8 streams with a run past the row, an absolute run past the row, a delta past the
     // picture and a run above the top row.
-    std::vector<uint8_t> runPast = {5, 1, 0, 1}, absPast = {0, 3, 1, 2, 3, 0, 0, 1}, deltaPast = {0, 2, 0, 3, 0, 1},
+    std::vector<uint8_t> runPast = {5, 1, 0, 1}, absPast = {2, 1, 0, 3, 1, 2, 3, 0, 0, 1}, deltaPast = {0, 2, 0, 3, 0, 1},
                          abovePast = {4, 1, 0, 0, 4, 1, 0, 0, 4, 1, 0, 1};
     std::vector<Case> cases = {
         {"header size 64", patched(14, {64, 0, 0, 0})},
@@ -285,7 +294,9 @@ TEST(Gif, WrittenLayout) {
     size_t p = 13 + 768 + 11;
     int blocks = 0, last = 0;
     while (f[p] != 0) {
-        if (last) EXPECT_EQ(last, 255);
+        if (last) {
+            EXPECT_EQ(last, 255);
+        }
         last = f[p];
         p += 1 + f[p];
         blocks++;
