@@ -43,6 +43,9 @@ struct PlotHooks {
     int autosave = 0;
     void (*save)(void* ctx) = nullptr;
     void (*changed)(void* ctx) = nullptr;          // marks the picture as changed
+    // Auto Aspect option for solid guessing's sizes (0 free, 1 4:3, 2 1:1); below 0 the
+    // figure's own `aspect` is used.
+    int aspect = -1;
     PlotProgress* progress = nullptr;
 };
 

@@ -127,15 +127,18 @@ static void solidSizes(PlotRun& r) {
     int m = r.p.symactive ? 32 : 16;
     if (f.rsteps < 0) f.rsteps = 0;
     f.rsteps -= f.rsteps % m;
-    if (f.aspect == 2) {
+    const int aspect = r.h.aspect >= 0 ? r.h.aspect : f.aspect;
+    if (aspect == 2) {
         if (f.rsteps > r.p.picheight) f.rsteps = r.p.picheight;
         f.isteps = f.rsteps;
         while (f.rsteps % 32 != 0 || f.isteps % 24 != 0) {
             f.rsteps--;
             f.isteps--;
             if (f.rsteps <= 1) {
+                // Too small for a square of whole blocks: fall back to one 96 x 96 square
+                // (a 96 x 1 plot would leave its blocks outside the plot area).
                 if (r.h.beep) r.h.beep(r.h.ctx, kBeepPlain);
-                f.rsteps = 96;
+                f.rsteps = f.isteps = 96;
                 break;
             }
         }

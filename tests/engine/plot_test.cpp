@@ -64,9 +64,13 @@ TEST_F(PlotTest, BoundaryProbeSeparatesInteriorFromBoundary) {
 }
 
 TEST_F(PlotTest, SolidGuessingWritesItsSizesBack) {
-    struct Case { int rsteps, aspect, symmetry, wantR, wantI; } cases[] = {
-        {650, 1, 0, 640, 480}, {650, 2, 0, 480, 480}, {650, 0, 0, 640, 480},
-        {100, 1, 0, 96, 72},   {100, 1, 3, 96, 72},   {80, 1, 1, 64, 48},
+    // hookAspect: the shell's Auto Aspect option, -1 to leave the figure's aspect in force.
+    struct Case { int rsteps, aspect, hookAspect, symmetry, wantR, wantI, beeps; } cases[] = {
+        {650, 1, -1, 0, 640, 480, 0}, {650, 2, -1, 0, 480, 480, 0}, {650, 0, -1, 0, 640, 480, 0},
+        {100, 1, -1, 0, 96, 72, 0},   {100, 1, -1, 3, 96, 72, 0},   {80, 1, -1, 1, 64, 48, 0},
+        {650, 1, 2, 0, 480, 480, 0},  {650, 2, 1, 0, 640, 480, 0},
+        {200, 2, -1, 0, 192, 192, 0},
+        {64, 2, -1, 0, 96, 96, 1},    // no square of whole blocks below 96: beep, 96 x 96
     };
     for (const Case& c : cases) {
         defaultPlotFigure();
@@ -74,9 +78,13 @@ TEST_F(PlotTest, SolidGuessingWritesItsSizesBack) {
         fig.aspect = c.aspect, fig.symmetry = c.symmetry;
         PlotHarness h;
         h.stopAt = 1;   // the sizes are fixed before the first pixel
-        h.run();
-        EXPECT_EQ(fig.rsteps, c.wantR) << c.rsteps << " aspect " << c.aspect;
-        EXPECT_EQ(fig.isteps, c.wantI) << c.rsteps << " aspect " << c.aspect;
+        PlotHooks hooks = h.hooks();
+        hooks.aspect = c.hookAspect;
+        PlotTarget t{h.pic.data(), kPicW, kPicH};
+        runPlot(t, hooks);
+        EXPECT_EQ(fig.rsteps, c.wantR) << c.rsteps << " aspect " << c.aspect << "/" << c.hookAspect;
+        EXPECT_EQ(fig.isteps, c.wantI) << c.rsteps << " aspect " << c.aspect << "/" << c.hookAspect;
+        EXPECT_EQ(static_cast<int>(h.beeps.size()), c.beeps) << c.rsteps;
     }
 }
 
