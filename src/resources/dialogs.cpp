@@ -81,26 +81,27 @@ const ControlExtra kFormulaExtras[] = {
 };
 
 // ---- Palette editor --------------------------------------------------------------------
-// The grid of 236 cells of 6 x 6 units and the swatch keep their place in the dialog.
+// The swatch and the grid keep the places the editor's cell geometry counts from: the grid
+// starts at (2, 42) and holds 29 x 9 cells of 6 x 6 units, the swatch is 16 x 16 at (89, 5).
 const ControlDef kPalette[] = {
     {S, -1, "R:", 4, 6, 8, 8, 0},
     {R, 361, "", 14, 5, 56, 10, 0},
-    {E, 369, "", 74, 4, 16, 12, kCtlReadOnly},
-    {S, -1, "G:", 4, 20, 8, 8, 0},
-    {R, 362, "", 14, 19, 56, 10, 0},
-    {E, 370, "", 74, 18, 16, 12, kCtlReadOnly},
-    {S, -1, "B:", 4, 34, 8, 8, 0},
-    {R, 363, "", 14, 33, 56, 10, 0},
-    {E, 371, "", 74, 32, 16, 12, kCtlReadOnly},
-    {A, kIdSwatch, "", 96, 5, 17, 17, 0},
-    {A, kIdPaletteGrid, "", 2, 46, 175, 55, 0},
-    {D, 368, "Okay", 2, 106, 23, 14, 0},
-    {B, 367, "Reset", 27, 106, 23, 14, 0},
-    {B, 364, "Spread", 52, 106, 23, 14, 0},
-    {B, 365, "Copy", 77, 106, 23, 14, 0},
-    {B, 366, "Cancel", 102, 106, 23, 14, 0},
-    {B, 3029, "Reverse", 127, 106, 25, 14, 0},
-    {B, 322, "Help", 154, 106, 23, 14, 0},
+    {E, 369, "", 72, 4, 15, 12, kCtlReadOnly},
+    {S, -1, "G:", 4, 19, 8, 8, 0},
+    {R, 362, "", 14, 18, 56, 10, 0},
+    {E, 370, "", 72, 17, 15, 12, kCtlReadOnly},
+    {S, -1, "B:", 4, 32, 8, 8, 0},
+    {R, 363, "", 14, 31, 56, 10, 0},
+    {E, 371, "", 72, 30, 15, 12, kCtlReadOnly},
+    {A, kIdSwatch, "", 89, 5, 17, 17, 0},
+    {A, kIdPaletteGrid, "", 2, 42, 175, 55, 0},
+    {D, 368, "Okay", 2, 102, 23, 14, 0},
+    {B, 367, "Reset", 27, 102, 23, 14, 0},
+    {B, 364, "Spread", 52, 102, 23, 14, 0},
+    {B, 365, "Copy", 77, 102, 23, 14, 0},
+    {B, 366, "Cancel", 102, 102, 23, 14, 0},
+    {B, 3029, "Reverse", 127, 102, 25, 14, 0},
+    {B, 322, "Help", 154, 102, 23, 14, 0},
 };
 const ControlExtra kPaletteExtras[] = {
     {369, 3, 0, 0}, {370, 3, 0, 0}, {371, 3, 0, 0},
@@ -159,7 +160,7 @@ const DialogTemplate NewFunctionBox = {"NewFunctionBox", "Parameters", 312, 234,
                                        count(kFunction)};
 const DialogTemplate NewFormulaBox = {"NewFormulaBox", "New Formula", 246, 116, kFormula,
                                       count(kFormula)};
-const DialogTemplate PaletteBox = {"PaletteBox", "Korvo Palette Editor", 180, 126, kPalette,
+const DialogTemplate PaletteBox = {"PaletteBox", "Korvo Palette Editor", 180, 122, kPalette,
                                    count(kPalette)};
 const DialogTemplate LevelBox = {"LevelBox", "Level Color Scaling", 140, 48, kLevel, count(kLevel)};
 const DialogTemplate ContBox = {"ContBox", "Continuous Potential", 140, 48, kLevel, count(kLevel)};
