@@ -6,6 +6,7 @@
 #include "figure/figure.h"
 #include "files/files.h"
 #include "palette/palette.h"
+#include "shell/dialogs.h"
 #include "shell/internal.h"
 #include "shell/shell.h"
 #include "surfaces/surfaces.h"
@@ -171,7 +172,10 @@ long mainWindowProc(const Message& m) {
     case kMsgKeyDown: onKeyDown(static_cast<int>(m.a)); return 0;
     case kMsgChar: onChar(static_cast<int>(m.a)); return 0;
     case kMsgMouseDown:
-        if (plotting) stopflag = 1;
+        if (plotting)
+            stopflag = 1;
+        else if (paletteEditorWindow())
+            paletteEditorPick(static_cast<int>(m.a) + scrollx, static_cast<int>(m.b) + scrolly);
         return 0;
     case kMsgTimer:
         if (m.a == kAutoSaveTimer) autoSaveTick();
