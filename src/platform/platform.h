@@ -196,6 +196,7 @@ struct FileFilter {
 // 1 when a file was chosen, 0 on cancel.
 int fileChooseOpen(const char* title, const FileFilter* filters, int nfilters, int& index,
                    char* path, int size);
+// The save chooser does not ask about replacing an existing file: its caller does.
 int fileChooseSave(const char* title, const FileFilter* filters, int nfilters, int& index,
                    char* path, int size);
 
@@ -266,6 +267,9 @@ void dlgSetCursor(int dlg, int kind);
 // A page sink: lines of text on pages of printLinesPerPage() lines.
 // 0 when there is no printer (nothing to do).
 int printLinesPerPage();
+// Sends the following print jobs to a PDF file at path instead of the printer; nullptr goes
+// back to the printer. 0 when the backend cannot write such files.
+int printToFile(const char* path);
 int printBegin(const char* title);  // 1 on success
 int printLine(const char* text);    // text at the next line of the page
 int printNewPage();

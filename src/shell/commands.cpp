@@ -2,6 +2,8 @@
 #include "figure/figure.h"
 #include "figure/fpsig.h"
 #include "files/files.h"
+#include "shell/dialogs.h"
+#include "shell/loadsave.h"
 #include "shell/shell.h"
 #include "surfaces/surfaces.h"
 
@@ -193,6 +195,21 @@ void exHandleCommand() {
 int doCommand(int id) {
     switch (id) {
     case 100: plotSequence(kPlotNew); break;
+    case 104: cmdParameters(); break;
+    case 218: cmdFormula(); break;
+    case 107: cmdAbout(); break;
+    case 213: cmdPalette(); break;
+    case 119: cmdBiomorph(); break;
+    case 127: cmdInvert(); break;
+    case 129: cmdLevel(); break;
+    case 132: cmdContPotential(); break;
+    case 202: cmdDecomposition(); break;
+    case 220: cmdTesseral(); break;
+    case 101: loadCommand(); break;
+    case 102: saveCommand(); break;
+    case 282: undoCommand(); break;
+    case 185: printFunctionData(); break;
+    case 276: case 278: case 279: case 280: case 281: recentCommand(recentSlot(id)); break;
     case 273: resetRanges(figurenumber); break;
     case 187: resetFigureCommand(); break;
     case 133: showPicture(); break;

@@ -208,8 +208,14 @@ int messageBox(const char* text, const char* caption, int buttons, int icon) {
 void beep() { ++g_state.beeps; }
 
 // ---- File choosers ----------------------------------------------------------------------
-static int chooseFile(const char* title, int nfilters, int& index, char* path, int size) {
+static int chooseFile(const char* title, const FileFilter* filters, int nfilters, int& index, char* path,
+                      int size) {
     g_state.fileTitles.push_back(title ? title : "");
+    std::vector<std::string> labels;
+    for (int i = 0; filters && i < nfilters; ++i) labels.push_back(filters[i].label ? filters[i].label : "");
+    g_state.fileFilters.push_back(labels);
+    g_state.fileStarts.push_back(path ? path : "");
+    g_state.fileIndices.push_back(index);
     if (g_state.fileAnswers.empty()) return 0;
     std::string answer = g_state.fileAnswers.front();
     g_state.fileAnswers.pop_front();
@@ -218,13 +224,13 @@ static int chooseFile(const char* title, int nfilters, int& index, char* path, i
     copyOut(answer, path, size);
     return 1;
 }
-int fileChooseOpen(const char* title, const FileFilter*, int nfilters, int& index, char* path,
+int fileChooseOpen(const char* title, const FileFilter* filters, int nfilters, int& index, char* path,
                    int size) {
-    return chooseFile(title, nfilters, index, path, size);
+    return chooseFile(title, filters, nfilters, index, path, size);
 }
-int fileChooseSave(const char* title, const FileFilter*, int nfilters, int& index, char* path,
+int fileChooseSave(const char* title, const FileFilter* filters, int nfilters, int& index, char* path,
                    int size) {
-    return chooseFile(title, nfilters, index, path, size);
+    return chooseFile(title, filters, nfilters, index, path, size);
 }
 
 // ---- Dialogs ----------------------------------------------------------------------------
@@ -342,9 +348,15 @@ void headlessType(int dlg, int id, const std::string& text) {
 }
 
 // ---- Printing ---------------------------------------------------------------------------
-int printLinesPerPage() { return g_state.linesPerPage; }
+int printLinesPerPage() {
+    return g_state.linesPerPage == 0 && !g_state.printFile.empty() ? 60 : g_state.linesPerPage;
+}
+int printToFile(const char* path) {
+    g_state.printFile = path ? path : "";
+    return 1;
+}
 int printBegin(const char*) {
-    if (g_state.printFails || g_state.linesPerPage == 0) return 0;
+    if (g_state.printFails || printLinesPerPage() == 0) return 0;
     g_state.pages.assign(1, {});
     return 1;
 }

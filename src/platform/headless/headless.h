@@ -91,14 +91,19 @@ struct HeadlessState {
     // File choosers: each answer is a path, "" cancels; none left cancels
     std::deque<std::string> fileAnswers;
     std::vector<std::string> fileTitles;
+    std::vector<std::vector<std::string>> fileFilters;  // the labels each chooser offered
+    std::vector<std::string> fileStarts;                // the start text of each chooser
+    std::vector<int> fileIndices;                       // the filter index each was given
 
     // Dialogs by window id; a modal dialog runs this script after its init message
     std::map<int, HeadlessDialog> dialogs;
     std::function<void(int dlg)> dialogScript;
     int nextDialog = kFirstDialog;
 
-    // Printing: pages of lines; linesPerPage 0 means no printer
+    // Printing: pages of lines; linesPerPage 0 means no printer. With printFile set (by
+    // printToFile) the pages go to that file: 60 lines when there is no printer.
     int linesPerPage = 60;
+    std::string printFile;
     bool printFails = false;
     std::vector<std::vector<std::string>> pages;
 

@@ -232,14 +232,16 @@ struct PrintJob {
     int line = 0, lineHeight = 1, lines = 0;
 } g_print;
 
+// The PDF file print jobs go to instead of the printer (printToFile); empty for the printer.
+QString g_printFile;
+
+bool havePrinter() { return !g_printFile.isEmpty() || !QPrinterInfo::defaultPrinter().isNull(); }
+
 std::unique_ptr<QPrinter> makePrinter() {
     auto p = std::make_unique<QPrinter>(QPrinter::HighResolution);
-    if (QPrinterInfo::defaultPrinter().isNull()) {
-        // No printer: the report becomes a PDF file in the documents folder.
-        QString dir = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-        if (dir.isEmpty() || !QDir(dir).exists()) dir = QDir::homePath();
+    if (!g_printFile.isEmpty()) {
         p->setOutputFormat(QPrinter::PdfFormat);
-        p->setOutputFileName(dir + "/korvo-report.pdf");
+        p->setOutputFileName(g_printFile);
     }
     return p;
 }
@@ -300,6 +302,7 @@ static int chooseFile(bool save, const char* title, const FileFilter* filters, i
     QFileDialog fd(qtMainWidget(), QString::fromLocal8Bit(title ? title : ""));
     fd.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     fd.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    fd.setOption(QFileDialog::DontConfirmOverwrite);  // the caller asks
     fd.setNameFilters(names);
     if (index >= 0 && index < names.size()) fd.selectNameFilter(names[index]);
     QString start = QString::fromLocal8Bit(path ? path : "");
@@ -493,15 +496,20 @@ void dlgDrawFrame(int dlg, int id, int x, int y, int w, int h, bool shown) {
 }
 
 // ---- Printing ---------------------------------------------------------------------------------
+int printToFile(const char* path) {
+    g_printFile = path ? QString::fromLocal8Bit(path) : QString();
+    return 1;
+}
+
 int printLinesPerPage() {
-    if (!qApp) return 0;
+    if (!qApp || !havePrinter()) return 0;
     auto p = makePrinter();
     int lh = 1;
     return measureLines(*p, lh);
 }
 
 int printBegin(const char* title) {
-    if (!qApp) return 0;
+    if (!qApp || !havePrinter()) return 0;
     g_print.printer = makePrinter();
     g_print.printer->setDocName(QString::fromLocal8Bit(title ? title : "Korvo"));
     g_print.lines = measureLines(*g_print.printer, g_print.lineHeight);

@@ -1,0 +1,66 @@
+// Load and Save with their file choosers and file kinds, the save-changes question, the undo
+// and backup files, the recent-file commands, and printing the figure report.
+#pragma once
+
+#include <string>
+
+#include "platform/platform.h"
+
+// ---- State -----------------------------------------------------------------------------------
+// 101 while Load runs, 102 while Save runs.
+extern int lastfilecommand;
+// The filter last chosen, 1-based in the long Load list and in the Save list.
+extern int loadfilterindex, savefilterindex;
+// The start text of the Load chooser: the pattern of the kind chosen last.
+extern char loadpattern[260];
+
+// What the chosen file kind asks of the readers and writers; cleared before and after each
+// command (templateload of the figure model goes with them).
+struct FileKindFlags {
+    int gif = 0;         // companion picture is a GIF
+    int rgb = 0;         // uncompressed companion BMP
+    int dataonly = 0;    // the figure file alone
+    int bitmaponly = 0;  // the picture alone
+    int bmppalette = 0;  // only the colours of a BMP
+    int palettefile = 0; // a palette file
+};
+extern FileKindFlags filekind;
+
+// The file-chooser tables: the long Load list (8 kinds), the short one used when no drawing
+// window can be opened (its entries 3..8), and the Save list (4 kinds).
+extern const FileFilter kLoadFilters[8];
+extern const FileFilter kSaveFilters[4];
+constexpr int kLoadShortFirst = 2;  // the short list starts at this entry of the long one
+
+// ---- Commands ---------------------------------------------------------------------------------
+// Load (101): asks about a changed figure, runs the chooser, reads the chosen kind.
+void loadCommand();
+// Save (102) with the backup after it. The result tells the save-changes question what
+// happened.
+enum SaveResult { kSaveCancelled = 0, kSaveDone = 1, kSaveFailed = 2 };
+SaveResult saveCommand(bool withBackup = true);
+// "This function has changed..." with Yes/No/Cancel: the button answered; Yes saves first.
+// A save that was tried and failed answers Cancel, so the caller keeps the figure.
+int askSaveChanges();
+// The undo file with the current kind flags; on success undoname = plotname and "&Undo" is
+// enabled. 1 on success; a failure is silent.
+int writeUndo();
+// Undo (282): the undo file back into the current drawing window.
+void undoCommand();
+// The backup file; a failure beeps and shows the disk message. 1 on success.
+int writeBackupFile();
+// Recent-file commands: slot 1..5 of the recent list opened in a new drawing window.
+void recentCommand(int slot);
+// The recent slot (1..5) a menu command opens, 0 for other commands.
+int recentSlot(int id);
+// Print Function Data (185): the report of the current drawing window's figures on the
+// printer; without a printer the report can be written to a PDF file. 1 when it ran to its end.
+int printFunctionData();
+
+// The chosen name as the figure-file name: ".kv" added to a title without "." first, then the
+// extension replaced by ext.
+std::string kindFileName(const char* chosen, const char* ext);
+// After a successful load: the picture's palette realised (unless a palette file was read),
+// the caption and Window-menu item follow plotname (unless only a BMP's colours were read),
+// the view repainted.
+void showLoaded(bool paletteFile, bool paletteFromBmp);

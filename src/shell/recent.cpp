@@ -1,0 +1,44 @@
+// The five recent-file commands: a file of the recent list opened in a new drawing window.
+#include <string>
+
+#include "figure/figure.h"
+#include "files/files.h"
+#include "shell/loadsave.h"
+#include "shell/shell.h"
+#include "surfaces/surfaces.h"
+
+int recentSlot(int id) {
+    switch (id) {
+    case 276: return 1;
+    case 278: return 2;
+    case 279: return 3;
+    case 280: return 4;
+    case 281: return 5;
+    default: return 0;
+    }
+}
+
+void recentCommand(int slot) {
+    if (slot < 1 || slot >= kRecentSlots || !recentfiles[slot][0]) return;
+    // The old figure stays in its own window, so nothing is asked about it.
+    if (!newWindow()) {
+        beep();
+        return;
+    }
+    menuGrey(kUndoItem, true);
+    cursorSet(kCursorWait);
+    // Pushing the name moves the slots, so the name is taken out first; the whole slot is
+    // read even when the start-file buffer is shorter.
+    const std::string name(recentfiles[slot]);
+    setText(startname, name.c_str());
+    if (loadParameterFile(name.c_str(), FileOptions{})) {
+        changed = 0;
+        pushRecent(name.c_str());
+        setText(plotname, name.c_str());
+        showLoaded(false, false);
+    } else {
+        beep();
+        closeWindow();
+    }
+    cursorSet(kCursorArrow);
+}

@@ -1,0 +1,56 @@
+// The undo file written before a command changes the region or the formula, the Undo
+// command that reads it back, and the backup file written after a save.
+#include <string>
+
+#include "files/files.h"
+#include "figure/figure.h"
+#include "shell/internal.h"
+#include "shell/loadsave.h"
+#include "shell/shell.h"
+#include "surfaces/surfaces.h"
+
+namespace {
+
+int undoHook() { return writeUndo(); }
+int saveChangesHook() { return askSaveChanges() != kAnswerCancel; }
+
+// The zoom box, the dialogs and the size commands reach these through the shell's hooks.
+const bool hooksInstalled = [] {
+    writeUndoFile = undoHook;
+    saveChangesQuestion = saveChangesHook;
+    return true;
+}();
+
+}  // namespace
+
+int writeUndo() {
+    (void)hooksInstalled;
+    FileOptions opt;
+    opt.gif = filekind.gif;
+    opt.rgb = filekind.rgb;
+    opt.dataonly = filekind.dataonly;
+    if (!saveParameterFile(housekeepingPath(kUndoFile).c_str(), opt)) return 0;
+    setText(undoname, plotname);
+    menuGrey(kUndoItem, false);
+    return 1;
+}
+
+void undoCommand() {
+    cursorSet(kCursorWait);
+    FileOptions opt;
+    if (loadParameterFile(housekeepingPath(kUndoFile).c_str(), opt)) {
+        changed = 0;
+        setText(plotname, undoname);
+        showLoaded(false, false);
+    } else {
+        diskError();
+    }
+    cursorSet(kCursorArrow);
+    menuGrey(kUndoItem, true);
+}
+
+int writeBackupFile() {
+    if (writeBackup(FileOptions{})) return 1;
+    diskError();
+    return 0;
+}
