@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCursor>
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDialog>
@@ -45,7 +46,9 @@ void copyOut(const QString& s, char* out, int size) {
 // A drawn area keeps an image the program paints into; clicks become mouse messages.
 class DrawnArea : public QWidget {
 public:
-    DrawnArea(QWidget* parent, int dlg, int id) : QWidget(parent), dlg_(dlg), id_(id) {}
+    DrawnArea(QWidget* parent, int dlg, int id) : QWidget(parent), dlg_(dlg), id_(id) {
+        setMouseTracking(true);
+    }
     QImage canvas;
     void ensureCanvas() {
         if (canvas.size() != size()) {
@@ -69,6 +72,10 @@ protected:
         QPoint pt = e->position().toPoint();
         sendMessage({dlg_, kMsgMouseDown, id_, static_cast<long>(pt.y()) << 16 | (pt.x() & 0xFFFF)});
     }
+    void mouseMoveEvent(QMouseEvent* e) override {
+        QPoint pt = e->position().toPoint();
+        sendMessage({dlg_, kMsgMouseMove, id_, static_cast<long>(pt.y()) << 16 | (pt.x() & 0xFFFF)});
+    }
 
 private:
     int dlg_, id_;
@@ -83,6 +90,7 @@ public:
         ux_ = std::max(1.0, fm.averageCharWidth() / 4.0);
         uy_ = std::max(1.0, fm.height() / 8.0);
         setFixedSize(px(t.w), py(t.h));
+        setMouseTracking(true);
         for (int i = 0; i < t.count; ++i) addControl(t.controls[i]);
     }
     int px(int du) const { return static_cast<int>(du * ux_); }
@@ -100,6 +108,12 @@ public:
         if (!call(kMsgDlgClose, 0, 0)) dialogEnd(dlg_, 0);
     }
 
+protected:
+    void mouseMoveEvent(QMouseEvent* e) override {
+        QPoint pt = e->position().toPoint();
+        call(kMsgMouseMove, 0, static_cast<long>(pt.y()) << 16 | (pt.x() & 0xFFFF));
+    }
+
 private:
     void addControl(const ControlDef& c) {
         QString text = QString::fromLocal8Bit(c.text ? c.text : "");
@@ -108,6 +122,7 @@ private:
         switch (c.kind) {
         case kCtlEdit: {
             auto* e = new QLineEdit(text, this);
+            e->setReadOnly(c.style & kCtlReadOnly);
             connect(e, &QLineEdit::textEdited, this, [this, id] { call(kMsgCommand, id, kNotifyChanged); });
             w = e;
             break;
@@ -493,6 +508,26 @@ void dlgDrawFrame(int dlg, int id, int x, int y, int w, int h, bool shown) {
     p.setPen(shown ? Qt::black : a->palette().color(QPalette::Window));
     p.drawRect(x, y, w - 1, h - 1);
     a->update();
+}
+
+void dlgLimitText(int dlg, int id, int limit) {
+    const int n = limit > 0 ? limit : 32767;
+    if (auto* e = control<QLineEdit>(dlg, id)) e->setMaxLength(n);
+    else if (auto* c = control<QComboBox>(dlg, id); c && c->lineEdit()) c->lineEdit()->setMaxLength(n);
+}
+
+void dialogBaseUnits(int& charWidth, int& charHeight) {
+    // The font template dialogs are laid out with (TemplateDialog's units).
+    charWidth = 8;
+    charHeight = 16;
+    if (!qApp) return;
+    QFontMetrics fm(QApplication::font("QDialog"));
+    charWidth = std::max(4, fm.averageCharWidth());
+    charHeight = std::max(8, fm.height());
+}
+
+void dlgSetCursor(int dlg, int kind) {
+    if (TemplateDialog* d = dialog(dlg)) d->setCursor(qtCursor(kind));
 }
 
 // ---- Printing ---------------------------------------------------------------------------------

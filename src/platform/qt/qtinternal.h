@@ -1,7 +1,10 @@
 // Shared between the Qt backend's files.
 #pragma once
 
+class QCursor;
 class QWidget;
 
 // The main window, parent of boxes and dialogs; null before it exists.
 QWidget* qtMainWidget();
+// The cursor of a CursorKind (the program's own shapes once the main window exists).
+const QCursor& qtCursor(int kind);

@@ -546,6 +546,10 @@ void scrollSetPos(int bar, int pos, bool) {
     (bar == kScrollH ? g_main->hbar : g_main->vbar)->setProgramPos(pos);
 }
 
+const QCursor& qtCursor(int kind) {
+    return g_cursors[kind < kCursorArrow || kind > kCursorTo ? kCursorArrow : kind];
+}
+
 void cursorSet(int kind) {
     if (kind < kCursorArrow || kind > kCursorTo) kind = kCursorArrow;
     g_cursor = kind;
