@@ -1,0 +1,294 @@
+// korvo-render: start-up on the headless backend, the figure or the default figure, one plot,
+// and the picture written by its extension.
+#include "cli/render.h"
+
+#include <strings.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "engine/engine.h"
+#include "engine/threadpool.h"
+#include "figure/figure.h"
+#include "figure/fpsig.h"
+#include "files/files.h"
+#include "files/report.h"
+#include "palette/palette.h"
+#include "surfaces/surfaces.h"
+
+namespace {
+
+const char kUsage[] =
+    "usage: korvo-render [FIGURE.kv] -o PICTURE.bmp|.gif|.png [--size WIDTH] [--threads N] [--palette FILE.pl] "
+    "[--rgb] [--report]";
+
+enum PictureKind { kNoPicture, kBmp, kGif, kPng };
+
+PictureKind kindOf(const char* path) {
+    const char* dot = strrchr(path, '.');
+    const char* slash = strrchr(path, '/');
+    if (!dot || (slash && dot < slash)) return kNoPicture;
+    if (strcasecmp(dot, ".bmp") == 0) return kBmp;
+    if (strcasecmp(dot, ".gif") == 0) return kGif;
+    if (strcasecmp(dot, ".png") == 0) return kPng;
+    return kNoPicture;
+}
+
+// A whole decimal number in lo..hi.
+bool wholeNumber(const char* text, int lo, int hi, int& out) {
+    if (!text || !*text) return false;
+    char* end = nullptr;
+    errno = 0;
+    long v = strtol(text, &end, 10);
+    if (errno || *end || v < lo || v > hi) return false;
+    out = int(v);
+    return true;
+}
+
+// Why a load failed, as the program's Load command words it.
+std::string loadFailure() {
+    if (fileErrorMark() == kMarkNotFound) return "Can't locate file.";
+    if (fileErrorMark() == kMarkNotLoadable) return "Can't load this file.";
+    return std::string("I/O Error: ") + fileErrorDetail();
+}
+
+// Progress on stderr: pixels computed so far, at most every quarter second. The pump runs on
+// every plotting thread, so it only counts and lets one thread print now and then.
+struct Progress {
+    std::atomic<long> pixels{0};
+    std::atomic<long> lastMs{0};
+    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+};
+
+void progressPump(void* ctx) {
+    auto* p = static_cast<Progress*>(ctx);
+    long n = p->pixels.fetch_add(1, std::memory_order_relaxed) + 1;
+    if ((n & 0x3FFF) != 0) return;
+    long ms = long(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - p->start)
+                       .count());
+    long last = p->lastMs.load();
+    if (ms - last < 250 || !p->lastMs.compare_exchange_strong(last, ms)) return;
+    fprintf(stderr, "\rkorvo-render: %ld pixels", n);
+}
+
+// New Plot on the current figure: the figure area cleared unless the figure draws over the
+// picture, then the plot driver.
+void newPlot(bool progress) {
+    if (!fig.z[0] && !fig.z2[0] && fig.code1 != 9) return;  // nothing to plot, as in the program
+    fig.continueflag = 0;
+    if (!fig.regionmode && fig.code1 != 4 && fig.penmode == 0) clearFigureArea();
+    std::atomic<int> stop{0};
+    int plotting = 0;
+    Progress prog;
+    PlotHooks hooks;
+    hooks.stopflag = &stop;
+    hooks.plotting = &plotting;
+    if (progress) {
+        hooks.ctx = &prog;
+        hooks.pump = progressPump;
+    }
+    PlotTarget target;
+    target.bits = picbits;
+    target.picwidth = picwidth;
+    target.picheight = picheight;
+    runPlot(target, hooks);
+    if (progress) fprintf(stderr, "\rkorvo-render: %ld pixels, done\n", prog.pixels.load());
+}
+
+// --size with a figure file: the picture of that width, the figure area scaled with it.
+void resizeFigure(int width) {
+    const int oldw = storedwidth > 0 ? storedwidth : picwidth;
+    if (!setPictureSize(width)) return;
+    long rsteps = long(fig.rsteps) * picwidth / (oldw > 0 ? oldw : picwidth);
+    fig.rsteps = int(rsteps < 1 ? 1 : rsteps > picwidth ? picwidth : rsteps);
+    storedwidth = picwidth;
+    storedheight = picheight;
+    store(workset.records[figurenumber]);
+    apply(workset.records[figurenumber]);
+}
+
+int writePicture(const RenderOptions& opt) {
+    switch (kindOf(opt.output)) {
+        case kBmp: return writeBmp(opt.output, opt.rgb ? 1 : 0);
+        case kGif: return writeGif(opt.output);
+        case kPng: return writePng(opt.output);
+        default: return 0;
+    }
+}
+
+int printReportToStdout(const char* name) {
+    TextReport report;
+    if (!printReport(textSink(report), name)) return 0;
+    fputs(report.text.c_str(), stdout);
+    return fflush(stdout) == 0;
+}
+
+}  // namespace
+
+void setStartupFigure() {
+    fig.cr = fig.ci = 0;
+    fig.iterations = 100;
+    fig.rsteps = picwidth;
+    fig.isteps = picheight;
+    fig.code1 = 0;
+    fig.limit = 0;
+    fig.z2[0] = fig.z3[0] = 0;
+    fig.bailtext[0] = fig.inittext[0] = fig.formulatext[0] = 0;
+    fig.rmin = -2.5;
+    fig.imax = 1.5;
+    fig.rtl = 1.5;
+    fig.itl = 1.5;
+    fig.rmax = 1.5;
+    fig.imin = -1.5;
+    fig.solidflag = 1;
+    fig.colorflag = 0;
+    fig.convlimit = 0.0001;
+    fig.degree = 1;
+    fig.limitflag = 2;
+    fig.zlimit = 2;
+    fig.fn1 = fig.fn2 = fig.fn3 = fig.fn4 = 0;
+    fig.filter = 0;
+    fig.julia = 10;
+    fig.invert = fig.gradflag = fig.phflag = fig.levelflag = fig.newflag = fig.qflag = 0;
+    fig.bioflag = fig.epflag = fig.symmetry = fig.setflag = fig.preflag = 0;
+    fig.exclude = -1;
+    fig.biomorph = -1;
+    fig.startcolor = 0;
+    fig.endcolor = palcolors - 1;
+    setText(fig.z, "P0");
+    fig.continueflag = 0;
+}
+
+int parseRenderArguments(int argc, char** argv, RenderOptions& opt, const char*& error) {
+    opt = RenderOptions();
+    error = nullptr;
+    for (int i = 1; i < argc; i++) {
+        const char* a = argv[i];
+        auto value = [&](const char* name) -> const char* {
+            if (i + 1 >= argc) {
+                static std::string msg;
+                msg = std::string(name) + " needs a value";
+                error = msg.c_str();
+                return nullptr;
+            }
+            return argv[++i];
+        };
+        if (strcmp(a, "-o") == 0) {
+            if (!(opt.output = value("-o"))) return 0;
+        } else if (strcmp(a, "--size") == 0) {
+            const char* v = value("--size");
+            if (!v) return 0;
+            if (!wholeNumber(v, 1, kColumns, opt.size)) {
+                error = "--size takes a width of 1 to 6400 pixels";
+                return 0;
+            }
+        } else if (strcmp(a, "--threads") == 0) {
+            const char* v = value("--threads");
+            if (!v) return 0;
+            if (!wholeNumber(v, 0, 1024, opt.threads)) {
+                error = "--threads takes a number of 0 (all cores) to 1024";
+                return 0;
+            }
+        } else if (strcmp(a, "--palette") == 0) {
+            if (!(opt.palette = value("--palette"))) return 0;
+        } else if (strcmp(a, "--rgb") == 0) {
+            opt.rgb = true;
+        } else if (strcmp(a, "--report") == 0) {
+            opt.report = true;
+        } else if (a[0] == '-' && a[1] != 0) {
+            static std::string msg;
+            msg = std::string("unknown option ") + a;
+            error = msg.c_str();
+            return 0;
+        } else if (!opt.figure) {
+            opt.figure = a;
+        } else {
+            error = "only one figure file can be given";
+            return 0;
+        }
+    }
+    if (!opt.output && !opt.report) {
+        error = "no output picture (-o PICTURE.bmp|.gif|.png)";
+        return 0;
+    }
+    if (opt.output && kindOf(opt.output) == kNoPicture) {
+        error = "the output picture must end in .bmp, .gif or .png";
+        return 0;
+    }
+    return 1;
+}
+
+int render(const RenderOptions& opt) {
+    exhandle = 1;
+    fpArmFull();
+    setThreadCount(opt.threads);
+    if (!startSurfaces()) {
+        fprintf(stderr, "korvo-render: out of memory\n");
+        return kRenderNotWritten;
+    }
+    struct Release {
+        ~Release() { releaseSurfaces(); }
+    } release;
+
+    if (opt.palette && !loadPaletteFile(opt.palette)) {
+        fprintf(stderr, "korvo-render: cannot load %s: %s\n", opt.palette, loadFailure().c_str());
+        return kRenderBadInput;
+    }
+    fig.sector = 0;
+    clearFigureArea();
+
+    if (opt.figure) {
+        FileOptions fo;
+        fo.dataonly = 1;  // the figure's data; its picture is what we make
+        storedwidth = storedheight = 0;
+        if (!loadParameterFile(opt.figure, fo)) {
+            fprintf(stderr, "korvo-render: cannot load %s: %s\n", opt.figure, loadFailure().c_str());
+            return kRenderBadInput;
+        }
+        if (opt.size) {
+            resizeFigure(opt.size);
+        } else if (storedwidth > 0 && !setPictureSize(storedwidth)) {
+            fprintf(stderr, "korvo-render: out of memory\n");
+            return kRenderNotWritten;
+        }
+    } else {
+        if (opt.size && !setPictureSize(opt.size)) {
+            fprintf(stderr, "korvo-render: out of memory\n");
+            return kRenderNotWritten;
+        }
+        setStartupFigure();
+    }
+    switchSlot(0);
+    realisePalette(0);
+
+    if (opt.output) {
+        newPlot(opt.progress);
+        if (!writePicture(opt)) {
+            fprintf(stderr, "korvo-render: cannot write %s: I/O Error: %s\n", opt.output, fileErrorDetail());
+            return kRenderNotWritten;
+        }
+    }
+    if (opt.report && !printReportToStdout(opt.figure ? opt.figure : "")) {
+        fprintf(stderr, "korvo-render: the report could not be written\n");
+        return kRenderNotWritten;
+    }
+    return kRenderOk;
+}
+
+int renderMain(int argc, char** argv) {
+    RenderOptions opt;
+    const char* error = nullptr;
+    if (!parseRenderArguments(argc, argv, opt, error)) {
+        fprintf(stderr, "korvo-render: %s\n%s\n", error, kUsage);
+        return kRenderBadArguments;
+    }
+    opt.progress = isatty(STDERR_FILENO) != 0;
+    return render(opt);
+}

@@ -1,0 +1,25 @@
+// korvo-render: plots a figure file's current figure, or the start-up default figure, the
+// way New Plot does right after start-up, and writes the picture with the palette in force.
+#pragma once
+
+enum RenderExit { kRenderOk = 0, kRenderBadArguments = 1, kRenderBadInput = 2, kRenderNotWritten = 3 };
+
+struct RenderOptions {
+    const char* figure = nullptr;   // FIGURE.kv, or null for the default figure
+    const char* output = nullptr;   // PICTURE.bmp, .gif or .png
+    const char* palette = nullptr;  // FILE.pl loaded before the plot
+    int size = 0;                   // picture width asked for (0: the file's stored size)
+    int threads = 0;                // plot threads (0: one per hardware thread)
+    bool rgb = false;               // uncompressed BMP
+    bool report = false;            // the figure report on stdout
+    bool progress = false;          // progress on stderr
+};
+
+// Parses the command line; 0 with a one-line message in `error` when it is not usable.
+int parseRenderArguments(int argc, char** argv, RenderOptions& opt, const char*& error);
+// Does the work; the exit status. Messages go to stderr, the report to stdout.
+int render(const RenderOptions& opt);
+// parseRenderArguments and render, with the usage line on bad arguments.
+int renderMain(int argc, char** argv);
+// The start-up default figure: a Mandelbrot set over the whole picture.
+void setStartupFigure();
