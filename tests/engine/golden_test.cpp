@@ -17,9 +17,18 @@ const char* const kGoldenFile = KORVO_TEST_DATA "/golden/engine.txt";
 struct Golden {
     const char* name;
     std::function<void()> setup;
+    // When set, a first plot of this figure fills the picture before the golden figure is
+    // plotted over it (pen modes).
+    std::function<void()> underlay = nullptr;
 };
 
 void formula(const char* name) { setText(fig.z, name); }
+
+// A Julia set that covers the figure area with many colours: the underlay of the pen modes.
+void juliaUnderlay() {
+    fig.julia = 11, fig.cr = -0.75, fig.ci = 0.11;
+    setRegion(-2, 2, -1.5, 1.5);
+}
 
 const Golden kGoldens[] = {
     {"line_scan", [] {}},
@@ -84,6 +93,53 @@ const Golden kGoldens[] = {
     {"switch_parts", [] { fig.fastflag = 0; fig.switchflag = 1; }},
     {"level_small_log", [] { fig.fastflag = 0; fig.levelflag = 2; }},
     {"hypercomplex_p0", [] { fig.cj = 0.2; }},
+    {"tesseral", [] { fig.solidflag = 2; fig.outlinecolor = -1; }},
+    {"sector_4", [] { fig.sector = 4; fig.solidflag = 1; fig.rsteps = 160; }},
+    {"escape_graded", [] { fig.gradflag = 1; }},
+    {"colour_range", [] { fig.startcolor = 40; fig.endcolor = 120; }},
+    {"set_only", [] { fig.setflag = 1; }},
+    {"even_only", [] { fig.fastflag = 0; fig.evenonly = 1; fig.epflag = 1; }},
+    {"cutoff_divides", [] { fig.cutoff = 1.5; }},
+    {"split_two", [] { fig.splitflag = 1; }},
+    {"split_four", [] { fig.splitflag = 3; }},
+    {"potential_level", [] { fig.colorflag = 1; fig.qfactor = 20; }},
+    {"potential_level_graded", [] { fig.colorflag = 1; fig.gradflag = 1; fig.qfactor = 150; }},
+    {"potential_continuous", [] { fig.colorflag = 3; fig.qfactor = 150; }},
+    {"potential_continuous_graded", [] { fig.colorflag = 3; fig.gradflag = 1; fig.qfactor = 500; }},
+    {"potential_slope_split", [] { fig.colorflag = 3; fig.qfactor = 150; fig.cutoff = -2; fig.splitflag = 1; }},
+    {"level_log_map", [] { fig.fastflag = 0; fig.levelflag = 1; }},
+    {"level_indexed_log", [] { fig.fastflag = 0; fig.levelflag = 3; }},
+    {"level_slope_split", [] { fig.fastflag = 0; fig.levelflag = 2; fig.cutoff = -0.5; fig.splitflag = 2; }},
+    {"boundary_level", [] { fig.fastflag = 0; fig.boundflag = 1; fig.levelflag = 1; fig.iterations = 40; }},
+    {"decomp_binary_external", [] { fig.preflag = 1; }},
+    {"decomp_continuous_external", [] { fig.preflag = 2; fig.decompangle = 12; }},
+    {"decomp_binary_internal", [] { fig.preflag = 3; }},
+    {"decomp_continuous_compressed", [] { fig.preflag = 4; fig.decompangle = 400; fig.endcolor = 100; }},
+    {"decomp_angle_only", [] { fig.preflag = 2; fig.decompangle = 8; fig.angleonly = 1; }},
+    {"renormalize_binary", [] {
+         formula("p6; ((z^2+c-1)/(2z+c-2))^2");
+         fig.fastflag = 0, fig.qflag = 1, fig.iterations = 60, fig.preflag = 1;
+         setText(fig.z3, "0n");
+         setRegion(-3, 5, -3, 3);
+     }},
+    {"renormalize_continuous", [] {
+         formula("p6; ((z^2+c-1)/(2z+c-2))^2");
+         fig.fastflag = 0, fig.qflag = 1, fig.julia = 11, fig.iterations = 60;
+         fig.preflag = 2, fig.decompangle = 6;
+         fig.cr = 1.3, fig.ci = 0.4;
+         setText(fig.z3, "2");
+         setRegion(-3, 3, -2.25, 2.25);
+     }},
+    {"filter_3", [] { fig.filter = 3; }},
+    {"filter_14", [] { fig.filter = 14; }},
+    {"filter_17", [] { fig.filter = 17; }},
+    {"filter_18", [] { fig.filter = 18; }},
+    {"filter_23", [] { fig.filter = 23; }},
+    {"filter_24_trap", [] { fig.filter = 24; fig.epsilon = 0.02; }},
+    {"pen_add", [] { fig.penmode = 1; }, juliaUnderlay},
+    {"pen_if_less", [] { fig.penmode = 2; }, juliaUnderlay},
+    {"pen_if_greater", [] { fig.penmode = 3; fig.symmetry = 1; }, juliaUnderlay},
+    {"quarter_pen_add", [] { fig.quarterflag = 1; fig.penmode = 1; }, juliaUnderlay},
 };
 
 std::map<std::string, std::string> readGoldens() {
@@ -102,6 +158,10 @@ void writeGoldens(const std::map<std::string, std::string>& m) {
 // The figure area as a PPM: inside the set black, other entries around a colour wheel.
 void dumpArea(const PlotHarness& h, const std::string& path) {
     int x0 = (kPicW - fig.rsteps) / 2, y0 = (kPicH - fig.isteps) / 2;
+    if (fig.sector != 0) {
+        x0 = (kPicW / 2 - fig.rsteps) / 2 + (fig.sector % 2 == 0 ? kPicW / 2 : 0);
+        y0 = (kPicH / 2 - fig.isteps) / 2 + (fig.sector >= 3 ? kPicH / 2 : 0);
+    }
     FILE* f = fopen(path.c_str(), "wb");
     if (!f) return;
     fprintf(f, "P6\n%d %d\n255\n", fig.rsteps, fig.isteps);
@@ -126,9 +186,14 @@ class GoldenTest : public ::testing::TestWithParam<Golden> {};
 
 TEST_P(GoldenTest, PictureMatches) {
     const Golden& g = GetParam();
+    PlotHarness h;
+    if (g.underlay) {
+        defaultPlotFigure();
+        g.underlay();
+        ASSERT_EQ(h.run(), 1);
+    }
     defaultPlotFigure();
     g.setup();
-    PlotHarness h;
     ASSERT_EQ(h.run(), 1);
     EXPECT_EQ(fig.continueflag, 0);
     char sum[32];
