@@ -76,11 +76,8 @@ void refreshMenus() {
     for (int n = 0; n < numwindows && n < kMaxWindows; ++n) menuCheck(kWindowItem + n, n == curwindow);
 }
 
-void relabelWindowItem(int n) {
-    if (!menuAttached() || n < 0 || n >= kMaxWindows) return;
-    menuRelabel(kWindowItem + n, plotname);
-    refreshMenus();
-}
+// The drawing window keeps the name as its title, so switching back restores the caption.
+void relabelWindowItem(int n) { relabelWindowItem(n, plotname); }
 
 void relabelRecentItems() {
     static const int kItems[5] = {276, 278, 279, 280, 281};

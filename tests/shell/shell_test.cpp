@@ -1,17 +1,744 @@
 // Start-up, commands, menu state, keys and window messages driven on the headless backend.
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "figure/fpsig.h"
+#include "resources/strings.h"
 #include "fixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+int undoWrites = 0;
+int countUndo() { return ++undoWrites; }
+
+int questionAnswer = 1, questionsAsked = 0;
+int scriptedQuestion() {
+    ++questionsAsked;
+    return questionAnswer;
+}
+
+// Replaces a hook for one test and puts the old one back.
+template <typename F>
+struct HookSwap {
+    F& slot;
+    F old;
+    HookSwap(F& s, F f) : slot(s), old(s) { slot = f; }
+    ~HookSwap() { slot = old; }
+};
+
+std::vector<uint8_t> picture() { return {picbits, picbits + static_cast<size_t>(picwidth) * picheight}; }
+
+}  // namespace
+
+// ---- Start-up ---------------------------------------------------------------------------------
 
 TEST_F(ShellTest, StartPlotsTheDefaultFigure) {
     start();
     EXPECT_EQ(headless().caption, "Korvo32");
     EXPECT_EQ(headless().showState, kShowMaximized);
+    EXPECT_STREQ(plotname, "New Plot");
     EXPECT_EQ(picwidth, 1024);
     EXPECT_TRUE(checked(297));
+    EXPECT_FALSE(checked(296));
+    EXPECT_TRUE(headless().attached);
+    EXPECT_TRUE(greyed(108));
+    EXPECT_EQ(headless().status, "<Shift-F1> Help, <Shift-F2> Load Function, <Ctrl-X> Exit");
+    // The default region holds both the set (colour 0) and its outside.
     int inside = 0, outside = 0;
-    for (int x = 0; x < picwidth; x += 16) {
-        const int b = headlessPixel(x, picheight / 2);
-        (b == 10 ? inside : outside)++;
-    }
+    for (int x = 0; x < picwidth; x += 16) (headlessPixel(x, picheight / 2) == 10 ? inside : outside)++;
     EXPECT_GT(inside, 0);
     EXPECT_GT(outside, 0);
+    EXPECT_EQ(headlessPixel(0, 0), headlessPixel(picwidth - 1, 0));
+}
+
+TEST_F(ShellTest, StartFailsWithoutStatusLine) {
+    headless().statusHeight = 0;
+    EXPECT_EQ(shellStart("", kShowNormal), 0);
+    EXPECT_FALSE(headless().created);
+}
+
+TEST_F(ShellTest, FirstWordOfTheCommandLine) {
+    const std::string longName(200, 'a');
+    struct Case {
+        std::string line, word;
+    } cases[] = {
+        {"", ""},
+        {"plot.kv", "plot.kv"},
+        {"plot.kv and more words", "plot.kv"},
+        {" plot.kv", ""},
+        {longName, std::string(127, 'a')},
+        {std::string(130, 'b') + " x.kv", std::string(127, 'b')},
+    };
+    for (const Case& c : cases) {
+        char out[kStartNameSize];
+        firstWord(c.line.c_str(), out, sizeof out);
+        EXPECT_EQ(out, c.word) << c.line;
+    }
+}
+
+TEST_F(ShellTest, HelpPathFitsOrGivesAName) {
+    char out[128];
+    buildHelpPath("/opt/korvo/bin/korvo", out);
+    EXPECT_STREQ(out, "/opt/korvo/bin/help");
+    const std::string deep = "/" + std::string(120, 'd') + "/korvo";
+    buildHelpPath(deep.c_str(), out);
+    EXPECT_EQ(std::strlen(out), deep.size() - 5 + 1);  // the folder and "?"
+    EXPECT_EQ(out[std::strlen(out) - 1], '?');
+    const std::string tooLong = "/" + std::string(300, 'e') + "/korvo";
+    buildHelpPath(tooLong.c_str(), out);
+    EXPECT_LT(std::strlen(out), 128u);
+}
+
+TEST_F(ShellTest, StartOpensTheCommandLineFileThenTitleFigure) {
+    start();
+    command(295);
+    postMessage({kMainWindow, kMsgChar, 'S', 0});
+    headlessDrain();
+    const std::string saved = housekeepingPath(kTempPlotFile);
+    ASSERT_TRUE(fs::exists(saved));
+    const std::vector<uint8_t> plotted = picture();
+    destroyMainWindow();
+    headlessDrain();
+
+    // Only the first word names the file; the caption stays the program's.
+    headlessReset();
+    start((saved + " ignored words").c_str());
+    EXPECT_EQ(picwidth, 640);
+    EXPECT_EQ(picture(), plotted);
+    EXPECT_EQ(headless().caption, "Korvo32");
+    EXPECT_EQ(headless().menu[301].label, saved);
+    EXPECT_EQ(changed, 0);
+    destroyMainWindow();
+    headlessDrain();
+
+    // A start file that does not open falls back to title.kv in the current folder.
+    fs::copy_file(saved, fs::path(dir_) / "title.kv");
+    fs::copy_file(fs::path(saved).replace_extension(".bmp"), fs::path(dir_) / "title.bmp");
+    headlessReset();
+    start("missing.kv");
+    EXPECT_EQ(picture(), plotted);
+    EXPECT_EQ(headless().caption, "Korvo32");
+}
+
+// ---- Menu state -------------------------------------------------------------------------------
+
+TEST_F(ShellTest, CommandsSetTheirMarks) {
+    start();
+    // Without a settings file Warn and Alert start off.
+    EXPECT_FALSE(checked(144));
+    EXPECT_FALSE(checked(219));
+    struct Step {
+        int command;
+        std::vector<int> on, off;
+    } steps[] = {
+        {111, {111}, {109, 110, 113}},
+        {110, {110}, {111}},
+        {113, {113}, {110}},
+        {109, {109}, {113}},
+        {116, {116}, {118}},
+        {253, {253}, {116}},
+        {118, {118}, {253}},
+        {121, {121}, {140, 193}},
+        {193, {193}, {121}},
+        {139, {}, {121, 140, 193}},
+        {246, {246}, {247, 265}},
+        {265, {265}, {246}},
+        {265, {}, {246, 247, 265}},
+        {217, {}, {217, 220}},
+        {217, {217}, {220}},
+        {274, {274}, {143}},
+        {143, {143}, {274}},
+        {143, {}, {143, 274}},
+        {125, {125}, {}},
+        {122, {122}, {}},
+        {245, {245}, {}},
+        {240, {240}, {}},
+        {141, {141}, {}},
+        {142, {142}, {}},
+        {144, {144}, {}},
+        {219, {219}, {}},
+        {123, {123}, {}},
+        {123, {}, {123}},
+    };
+    for (const Step& s : steps) {
+        command(s.command);
+        for (int id : s.on) EXPECT_TRUE(checked(id)) << "after " << s.command << ": " << id;
+        for (int id : s.off) EXPECT_FALSE(checked(id)) << "after " << s.command << ": " << id;
+    }
+    EXPECT_TRUE(greyed(139));
+    EXPECT_EQ(fig.phflag, 1);
+    EXPECT_EQ(warnflag, 1);
+    EXPECT_EQ(alertflag, 1);
+    EXPECT_EQ(aspect, 0);
+    warnflag = alertflag = 0;
+}
+
+TEST_F(ShellTest, RefreshAppliesTheConsistencyRules) {
+    start();
+    fig.fastflag = 1;
+    fig.quarterflag = 1;
+    fig.solidflag = 2;
+    fig.z[0] = 0;
+    fig.colorflag = 1;
+    command(128);  // Escape refreshes
+    for (int id : {100, 104, 105, 284, 287}) EXPECT_TRUE(greyed(id)) << id;
+    EXPECT_EQ(fig.fastflag, 0);
+    EXPECT_EQ(fig.quarterflag, 0);
+
+    // A formula text under the General loop: Mandelbrot/Julia allowed, Biomorph not.
+    setText(fig.z, "P0");
+    fig.code1 = 9;
+    setText(fig.formulatext, "z*z+c");
+    fig.fastflag = 4;
+    refreshMenus();
+    EXPECT_FALSE(greyed(284));
+    EXPECT_TRUE(greyed(287));
+    EXPECT_EQ(fig.fastflag, 0);
+    EXPECT_FALSE(greyed(100));
+    EXPECT_TRUE(greyed(105) == false);
+}
+
+TEST_F(ShellTest, RefreshDoesNothingWhileTheBarIsDetached) {
+    start();
+    menuAttach(false);
+    fig.julia = 11;
+    fig.z[0] = 0;
+    fig.fastflag = 1;
+    refreshMenus();
+    EXPECT_TRUE(checked(109));
+    EXPECT_FALSE(checked(111));
+    EXPECT_EQ(fig.fastflag, 1);
+    menuAttach(true);
+}
+
+TEST_F(ShellTest, ColourScalingMarks) {
+    start();
+    fig.addflag = 1;
+    refreshMenus();
+    for (int id : {128, 129, 132}) EXPECT_FALSE(checked(id)) << id;
+    command(128);
+    EXPECT_TRUE(checked(128));
+    EXPECT_EQ(fig.addflag, 0);
+}
+
+// ---- Figure transitions ----------------------------------------------------------------------
+
+TEST_F(ShellTest, BinaryAndExternalDecomposition) {
+    start();
+    const int binary[][2] = {{0, 1}, {1, 0}, {2, 1}, {3, 5}, {4, 3}, {5, 3}};
+    for (auto [before, after] : binary) {
+        fig.preflag = before;
+        command(124);
+        EXPECT_EQ(fig.preflag, after) << before;
+        EXPECT_EQ(checked(124), after == 1 || after == 3);
+    }
+    struct Ext {
+        int before, after;
+        const char* label;
+    } external[] = {{0, 5, "In&ternal"}, {5, 0, "Ex&ternal"}, {1, 3, "In&ternal"},
+                    {3, 1, "Ex&ternal"}, {2, 4, "In&ternal"}, {4, 2, "Ex&ternal"}};
+    for (const Ext& e : external) {
+        fig.preflag = e.before;
+        command(205);
+        EXPECT_EQ(fig.preflag, e.after) << e.before;
+        EXPECT_EQ(headless().menu[205].label, e.label) << e.before;
+    }
+    // Internal without decomposition: nothing checked, the label names the inside.
+    fig.preflag = 5;
+    refreshMenus();
+    EXPECT_FALSE(checked(124));
+    EXPECT_FALSE(checked(202));
+    EXPECT_EQ(headless().menu[205].label, "In&ternal");
+}
+
+TEST_F(ShellTest, MapItemsAndTheFastMode) {
+    start();
+    struct Case {
+        int limitflag, fastflag, command, limitAfter, fastAfter;
+    } cases[] = {
+        {2, 2, 207, 5, 2},  // "<Abs" keeps the mode that suits it
+        {2, 1, 207, 5, 0},
+        {5, 2, 118, 2, 0},  // Abs(Z) clears only that mode
+        {5, 1, 118, 2, 1},
+        {2, 1, 114, 3, 0},  // the others always clear it
+        {2, 1, 118, 2, 1},  // the item in force changes nothing
+    };
+    for (const Case& c : cases) {
+        fig.limitflag = c.limitflag;
+        fig.fastflag = c.fastflag;
+        command(c.command);
+        EXPECT_EQ(fig.limitflag, c.limitAfter) << c.command;
+        EXPECT_EQ(fig.fastflag, c.fastAfter) << c.limitflag << " " << c.fastflag << " " << c.command;
+    }
+}
+
+TEST_F(ShellTest, FastModesAndRenormalize) {
+    start();
+    fig.levelflag = 2;
+    fig.solidflag = 0;
+    fig.limitflag = 4;
+    fig.qflag = 1;
+    command(284);
+    EXPECT_EQ(fig.fastflag, 1);
+    EXPECT_EQ(fig.limitflag, 2);
+    EXPECT_EQ(fig.solidflag, 1);
+    EXPECT_EQ(fig.levelflag, 0);
+    EXPECT_EQ(fig.qflag, 0);
+    EXPECT_TRUE(checked(284));
+    command(287);
+    EXPECT_EQ(fig.fastflag, 4);
+    EXPECT_EQ(fig.bioflag, 1);
+    EXPECT_TRUE(checked(287));
+    EXPECT_FALSE(checked(284));
+    command(287);
+    EXPECT_EQ(fig.fastflag, 0);
+
+    fig.fastflag = 1;
+    fig.convlimit = 0;
+    command(123);
+    EXPECT_EQ(fig.qflag, 1);
+    EXPECT_EQ(fig.fastflag, 0);
+    EXPECT_EQ(fig.degree, 2);
+    EXPECT_DOUBLE_EQ(fig.convlimit, 0.0001);
+    fig.bioflag = 2;
+    command(123);
+    EXPECT_EQ(fig.qflag, 0);
+    EXPECT_EQ(fig.bioflag, 0);
+}
+
+TEST_F(ShellTest, AspectCommandsSetThePlotHeight) {
+    start();
+    fig.rsteps = 800;
+    fig.isteps = 333;
+    command(143);  // 4/3 switched off: the height stays
+    EXPECT_EQ(aspect, 0);
+    EXPECT_EQ(fig.isteps, 333);
+    command(274);
+    EXPECT_EQ(aspect, 2);
+    EXPECT_EQ(fig.isteps, 768);  // square, then cut to the picture height
+    EXPECT_EQ(fig.rsteps, 768);
+    command(274);  // 1/1 switched off: three quarters
+    EXPECT_EQ(aspect, 0);
+    EXPECT_EQ(fig.isteps, 576);
+}
+
+TEST_F(ShellTest, SizeCommands) {
+    HookSwap<int (*)()> undo(writeUndoFile, countUndo);
+    undoWrites = 0;
+    start();
+    command(295);
+    EXPECT_EQ(picwidth, 640);
+    EXPECT_EQ(picheight, 480);
+    EXPECT_TRUE(checked(295));
+    EXPECT_FALSE(checked(297));
+    EXPECT_EQ(coltable1[639], 960);
+    command(295);  // the size in force: only the undo file
+    EXPECT_EQ(undoWrites, 2);
+    EXPECT_EQ(picwidth, 640);
+    command(296);
+    EXPECT_EQ(picwidth, 800);
+    EXPECT_TRUE(checked(296));
+}
+
+TEST_F(ShellTest, ResetFigureAsksWhenWarnIsOn) {
+    start();
+    warnflag = 1;
+    fig.iterations = 555;
+    headless().boxAnswers = {kAnswerCancel};
+    command(187);
+    ASSERT_EQ(headless().boxes.size(), 1u);
+    EXPECT_EQ(headless().boxes[0].text, "Okay to reset this figure?");
+    EXPECT_EQ(headless().boxes[0].caption, plotname);
+    EXPECT_EQ(fig.iterations, 555);
+    command(187);
+    EXPECT_NE(fig.iterations, 555);
+    warnflag = 0;
+    fig.iterations = 555;
+    command(187);
+    EXPECT_EQ(headless().boxes.size(), 2u);
+    EXPECT_NE(fig.iterations, 555);
+}
+
+TEST_F(ShellTest, ExHandleLeavesOverflowArmedWhenSwitchedOff) {
+    start();
+    command(260);
+    EXPECT_EQ(exhandle, 0);
+    EXPECT_FALSE(checked(260));
+    EXPECT_EQ(fparmed.load(), kFpAll);
+    command(260);
+    EXPECT_EQ(exhandle, 1);
+    EXPECT_TRUE(checked(260));
+    EXPECT_EQ(fparmed.load(), kFpAll);
+}
+
+TEST_F(ShellTest, DrawingWindowCommands) {
+    start();
+    command(299);
+    EXPECT_EQ(numwindows, 2);
+    EXPECT_TRUE(checked(302));
+    EXPECT_FALSE(checked(301));
+    EXPECT_FALSE(greyed(300));
+    command(301);
+    EXPECT_EQ(curwindow, 0);
+    EXPECT_TRUE(checked(301));
+    command(300);
+    EXPECT_EQ(numwindows, 1);
+    EXPECT_TRUE(greyed(300));
+    EXPECT_EQ(headless().menu.count(302), 0u);
+}
+
+TEST_F(ShellTest, ExitAsksAboutChangesAndCancelKeepsRunning) {
+    HookSwap<int (*)()> hook(saveChangesQuestion, scriptedQuestion);
+    questionsAsked = 0;
+    start();
+    warnflag = 1;
+    changed = 1;
+    questionAnswer = 0;
+    command(106);
+    EXPECT_EQ(questionsAsked, 1);
+    EXPECT_TRUE(headless().created);
+    questionAnswer = 1;
+    postMessage({kMainWindow, kMsgKeyDown, 'X', kModCtrl});  // the accelerator
+    Message m;
+    int quit = 0;
+    while (peekMessage(m)) {
+        if (m.kind == kMsgQuit) quit = 1;
+        else if (!acceleratorTranslate(m)) dispatchMessage(m);
+    }
+    EXPECT_EQ(questionsAsked, 2);
+    EXPECT_FALSE(headless().created);
+    EXPECT_EQ(quit, 1);
+    warnflag = 0;
+}
+
+// ---- Plotting ---------------------------------------------------------------------------------
+
+TEST_F(ShellTest, NewPlotWithoutFormulaOnlyRestoresTheScrollBars) {
+    start();
+    fig.z[0] = fig.z2[0] = 0;
+    fig.code1 = 0;
+    scrollmaxx = 7;
+    scrollfrozen = 1;
+    changed = 0;
+    command(100);
+    EXPECT_EQ(scrollfrozen, 0);
+    EXPECT_EQ(headless().scrollMax[kScrollH], 8);
+    EXPECT_EQ(changed, 0);
+}
+
+TEST_F(ShellTest, CyclingKeyDuringAPlotKeepsItRunningOtherKeysStopIt) {
+    start();
+    command(295);
+    const PalEntry before = headless().palette[20];
+    postMessage({kMainWindow, kMsgCommand, 100, 0});
+    postMessage({kMainWindow, kMsgKeyDown, kKeyLeft, 0});
+    headlessDrain();
+    EXPECT_EQ(fig.continueflag, 0);
+    EXPECT_TRUE(greyed(108));
+    const PalEntry after = headless().palette[20];
+    EXPECT_TRUE(before.r != after.r || before.g != after.g || before.b != after.b);
+
+    postMessage({kMainWindow, kMsgCommand, 100, 0});
+    postMessage({kMainWindow, kMsgKeyDown, 'A', 0});
+    headlessDrain();
+    EXPECT_EQ(fig.continueflag, 1);
+    EXPECT_FALSE(greyed(108));
+    EXPECT_TRUE(headless().attached);
+    EXPECT_EQ(plotting, 0);
+
+    command(108);  // Continue Draw finishes it
+    EXPECT_EQ(fig.continueflag, 0);
+    EXPECT_TRUE(greyed(108));
+}
+
+TEST_F(ShellTest, CloseDuringAPlotOnlyStopsIt) {
+    start();
+    command(295);
+    postMessage({kMainWindow, kMsgCommand, 100, 0});
+    postMessage({kMainWindow, kMsgSysCommand, kSysClose, 0});
+    headlessDrain();
+    EXPECT_TRUE(headless().created);
+    EXPECT_EQ(fig.continueflag, 1);
+    postMessage({kMainWindow, kMsgCommand, 100, 0});
+    postMessage({kMainWindow, kMsgMouseDown, 5, 5});
+    headlessDrain();
+    EXPECT_EQ(fig.continueflag, 1);
+}
+
+TEST_F(ShellTest, PlotFreezesScrollBarsAndDetachesTheMenu) {
+    start();
+    command(295);
+    struct Seen {
+        bool attached = true;
+        int scrollMax = -1, frozen = 0;
+    };
+    static Seen seen;
+    seen = Seen{};
+    windowSetProc(kMsgUser, [](const Message&) -> long {
+        seen.attached = headless().attached;
+        seen.scrollMax = headless().scrollMax[kScrollH];
+        seen.frozen = scrollfrozen;
+        return 0;
+    });
+    postMessage({kMainWindow, kMsgCommand, 100, 0});
+    postMessage({kMsgUser, kMsgUser, 0, 0});
+    headlessDrain();
+    windowSetProc(kMsgUser, nullptr);
+    EXPECT_FALSE(seen.attached);
+    EXPECT_EQ(seen.scrollMax, 0);
+    EXPECT_EQ(seen.frozen, 1);
+    EXPECT_TRUE(headless().attached);
+    EXPECT_EQ(scrollfrozen, 0);
+    EXPECT_EQ(headless().scrollMax[kScrollH], scrollmaxx + 1);
+}
+
+TEST_F(ShellTest, AutoSaveTimerDuringAPlot) {
+    start();
+    command(295);
+    command(141);
+    ASSERT_EQ(autosave, 1);
+    headless().timersFail = true;
+    command(100);
+    ASSERT_EQ(headless().boxes.size(), 1u);
+    EXPECT_EQ(headless().boxes[0].text, "Timer not available for autosave option.");
+    EXPECT_EQ(headless().boxes[0].icon, kIconWarning);
+    headless().timersFail = false;
+
+    // The end of a plot saves; so does the 30th minute, which then counts again.
+    const std::string file = housekeepingPath(kAutoSaveFile);
+    EXPECT_TRUE(fs::exists(file));
+    fs::remove(file);
+    autosave = 29;
+    postMessage({kMainWindow, kMsgTimer, kAutoSaveTimer, 0});
+    headlessDrain();
+    EXPECT_EQ(autosave, 30);
+    EXPECT_FALSE(fs::exists(file));
+    postMessage({kMainWindow, kMsgTimer, kAutoSaveTimer, 0});
+    headlessDrain();
+    EXPECT_EQ(autosave, 1);
+    EXPECT_TRUE(fs::exists(file));
+
+    command(100);
+    EXPECT_TRUE(headless().timers.empty());
+    EXPECT_EQ(autosave, 1);
+}
+
+// ---- Keys and letters -------------------------------------------------------------------------
+
+TEST_F(ShellTest, QuickSaveAndLoadRoundTrip) {
+    start();
+    command(295);
+    const std::string file = housekeepingPath(kTempPlotFile);
+    postMessage({kMainWindow, kMsgChar, 's', 0});
+    headlessDrain();
+    EXPECT_FALSE(fs::exists(file));
+    const std::vector<uint8_t> plotted = picture();
+    const int iterations = fig.iterations;
+    postMessage({kMainWindow, kMsgChar, 'S', 0});
+    postMessage({kMainWindow, kMsgChar, 'C', 0});
+    headlessDrain();
+    ASSERT_TRUE(fs::exists(file));
+    EXPECT_EQ(headlessPixel(picwidth / 2, picheight / 2), kClearByte);
+    EXPECT_EQ(headlessPixel(0, 0), kClearByte);
+    fig.iterations = 7;
+    changed = 1;
+    postMessage({kMainWindow, kMsgChar, 'Q', 0});
+    headlessDrain();
+    EXPECT_EQ(picture(), plotted);
+    EXPECT_EQ(fig.iterations, iterations);
+    EXPECT_EQ(changed, 0);
+    EXPECT_EQ(headless().beeps, 0);
+
+    // "R" reads the data-only file: a missing one gives the disk message.
+    postMessage({kMainWindow, kMsgChar, 'R', 0});
+    headlessDrain();
+    EXPECT_EQ(headless().beeps, 1);
+    ASSERT_EQ(headless().boxes.size(), 1u);
+    EXPECT_EQ(headless().boxes[0].text, "Problem with disk read/write.");
+    EXPECT_EQ(headless().boxes[0].caption.rfind("I/O Error: ", 0), 0u);
+    postMessage({kMainWindow, kMsgChar, 'F', 0});
+    postMessage({kMainWindow, kMsgChar, 'R', 0});
+    headlessDrain();
+    EXPECT_TRUE(fs::exists(housekeepingPath(kFunctionFile)));
+    EXPECT_EQ(headless().beeps, 1);
+}
+
+TEST_F(ShellTest, LettersAreRefusedWhilePlotting) {
+    start();
+    command(295);
+    postMessage({kMainWindow, kMsgCommand, 100, 0});
+    postMessage({kMainWindow, kMsgChar, 'S', 0});
+    headlessDrain();
+    EXPECT_FALSE(fs::exists(housekeepingPath(kTempPlotFile)));
+}
+
+TEST_F(ShellTest, ColumnLimitOutline) {
+    start();
+    command(295);
+    std::memset(picbits, 77, static_cast<size_t>(picwidth) * picheight);
+    for (int c = 10; c < 20; ++c) coltable1[c] = 100;
+    postMessage({kMainWindow, kMsgChar, 'B', 0});
+    headlessDrain();
+    // Above the highest limit everything is cleared; below it each column is drawn down to
+    // its own limit.
+    EXPECT_EQ(headlessPixel(15, 50), kClearByte);
+    EXPECT_EQ(headlessPixel(15, 99), kClearByte);
+    EXPECT_EQ(headlessPixel(15, 100), 77);
+    EXPECT_EQ(headlessPixel(15, 300), 77);
+    EXPECT_EQ(headlessPixel(5, 300), kClearByte);
+    EXPECT_EQ(headlessPixel(5, 478), kClearByte);
+    EXPECT_EQ(headlessPixel(5, 479), 77);
+    EXPECT_EQ(coltable1[5], 479);
+    EXPECT_EQ(coltable1[15], 100);
+}
+
+TEST_F(ShellTest, KeysAreIgnoredInQuarterMode) {
+    start();
+    const PalEntry before = headless().palette[20];
+    fig.quarterflag = 1;
+    postMessage({kMainWindow, kMsgKeyDown, kKeyLeft, 0});
+    headlessDrain();
+    EXPECT_EQ(headless().palette[20].r, before.r);
+    EXPECT_EQ(headless().palette[20].g, before.g);
+    EXPECT_EQ(headless().palette[20].b, before.b);
+    fig.quarterflag = 0;
+}
+
+// ---- Window messages --------------------------------------------------------------------------
+
+TEST_F(ShellTest, ScrollingKeepsTheOffsetInRange) {
+    start();
+    postMessage({kMainWindow, kMsgSize, 640, 480});
+    headlessDrain();
+    ASSERT_EQ(scrollmaxx, 384);
+    ASSERT_EQ(scrollmaxy, 288);
+    EXPECT_EQ(headless().scrollMax[kScrollH], 385);
+    struct Step {
+        int bar, code, thumb, expect;
+    } steps[] = {
+        {kScrollH, kScrollLineUp, 0, 0},
+        {kScrollH, kScrollThumbPosition, 0, 0},
+        {kScrollH, kScrollLineDown, 0, 5},
+        {kScrollH, kScrollThumbTrack, 200, 5},
+        {kScrollH, kScrollThumbPosition, 380, 380},
+        {kScrollH, kScrollPageDown, 0, 384},
+        {kScrollH, kScrollPageUp, 0, 334},
+        {kScrollV, kScrollThumbPosition, 1, 1},
+        {kScrollV, kScrollLineUp, 0, 0},
+        {kScrollV, kScrollPageDown, 0, 50},
+    };
+    for (const Step& s : steps) {
+        postMessage({kMainWindow, s.bar == kScrollH ? kMsgHScroll : kMsgVScroll, s.code, s.thumb});
+        headlessDrain();
+        EXPECT_EQ(s.bar == kScrollH ? scrollx : scrolly, s.expect) << s.code << " " << s.thumb;
+        EXPECT_EQ(headless().scrollPos[s.bar], s.expect);
+    }
+    EXPECT_EQ(headless().offsetX, 334);
+    EXPECT_EQ(headless().offsetY, 50);
+    // A larger window pulls the offset back into the new range.
+    postMessage({kMainWindow, kMsgSize, 1000, 760});
+    headlessDrain();
+    EXPECT_EQ(scrollx, 24);
+    EXPECT_EQ(scrolly, 8);
+}
+
+TEST_F(ShellTest, StatusLineFollowsTheHighlightedItem) {
+    start();
+    struct Case {
+        long item, flags;
+        const char* text;
+    } cases[] = {
+        {282, 0, "Undo last zoom, edit or load"},
+        {276, 0, "Load file #1 last viewed or worked on"},
+        {281, kMenuGreyed, "Load file #5 last viewed or worked on"},
+        {147, kMenuFlagPopup, "New, Reset, Zoom, Show, Continue, Load, Save, Print, Exit, About"},
+        {283, kMenuFlagPopup, "Set Auto Aspect to 4:3 or 1:1"},
+        {9999, kMenuFlagPopup, "<Shift-F1> Help, <Shift-F2> Load Function, <Ctrl-X> Exit"},
+        {9999, 0, " "},
+        {0, kMenuClosed, "<Shift-F1> Help, <Shift-F2> Load Function, <Ctrl-X> Exit"},
+    };
+    for (const Case& c : cases) {
+        postMessage({kMainWindow, kMsgMenuSelect, c.item, c.flags});
+        headlessDrain();
+        EXPECT_EQ(headless().status, c.text) << c.item;
+    }
+}
+
+TEST_F(ShellTest, EveryMenuItemHasAStatusText) {
+    start();
+    for (const auto& [id, item] : headless().menu) {
+        const int text = item.popup >= 0 && headless().popups.count(id) ? statusTextId(id, kMenuFlagPopup)
+                                                                        : statusTextId(id, 0);
+        EXPECT_STRNE(loadString(text), "") << id;
+        EXPECT_STRNE(loadString(text), " ") << id;
+    }
+}
+
+TEST_F(ShellTest, ContextHelpWithF1OnAMenuItem) {
+    start();
+    struct Case {
+        int item, flags;
+        int helpShown, context;
+    } cases[] = {
+        {100, 0, 1, 608},         // the topic, and no plot
+        {297, 0, 1, 767},
+        {108, 0, 0, -1},          // no topic: the command is swallowed
+        {206, 0, 1, 0},           // Help Index runs as usual
+        {100, kMenuGreyed, 0, -1},
+        {147, kMenuFlagPopup, 0, -1},
+    };
+    for (const Case& c : cases) {
+        headless().helpShown = 0;
+        headless().helpContext = -1;
+        headless().highlighted = c.item;
+        changed = 0;
+        postMessage({kMainWindow, kMsgMenuSelect, c.item, c.flags});
+        postMessage({kMainWindow, kMsgMenuHelp, 0, 0});
+        headlessDrain();
+        EXPECT_EQ(headless().helpShown, c.helpShown) << c.item;
+        EXPECT_EQ(headless().helpContext, c.context) << c.item;
+        EXPECT_EQ(changed, 0) << c.item;
+        EXPECT_EQ(helpmode, 0) << c.item;
+    }
+}
+
+TEST_F(ShellTest, HelpCommandsOpenTheirTopics) {
+    start();
+    const int topics[][2] = {{244, 750}, {206, 0}, {326, 771}, {328, 773}, {242, 674}};
+    for (auto [cmd, topic] : topics) {
+        command(cmd);
+        EXPECT_EQ(headless().helpContext, topic) << cmd;
+        EXPECT_EQ(headless().helpDir, helppath);
+    }
+    postMessage({kMainWindow, kMsgKeyDown, kKeyF1, kModShift});
+    headless().helpContext = -1;
+    Message m;
+    while (peekMessage(m))
+        if (!acceleratorTranslate(m)) dispatchMessage(m);
+    EXPECT_EQ(headless().helpContext, 0);
+}
+
+TEST_F(ShellTest, PictureWindowCyclesAndCloses) {
+    start();
+    command(133);
+    ASSERT_TRUE(headless().fullView);
+    const PalEntry before = headless().palette[20];
+    for (int key : {kKeyEnter, kKeyEnter}) {
+        postMessage({kPictureWindow, kMsgKeyDown, key, 0});
+        headlessDrain();
+        EXPECT_TRUE(headless().fullView) << key;
+    }
+    EXPECT_NE(std::memcmp(&before, &headless().palette[20], sizeof before), 0);
+    postMessage({kPictureWindow, kMsgKeyDown, kKeyEscape, 0});
+    headlessDrain();
+    EXPECT_FALSE(headless().fullView);
+    command(133);
+    postMessage({kPictureWindow, kMsgMouseDown, 3, 3});
+    headlessDrain();
+    EXPECT_FALSE(headless().fullView);
+    EXPECT_EQ(picturewindow, 0);
 }
