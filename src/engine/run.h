@@ -39,6 +39,11 @@ void putPlotByte(Plot& p, int x, int y, int value);
 void lineScan(PlotRun& r);
 void solidGuess(PlotRun& r);
 void tesseral(PlotRun& r);
+// Pieces of the scans that the parallel scans (parallel.cpp) run on their own threads.
+void solidSetup(PlotRun& r);   // sizes, steps, placement and halves of solid guessing
+int traceRect(PlotRun& r, int x0, int y0, int x1, int y1);   // 1 when filled
+void evaluateInterior(PlotRun& r, int x0, int y0, int x1, int y1);
+void subdivide(PlotRun& r, int x0, int y0, int x1, int y1);   // one tesseral rectangle
 
 // Iteration (loops.cpp): each returns the escape count.
 int inlineLoop(Orbit& o, Plot& p);

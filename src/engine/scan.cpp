@@ -58,7 +58,7 @@ void lineScan(PlotRun& r) {
 }
 
 // Evaluates the interior of (x0, y0, x1, y1) column by column.
-static void evaluateInterior(PlotRun& r, int x0, int y0, int x1, int y1) {
+void evaluateInterior(PlotRun& r, int x0, int y0, int x1, int y1) {
     for (int x = x0 + 1; x < x1; x++) {
         r.bufcol = x + r.p.colbase;
         r.bufrow = y0 + 1 + r.p.rowbase;
@@ -69,7 +69,7 @@ static void evaluateInterior(PlotRun& r, int x0, int y0, int x1, int y1) {
 
 // Traces the border of (x0, y0, x1, y1) clockwise; returns 1 when the rectangle counts as
 // filled (its interior then holds the border's colour).
-static int traceRect(PlotRun& r, int x0, int y0, int x1, int y1) {
+int traceRect(PlotRun& r, int x0, int y0, int x1, int y1) {
     Plot& p = r.p;
     bool uniform = true, any = false;
     int colour = 0;
@@ -147,7 +147,7 @@ static void solidSizes(PlotRun& r) {
     }
 }
 
-void solidGuess(PlotRun& r) {
+void solidSetup(PlotRun& r) {
     Plot& p = r.p;
     Figure& f = p.f;
     solidSizes(r);
@@ -161,6 +161,12 @@ void solidGuess(PlotRun& r) {
         p.halfcol = f.rsteps / 2 - 1;
     }
     r.tesscount = 1;
+}
+
+void solidGuess(PlotRun& r) {
+    Plot& p = r.p;
+    const Figure& f = p.f;
+    solidSetup(r);
     const int rsteps = f.rsteps, isteps = f.isteps;
     int off, t = r.firstrow;
     bool complete = false;
@@ -201,7 +207,7 @@ void solidGuess(PlotRun& r) {
     }
 }
 
-static void subdivide(PlotRun& r, int x0, int y0, int x1, int y1) {
+void subdivide(PlotRun& r, int x0, int y0, int x1, int y1) {
     Figure& f = r.p.f;
     bool small = x1 - x0 < 6 || y1 - y0 < 4;
     if (!r.tessactive) {
