@@ -10,9 +10,6 @@
 
 int autocentre = 0;
 
-// Passes of one pixel in Repeat mode when none ends through abortflag.
-constexpr int kRepeatPasses = 4;
-
 void computeSteps(Plot& p) {
     const Figure& f = p.f;
     p.delxr = (f.rtl - f.rmin) / f.rsteps;

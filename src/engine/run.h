@@ -24,6 +24,10 @@ struct PlotRun {
     bool stopped() const { return stop->load(std::memory_order_relaxed) != 0; }
 };
 
+// Repeat mode repeats a pixel until a pass of the General loop ends through abortflag; a
+// pixel whose passes never abort ends after this many passes, coloured by the last one.
+constexpr int kRepeatPasses = 4;
+
 // Screen updates (pixel.cpp / scan.cpp).
 void pushPicture(PlotRun& r);
 void showArea(PlotRun& r, int x, int y, int w, int h);

@@ -5,9 +5,18 @@
 #include <limits>
 #include <utility>
 
+#include "engine/colour.h"
+#include "engine/run.h"
 #include "plot_harness.h"
 
 namespace {
+
+// A step that keeps z and raises abortflag at one chosen call.
+int stepCalls = 0, abortOnCall = 0;
+void countingStep(Orbit& o, Plot&) {
+    o.nzx = o.zx, o.nzy = o.zy;
+    if (++stepCalls == abortOnCall) o.abortflag = 1;
+}
 
 class PlotTest : public ::testing::Test {
 protected:
@@ -275,6 +284,55 @@ TEST_F(PlotTest, RepeatModeWithoutAbortStillEnds) {
         ASSERT_EQ(h.run(), 1);
         EXPECT_EQ(fig.continueflag, 0);
         EXPECT_TRUE(h.pic == once.pic) << "fastflag " << fastflag;
+    }
+}
+
+TEST_F(PlotTest, RepeatModeEndsWithTheFirstAbortedPass) {
+    // Ten steps per pass; an abort ends Repeat mode for the rest of the plot.
+    constexpr int kIter = 10;
+    struct Case { int abortOn, firstPixelCalls, repeatAfter, secondPixelCalls; } cases[] = {
+        {0, kRepeatPasses * kIter, 1, kRepeatPasses * kIter},   // never aborts: bounded
+        {3, 3, 0, kIter},                                       // first pass aborts
+        {kIter + 4, kIter + 4, 0, kIter},                       // second pass aborts
+    };
+    for (const Case& c : cases) {
+        fig.fastflag = 0, fig.code1 = 7, fig.iterations = kIter;
+        std::vector<uint8_t> pic(kPicW * kPicH, 0);
+        std::atomic<int> stop{0};
+        auto r = std::make_unique<PlotRun>();
+        r->p.f = fig;
+        r->p.pic = pic.data(), r->p.picwidth = kPicW, r->p.picheight = kPicH;
+        colourSetup(r->p);
+        computeSteps(r->p);
+        r->p.bailout = 4;
+        r->p.repeatmode = 1;
+        r->stop = &stop;
+        r->step = countingStep;
+        stepCalls = 0, abortOnCall = c.abortOn;
+        EXPECT_EQ(evaluatePixel(*r, 0, 0), 1);
+        EXPECT_EQ(stepCalls, c.firstPixelCalls) << "abort on " << c.abortOn;
+        EXPECT_EQ(r->p.repeatmode, c.repeatAfter) << "abort on " << c.abortOn;
+        stepCalls = 0, abortOnCall = 0;
+        EXPECT_EQ(evaluatePixel(*r, 1, 0), 1);
+        EXPECT_EQ(stepCalls, c.secondPixelCalls) << "abort on " << c.abortOn;
+    }
+}
+
+TEST_F(PlotTest, SignedMapTestsEscapeOnlyOnThePositiveSide) {
+    // z^3 + c from c = -3 runs off to minus infinity along the real axis.
+    struct Case { int limitflag; int byte; } cases[] = {
+        {3, 245},   // Z-Real: beyond the single-precision range counts as never escaping
+        {0, 10},    // Z-Real+Z-Imag: never escapes, the orbit overflows: colour value 0
+        {6, 11},    // Abs(Z-Real): escapes at the second step (|-30| > 4)
+    };
+    for (const Case& c : cases) {
+        defaultPlotFigure();
+        setText(fig.z, "p5; z^3+c");
+        fig.fastflag = 0, fig.zlimit = 4, fig.limitflag = c.limitflag;
+        onePixel(-3, 0);
+        PlotHarness h;
+        ASSERT_EQ(h.run(), 1);
+        EXPECT_EQ(h.at(kOneX, kOneY), c.byte) << "limitflag " << c.limitflag;
     }
 }
 
