@@ -357,6 +357,7 @@ int printToFile(const char* path) {
 }
 int printBegin(const char*) {
     if (g_state.printFails || printLinesPerPage() == 0) return 0;
+    g_state.printTarget = g_state.printFile;
     g_state.pages.assign(1, {});
     return 1;
 }

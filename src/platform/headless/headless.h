@@ -104,6 +104,7 @@ struct HeadlessState {
     // printToFile) the pages go to that file: 60 lines when there is no printer.
     int linesPerPage = 60;
     std::string printFile;
+    std::string printTarget;   // printFile when the last job began ("" the printer)
     bool printFails = false;
     std::vector<std::vector<std::string>> pages;
 

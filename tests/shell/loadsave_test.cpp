@@ -1,0 +1,478 @@
+// Load and Save through scripted choosers and boxes, the save-changes question, Undo, the
+// recent files and the printed report, on the headless backend with a started shell.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "figure/figure.h"
+#include "files/files.h"
+#include "palette/palette.h"
+#include "platform/headless/headless.h"
+#include "shell/loadsave.h"
+#include "shell/shell.h"
+#include "surfaces/surfaces.h"
+
+namespace {
+
+std::vector<uint8_t> readBytes(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+}
+
+bool exists(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0;
+}
+
+void writeBytes(const std::string& path, const std::string& bytes) {
+    std::ofstream f(path, std::ios::binary);
+    f << bytes;
+}
+
+uint32_t le32(const std::vector<uint8_t>& b, size_t at) {
+    return b.size() < at + 4 ? 0xFFFFFFFFu : uint32_t(b[at] | b[at + 1] << 8 | b[at + 2] << 16 | uint32_t(b[at + 3]) << 24);
+}
+
+class LoadSave : public ::testing::Test {
+protected:
+    std::string dir, oldcwd;
+
+    void SetUp() override {
+        char tmpl[] = "/tmp/korvo-loadsave-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+        char cwd[4096];
+        oldcwd = getcwd(cwd, sizeof cwd) ? cwd : "/";
+        ASSERT_EQ(chdir(dir.c_str()), 0);  // no title files here
+        setenv("XDG_CONFIG_HOME", (dir + "/config").c_str(), 1);
+        setenv("XDG_STATE_HOME", (dir + "/state").c_str(), 1);
+        headlessReset();
+        failAllocation(0);
+        changed = 0;
+        loadfilterindex = savefilterindex = 1;
+        setText(loadpattern, "*.bmp; *.kv");
+        ASSERT_EQ(shellStart("", kShowNormal), 1);
+        // The start-up plot leaves a picture; the boxes and beeps of the tests start here.
+        headless().boxes.clear();
+        headless().beeps = 0;
+    }
+    void TearDown() override {
+        if (headless().created) destroyMainWindow();
+        if (chdir(oldcwd.c_str()) != 0) ADD_FAILURE();
+        std::string cmd = "rm -rf '" + dir + "'";
+        if (std::system(cmd.c_str()) != 0) ADD_FAILURE();
+    }
+
+    std::string path(const char* name) const { return dir + "/" + name; }
+    void choose(const std::string& answer) { headless().fileAnswers.push_back(answer); }
+    void answerBox(int answer) { headless().boxAnswers.push_back(answer); }
+    std::vector<uint8_t> picture() const { return std::vector<uint8_t>(picbits, picbits + picwidth * picheight); }
+    void scribble(uint8_t v) { std::memset(picbits, v, size_t(picwidth) * picheight); }
+    // Saves the current figure and picture as name with kind 1; the figure file's path.
+    std::string saveAs(const char* name) {
+        savefilterindex = 1;
+        choose(path(name));
+        EXPECT_EQ(saveCommand(), kSaveDone);
+        return path(name) + ".KV";
+    }
+    const HeadlessBox* lastBox() const { return headless().boxes.empty() ? nullptr : &headless().boxes.back(); }
+};
+
+TEST_F(LoadSave, SaveKindsWriteTheirFilesAndKeepTheBaseName) {
+    struct Case {
+        int kind;
+        const char* typed;
+        std::vector<const char*> written, absent;
+        bool becomesName;
+    };
+    const Case cases[] = {
+        {1, "one", {"one.KV", "one.bmp"}, {"one.gif", "one.kv"}, true},
+        {2, "two.txt", {"two.KV", "two.gif"}, {"two.bmp", "two.txt"}, false},
+        {3, "three.bmp", {"three.KV"}, {"three.gif"}, false},
+        {4, "four.kv", {"four.pl"}, {"four.KV", "four.bmp", "four.kv"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        setText(plotname, "Before");
+        changed = 1;
+        savefilterindex = c.kind;
+        choose(path(c.typed));
+        EXPECT_EQ(saveCommand(), kSaveDone);
+        for (const char* f : c.written) EXPECT_TRUE(exists(path(f))) << f;
+        for (const char* f : c.absent) EXPECT_FALSE(exists(path(f))) << f;
+        const std::string kv = replaceExtension(path(c.typed), ".KV");
+        EXPECT_EQ(std::string(plotname), c.becomesName ? kv : "Before");
+        EXPECT_EQ(std::string(recentfiles[0]) == kv, c.becomesName);
+        EXPECT_EQ(changed, c.becomesName ? 0 : 1);
+        EXPECT_TRUE(headless().boxes.empty());
+    }
+    // Kind 1 writes the picture uncompressed, 8 bits a pixel.
+    std::vector<uint8_t> bmp = readBytes(path("one.bmp"));
+    ASSERT_GT(bmp.size(), 54u);
+    EXPECT_EQ(bmp[0], 'B');
+    EXPECT_EQ(bmp[28], 8);
+    EXPECT_EQ(le32(bmp, 30), 0u);
+    EXPECT_EQ(headless().fileTitles.back(), "Save Function/Palettes");
+    EXPECT_EQ(headless().fileFilters.back().size(), 4u);
+}
+
+TEST_F(LoadSave, ReplacingAnExistingFileAsksOnceAndCancelKeepsIt) {
+    const std::string kv = saveAs("keep");
+    const std::vector<uint8_t> before = readBytes(kv);
+    fig.iterations = 4321;
+    for (int answer : {kAnswerCancel, kAnswerOk}) {
+        headless().boxes.clear();
+        answerBox(answer);
+        choose(path("keep"));
+        EXPECT_EQ(saveCommand(), answer == kAnswerOk ? kSaveDone : kSaveCancelled);
+        ASSERT_EQ(headless().boxes.size(), 1u);
+        EXPECT_EQ(headless().boxes[0].text, "File Exists, Replace?");
+        EXPECT_EQ(headless().boxes[0].caption, kv);
+        EXPECT_EQ(readBytes(kv) == before, answer == kAnswerCancel);
+    }
+}
+
+TEST_F(LoadSave, FailedSaveShowsTheDiskMessageAndKeepsTheName) {
+    const std::string kv = saveAs("old");
+    const std::vector<uint8_t> before = readBytes(kv);
+    setText(plotname, "Old");
+    changed = 1;
+    choose(kv + "/inside");  // a folder that is a file: nothing can be created there
+    EXPECT_EQ(saveCommand(), kSaveFailed);
+    ASSERT_NE(lastBox(), nullptr);
+    EXPECT_EQ(lastBox()->text, "Problem with disk read/write.");
+    EXPECT_EQ(lastBox()->caption.rfind("I/O Error: ", 0), 0u);
+    EXPECT_EQ(lastBox()->icon, kIconWarning);
+    EXPECT_EQ(headless().beeps, 1);
+    EXPECT_EQ(readBytes(kv), before);
+    EXPECT_EQ(changed, 1);
+    EXPECT_EQ(std::string(plotname), "Old");
+}
+
+TEST_F(LoadSave, LoadOpensANewWindowWithTheSavedFigureAndPicture) {
+    fig.iterations = 345;
+    scribble(77);
+    const std::string kv = saveAs("round");
+    const std::vector<uint8_t> saved = picture();
+    fig.iterations = 12;
+    scribble(20);
+
+    for (int n = 0; n < 2; n++) {
+        loadfilterindex = 1;
+        choose(kv);
+        loadCommand();
+        EXPECT_EQ(numwindows, 2 + n);
+        EXPECT_EQ(curwindow, 1 + n);
+        EXPECT_EQ(fig.iterations, 345);
+        EXPECT_EQ(picture(), saved);
+        EXPECT_EQ(palslot, kLoadedSlot);
+        EXPECT_EQ(headless().caption, kv);
+        EXPECT_EQ(std::string(plotname), kv);
+        EXPECT_TRUE(headless().menu[kUndoItem].greyed);
+        EXPECT_EQ(headless().menu[kWindowItem + curwindow].label, kv);
+        EXPECT_TRUE(headless().boxes.empty());
+    }
+    // The same file loaded twice stands twice on the list (after the save's entry).
+    EXPECT_EQ(std::string(recentfiles[0]), kv);
+    EXPECT_EQ(std::string(recentfiles[1]), kv);
+    EXPECT_EQ(std::string(recentfiles[2]), kv);
+    EXPECT_EQ(headless().fileTitles.back(), "Load Function/Palettes");
+    EXPECT_EQ(headless().fileStarts.back(), "*.bmp; *.kv");
+    // A chosen name without "." is taken as a figure file; a lower-case ".kv" is found too.
+    ASSERT_EQ(rename(kv.c_str(), path("round.kv").c_str()), 0);
+    choose(path("round"));
+    loadCommand();
+    EXPECT_EQ(numwindows, 4);
+    EXPECT_EQ(std::string(plotname), path("round.kv"));
+}
+
+TEST_F(LoadSave, FailedLoadsShowTheirMessageAndCloseTheNewWindow) {
+    fig.iterations = 99;
+    const std::string kv = saveAs("good");
+    writeBytes(path("junk.KV"), "NOTAKORVOFILE");
+    writeBytes(path("short.KV"), std::string("KORVO\0\1\2\3", 9));
+    ASSERT_EQ(std::system(("cp '" + kv + "' '" + path("lonely.KV") + "'").c_str()), 0);
+    struct Case {
+        const char* name;
+        const char* text;
+        std::string caption;
+    };
+    const Case cases[] = {
+        {"missing", "Can't locate file.", path("missing.KV")},
+        {"junk", "Can't load this file.", ""},
+        {"short", "Problem with disk read/write.", "I/O Error: 21"},
+        {"lonely", "Can't locate file.", path("lonely.bmp")},
+    };
+    fig.iterations = 55;
+    scribble(33);
+    const std::vector<uint8_t> pic = picture();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        headless().boxes.clear();
+        headless().beeps = 0;
+        loadfilterindex = 1;
+        choose(path(c.name));
+        loadCommand();
+        EXPECT_EQ(numwindows, 1);
+        EXPECT_EQ(curwindow, 0);
+        EXPECT_EQ(fig.iterations, 55);
+        EXPECT_EQ(picture(), pic);
+        EXPECT_EQ(headless().beeps, 1);
+        ASSERT_EQ(headless().boxes.size(), 1u);
+        EXPECT_EQ(headless().boxes[0].text, c.text);
+        if (!c.caption.empty()) {
+            EXPECT_EQ(headless().boxes[0].caption, c.caption);
+        }
+        EXPECT_EQ(headless().boxes[0].icon, kIconWarning);
+    }
+    EXPECT_EQ(readBytes(path("junk.KV")).size(), 13u);
+}
+
+TEST_F(LoadSave, SingleKindLoadsChangeOnlyTheirPart) {
+    fig.iterations = 222;
+    fig.rmin = -1.25;
+    fig.startcolor = 0;
+    scribble(90);
+    const std::string kv = saveAs("parts");
+    const std::vector<uint8_t> savedPic = picture();
+    const PalEntry savedColour = palstore[kLoadedSlot][5];
+    savefilterindex = 4;
+    choose(path("parts"));
+    ASSERT_EQ(saveCommand(), kSaveDone);
+
+    struct Case {
+        int kind;
+        bool regionBack, optionsBack, pictureBack;
+    };
+    const Case cases[] = {
+        {3, false, false, true},  // bitmap only
+        {6, true, true, false},   // Data Only
+        {7, false, true, false},  // template: rendering options only
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        fig.iterations = 7;
+        fig.rmin = -0.5;
+        fig.startcolor = 3;
+        scribble(40);
+        loadfilterindex = c.kind;
+        choose(c.kind == 3 ? path("parts.bmp") : kv);
+        loadCommand();
+        EXPECT_TRUE(headless().boxes.empty());
+        EXPECT_EQ(numwindows, 1);
+        EXPECT_EQ(fig.iterations, c.regionBack ? 222 : 7);
+        EXPECT_EQ(fig.rmin, c.regionBack ? -1.25 : -0.5);
+        EXPECT_EQ(fig.startcolor, c.optionsBack ? 0 : 3);
+        EXPECT_EQ(picture() == savedPic, c.pictureBack);
+        EXPECT_EQ(templateload, 0);
+    }
+    // Palette file and the colours of a BMP.
+    for (int kind : {8, 5}) {
+        SCOPED_TRACE(kind);
+        palstore[kLoadedSlot][5] = PalEntry{1, 2, 3, 1};
+        scribble(41);
+        loadfilterindex = kind;
+        choose(kind == 8 ? path("parts.pl") : path("parts.bmp"));
+        loadCommand();
+        EXPECT_TRUE(headless().boxes.empty());
+        EXPECT_EQ(palstore[kLoadedSlot][5].r, savedColour.r);
+        EXPECT_EQ(palstore[kLoadedSlot][5].g, savedColour.g);
+        EXPECT_EQ(picbits[0], 41);
+    }
+    EXPECT_EQ(std::string(loadpattern), "*.bmp");
+}
+
+TEST_F(LoadSave, TwentyWindowsOfferTheShortList) {
+    for (int n = 1; n < kMaxWindows; n++) ASSERT_EQ(newWindow(), 1);
+    // Remembered long-list index -> the index the short list starts with (0-based here).
+    const int mapping[][2] = {{1, 0}, {4, 0}, {6, 0}, {7, 4}, {8, 5}};
+    for (const auto& m : mapping) {
+        loadfilterindex = m[0];
+        choose("");
+        loadCommand();
+        EXPECT_EQ(headless().fileIndices.back(), m[1]) << m[0];
+        EXPECT_EQ(headless().fileStarts.back(), "*.*");
+        const auto& labels = headless().fileFilters.back();
+        ASSERT_EQ(labels.size(), 6u);
+        EXPECT_EQ(labels[0], "BMP files only(*.bmp)");
+        EXPECT_EQ(labels[5], "PALETTES (*.pl)");
+    }
+    // The first short entry loads a picture only, in the current window.
+    scribble(66);
+    const std::string kv = saveAs("many");
+    scribble(12);
+    loadfilterindex = 1;
+    choose(path("many.bmp"));
+    loadCommand();
+    EXPECT_EQ(numwindows, 20);
+    EXPECT_EQ(picbits[0], 66);
+    EXPECT_EQ(loadfilterindex, 3);
+}
+
+TEST_F(LoadSave, SaveChangesQuestionOnExitLoadAndClose) {
+    warnflag = 1;
+    struct Case {
+        std::vector<int> boxes;     // answers: the question, then any replace question
+        std::string chooser;        // "" cancels the Save chooser
+        bool exits;
+    };
+    const Case cases[] = {
+        {{kAnswerCancel}, "", false},
+        {{kAnswerNo}, "", true},
+        {{kAnswerYes}, "", true},                     // Yes, then Cancel in the chooser
+        {{kAnswerYes}, "/no/such/folder/x", false},   // the save fails: nothing is lost
+        {{kAnswerYes}, "saved", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.chooser + std::to_string(c.boxes[0]));
+        changed = 1;
+        headless().boxes.clear();
+        for (int a : c.boxes) answerBox(a);
+        if (c.boxes[0] == kAnswerYes) choose(c.chooser.empty() || c.chooser[0] == '/' ? c.chooser : path(c.chooser.c_str()));
+        doCommand(106);
+        ASSERT_GE(headless().boxes.size(), 1u);
+        EXPECT_EQ(headless().boxes[0].text, "This function has changed.\nDo you wish to save the changes?");
+        EXPECT_EQ(headless().boxes[0].buttons, kBoxYesNoCancel);
+        EXPECT_EQ(headless().created, !c.exits);
+        if (c.exits) {
+            ASSERT_EQ(shellStart("", kShowNormal), 1);
+            warnflag = 1;
+        }
+    }
+    EXPECT_TRUE(exists(path("saved.KV")));
+    EXPECT_FALSE(exists(path(".KV")));
+
+    // Load asks too; Cancel stops it before the chooser. Closing the window asks the same.
+    changed = 1;
+    headless().fileTitles.clear();
+    answerBox(kAnswerCancel);
+    loadCommand();
+    EXPECT_TRUE(headless().fileTitles.empty());
+    EXPECT_EQ(changed, 1);
+    answerBox(kAnswerCancel);
+    sendMessage(Message{kMainWindow, kMsgSysCommand, kSysClose, 0});
+    EXPECT_TRUE(headless().created);
+}
+
+TEST_F(LoadSave, UndoRestoresTheFigureBeforeAParameterChange) {
+    fig.iterations = 150;
+    scribble(50);
+    setText(plotname, "Mine");
+    ASSERT_NE(writeUndoFile, nullptr);
+    ASSERT_EQ(writeUndoFile(), 1);
+    EXPECT_FALSE(headless().menu[kUndoItem].greyed);
+    EXPECT_EQ(std::string(undoname), "Mine");
+    fig.iterations = 900;
+    scribble(51);
+    changed = 1;
+    setText(plotname, "Other");
+    doCommand(kUndoItem);
+    EXPECT_EQ(fig.iterations, 150);
+    EXPECT_EQ(picbits[100], 50);
+    EXPECT_EQ(changed, 0);
+    EXPECT_EQ(std::string(plotname), "Mine");
+    EXPECT_EQ(headless().caption, "Mine");
+    EXPECT_TRUE(headless().menu[kUndoItem].greyed);
+    EXPECT_TRUE(headless().boxes.empty());
+}
+
+TEST_F(LoadSave, BackupFollowsASaveWhenOn) {
+    const std::string backup = housekeepingPath(kBackupFile);
+    saveAs("nobackup");
+    EXPECT_FALSE(exists(backup));
+    backupflag = 1;
+    fig.iterations = 606;
+    saveAs("withbackup");
+    backupflag = 0;
+    ASSERT_TRUE(exists(backup));
+    fig.iterations = 1;
+    FileOptions opt;
+    opt.dataonly = 1;
+    ASSERT_EQ(loadParameterFile(backup.c_str(), opt), 1);
+    EXPECT_EQ(fig.iterations, 606);
+}
+
+TEST_F(LoadSave, RecentFilesOpenInANewWindowAndFailQuietly) {
+    fig.iterations = 432;
+    const std::string kv = saveAs("recent");
+    // Slot 0 is the last file; the menu shows slots 1..5: a missing file, then the save.
+    pushRecent(path("gone.KV").c_str());
+    pushRecent(path("gone.KV").c_str());
+    fig.iterations = 3;
+    EXPECT_EQ(headless().menu[276].label, path("gone.KV"));
+    EXPECT_EQ(headless().menu[278].label, kv);
+
+    doCommand(276);
+    EXPECT_EQ(headless().beeps, 1);
+    EXPECT_TRUE(headless().boxes.empty());
+    EXPECT_EQ(numwindows, 1);
+    EXPECT_EQ(fig.iterations, 3);
+
+    doCommand(278);
+    EXPECT_EQ(numwindows, 2);
+    EXPECT_EQ(fig.iterations, 432);
+    EXPECT_EQ(std::string(plotname), kv);
+    EXPECT_EQ(std::string(recentfiles[0]), kv);
+    EXPECT_EQ(std::string(recentfiles[3]), kv);
+    EXPECT_EQ(std::string(startname), kv);
+    EXPECT_EQ(headless().caption, kv);
+
+    memset(recentfiles[5], 0, kRecentSize);
+    doCommand(281);  // an empty slot does nothing
+    EXPECT_EQ(numwindows, 2);
+    EXPECT_EQ(headless().beeps, 1);
+}
+
+TEST_F(LoadSave, PrintingSendsTheReportWithHeadingsAndStopsOnCancel) {
+    setText(startname, "fig.kv");
+    headless().linesPerPage = 6;
+    EXPECT_EQ(printFunctionData(), 1);
+    const auto& pages = headless().pages;
+    ASSERT_GE(pages.size(), 2u);
+    for (const auto& page : pages) {
+        ASSERT_GE(page.size(), 3u);
+        EXPECT_EQ(page[0], "");
+        EXPECT_EQ(page[2], "    fig.kv");
+        EXPECT_LE(page.size(), 6u);
+    }
+    const size_t full = pages.size();
+    EXPECT_TRUE(headless().boxes.empty());
+
+    // Cancel in the "Printing" box stops the report at the current line.
+    const int dlg = headless().nextDialog;
+    postMessage(Message{dlg, kMsgCommand, 2, kNotifyClicked});
+    EXPECT_EQ(printFunctionData(), 0);
+    EXPECT_LT(headless().pages.size(), full);
+    EXPECT_EQ(headless().dialogs[dlg].name, "ABORTDLG");
+    EXPECT_FALSE(headless().dialogs[dlg].open);
+
+    headless().printFails = true;
+    EXPECT_EQ(printFunctionData(), 0);
+    ASSERT_NE(lastBox(), nullptr);
+    EXPECT_EQ(lastBox()->text, "Printer Trouble:  Unable to proceed!");
+}
+
+TEST_F(LoadSave, WithoutAPrinterTheReportCanGoToAPdfFile) {
+    headless().linesPerPage = 0;
+    choose("");
+    EXPECT_EQ(printFunctionData(), 0);
+    EXPECT_TRUE(headless().pages.empty());
+    EXPECT_EQ(headless().fileTitles.size(), 1u);
+
+    choose(path("report"));
+    EXPECT_EQ(printFunctionData(), 1);
+    EXPECT_FALSE(headless().pages.empty());
+    EXPECT_TRUE(headless().printFile.empty());  // the printer again for the next job
+    EXPECT_TRUE(headless().boxes.empty());
+    // The file chosen, with ".pdf" added, was the job's target.
+    EXPECT_EQ(headless().printTarget, path("report.pdf"));
+}
+
+}  // namespace
