@@ -1,6 +1,7 @@
 // Start-up: the main window, the first drawing window, the figure opened at start or the
 // default figure plotted at once; and the message loop.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <unistd.h>
@@ -207,7 +208,10 @@ int shellRun() {
     return static_cast<int>(m.a);
 }
 
+// Written beside the target and renamed, so a reader never sees half a file.
 void dumpViewForTests() {
     const char* path = std::getenv("KORVO_VIEW_DUMP");
-    if (path && *path) viewSave(path);
+    if (!path || !*path) return;
+    const std::string part = std::string(path) + ".part";
+    if (viewSave(part.c_str())) std::rename(part.c_str(), path);
 }

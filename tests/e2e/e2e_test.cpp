@@ -1,0 +1,247 @@
+// The real program under a private X server: it plots the start-up figure, cycles colours on
+// a key, takes menu commands from the keyboard and exits with Ctrl+X. Its view is compared
+// pixel for pixel with the same figure plotted here on the headless backend.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "figure/figure.h"
+#include "files/files.h"
+#include "platform/headless/headless.h"
+#include "shell/shell.h"
+#include "surfaces/surfaces.h"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+bool onPath(const char* tool) {
+    std::string cmd = std::string("command -v ") + tool + " >/dev/null 2>&1";
+    return std::system(cmd.c_str()) == 0;
+}
+
+std::string run(const std::string& cmd) {
+    std::string out;
+    if (FILE* p = popen(cmd.c_str(), "r")) {
+        char buf[256];
+        while (fgets(buf, sizeof buf, p)) out += buf;
+        pclose(p);
+    }
+    while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
+    return out;
+}
+
+// An RGB picture read through ImageMagick.
+struct Rgb {
+    int width = 0, height = 0;
+    std::vector<uint8_t> bytes;
+    const uint8_t* at(int x, int y) const { return &bytes[(static_cast<size_t>(y) * width + x) * 3]; }
+};
+
+Rgb readPicture(const std::string& path) {
+    Rgb r;
+    std::string size = run("identify -format '%w %h' '" + path + "' 2>/dev/null");
+    if (std::sscanf(size.c_str(), "%d %d", &r.width, &r.height) != 2) return {};
+    const std::string raw = path + ".rgb";
+    if (std::system(("convert '" + path + "' -depth 8 'rgb:" + raw + "'").c_str()) != 0) return {};
+    std::ifstream in(raw, std::ios::binary);
+    r.bytes.assign(std::istreambuf_iterator<char>(in), {});
+    if (r.bytes.size() != static_cast<size_t>(r.width) * r.height * 3) return {};
+    return r;
+}
+
+// The colours the headless view shows for the working picture.
+Rgb headlessView() {
+    Rgb r;
+    r.width = picwidth;
+    r.height = picheight;
+    for (int y = 0; y < picheight; ++y)
+        for (int x = 0; x < picwidth; ++x) {
+            PalEntry c = headlessColour(x, y);
+            r.bytes.insert(r.bytes.end(), {c.r, c.g, c.b});
+        }
+    return r;
+}
+
+// Pixels of the expected picture that the view shows otherwise.
+long differences(const Rgb& view, const Rgb& expected) {
+    if (view.width < expected.width || view.height < expected.height) return -1;
+    long n = 0;
+    for (int y = 0; y < expected.height; ++y)
+        for (int x = 0; x < expected.width; ++x)
+            if (!std::equal(expected.at(x, y), expected.at(x, y) + 3, view.at(x, y))) ++n;
+    return n;
+}
+
+bool waitFor(const fs::path& file, std::chrono::seconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+        if (fs::exists(file)) return true;
+        std::this_thread::sleep_for(50ms);
+    }
+    return false;
+}
+
+class EndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!onPath("Xvfb") || !onPath("xdotool") || !onPath("convert") || !onPath("identify"))
+            GTEST_SKIP() << "Xvfb, xdotool or ImageMagick is not installed";
+        char tmpl[] = "/tmp/korvo-e2e-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir_ = tmpl;
+        for (const char* sub : {"config", "state", "runtime"}) fs::create_directories(dir_ / sub);
+        fs::permissions(dir_ / "runtime", fs::perms::owner_all);
+        setenv("HOME", dir_.c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (dir_ / "config").c_str(), 1);
+        setenv("XDG_STATE_HOME", (dir_ / "state").c_str(), 1);
+        setenv("XDG_RUNTIME_DIR", (dir_ / "runtime").c_str(), 1);
+        if (!startServer()) GTEST_SKIP() << "no X server could be started";
+    }
+
+    void TearDown() override {
+        stop(program_);
+        stop(server_);
+        if (!dir_.empty()) fs::remove_all(dir_);
+    }
+
+    // Xvfb picks a free display and writes its number to the pipe.
+    bool startServer() {
+        int fds[2];
+        if (pipe(fds) != 0) return false;
+        server_ = fork();
+        if (server_ == 0) {
+            close(fds[0]);
+            int null = open("/dev/null", O_WRONLY);
+            dup2(null, 1);
+            dup2(null, 2);
+            std::string fd = std::to_string(fds[1]);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten",
+                   "tcp", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        char buf[16] = {};
+        ssize_t n = read(fds[0], buf, sizeof buf - 1);
+        close(fds[0]);
+        if (server_ < 0 || n <= 0) return false;
+        buf[strcspn(buf, "\n")] = 0;
+        display_ = std::string(":").append(buf);
+        setenv("DISPLAY", display_.c_str(), 1);
+        return true;
+    }
+
+    void startProgram() {
+        program_ = fork();
+        if (program_ == 0) {
+            if (chdir(dir_.c_str()) != 0) _exit(126);
+            setenv("KORVO_VIEW_DUMP", dump().c_str(), 1);
+            setenv("QT_QPA_PLATFORM", "xcb", 1);
+            int log = open((dir_ / "korvo.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            dup2(log, 1);
+            dup2(log, 2);
+            execl(KORVO_PROGRAM, "korvo", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        ASSERT_GT(program_, 0);
+    }
+
+    static void stop(pid_t& pid) {
+        if (pid <= 0) return;
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+        pid = -1;
+    }
+
+    // Exit status of the program within the time limit, -1 when it keeps running.
+    int waitExit(std::chrono::seconds limit) {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < end) {
+            int status = 0;
+            if (waitpid(program_, &status, WNOHANG) == program_) {
+                program_ = -1;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+            }
+            std::this_thread::sleep_for(50ms);
+        }
+        return -1;
+    }
+
+    void keys(const std::string& sequence) {
+        std::system(("xdotool key --delay 150 " + sequence).c_str());
+        std::this_thread::sleep_for(300ms);
+    }
+
+    std::string windowShot() {
+        const std::string shot = (dir_ / "shot.png").string();
+        std::system(("import -window root '" + shot + "' 2>/dev/null").c_str());
+        return shot;
+    }
+
+    std::string dump() const { return (dir_ / "view.png").string(); }
+
+    fs::path dir_;
+    std::string display_;
+    pid_t server_ = -1, program_ = -1;
+};
+
+}  // namespace
+
+TEST_F(EndToEnd, PlotsCyclesTakesMenuCommandsAndExits) {
+    startProgram();
+    ASSERT_TRUE(waitFor(dump(), 60s)) << "the first plot was not shown";
+
+    // The same start on the headless backend gives the expected picture.
+    headlessReset();
+    ASSERT_EQ(chdir(dir_.c_str()), 0);
+    ASSERT_EQ(shellStart("", kShowNormal), 1);
+    Rgb first = readPicture(dump());
+    ASSERT_GT(first.width, 0);
+    EXPECT_EQ(differences(first, headlessView()), 0);
+
+    const std::string window = run("xdotool search --sync --onlyvisible --name '^Korvo32$' | head -1");
+    ASSERT_FALSE(window.empty());
+    std::system(("xdotool windowfocus --sync " + window).c_str());
+
+    // A cycling key changes the colours on the screen, not the picture.
+    Rgb before = readPicture(windowShot());
+    keys("Left");
+    Rgb after = readPicture(windowShot());
+    ASSERT_GT(after.width, 0);
+    EXPECT_NE(before.bytes, after.bytes);
+    postMessage({kMainWindow, kMsgKeyDown, kKeyLeft, 0});
+    headlessDrain();
+
+    // Type > Julia, then Project > New Plot, from the keyboard.
+    fs::remove(dump());
+    keys("alt+t j");
+    keys("alt+p n");
+    ASSERT_TRUE(waitFor(dump(), 60s)) << "New Plot did not plot";
+    postMessage({kMainWindow, kMsgCommand, 111, 0});
+    postMessage({kMainWindow, kMsgCommand, 100, 0});
+    headlessDrain();
+    EXPECT_EQ(fig.julia, 11);
+    Rgb julia = readPicture(dump());
+    EXPECT_EQ(differences(julia, headlessView()), 0);
+    EXPECT_NE(julia.bytes, first.bytes);
+
+    // Ctrl+X ends the program; the settings are written on the way out.
+    keys("ctrl+x");
+    EXPECT_EQ(waitExit(20s), 0);
+    EXPECT_TRUE(fs::exists(dir_ / "config" / "korvo" / "korvo.ini"));
+    destroyMainWindow();
+    headlessDrain();
+}
