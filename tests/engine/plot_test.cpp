@@ -1,6 +1,7 @@
 // Plot driver and pixel evaluation on whole plots: escape tests, solid-guessing sizes, sector
 // placement, stop and continue, symmetry, tesseral's first rectangle, floating-point faults,
 // rotation, the values written back into the figure, the shell hooks, bad figures, lines.
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -188,6 +189,30 @@ TEST_F(PlotTest, TesseralNeverFillsTheFirstRectangle) {
     h.run();
     EXPECT_GT(h.pumps, 2 * (95 + 71));
     for (uint8_t b : area(h)) ASSERT_EQ(b, 245);
+}
+
+TEST_F(PlotTest, TesseralOutlineOfAFilledRectangle) {
+    // 16 x 12, wholly inside the set: the first rectangle splits into four 7 x 5 ones that
+    // are filled, each outlined one pixel inside its top and left sides and on its right
+    // and bottom ones.
+    setRegion(-0.2, 0.1, -0.1, 0.1);
+    fig.solidflag = 2, fig.rsteps = 16, fig.isteps = 12, fig.outlinecolor = 40;
+    PlotHarness h;
+    h.run();
+    const int x0 = (kPicW - 16) / 2, y0 = (kPicH - 12) / 2;
+    // The rectangle (1, 1, 7, 5): row 2 for x 2..6, column 7 for y 2..4, row 5 for x 7..3,
+    // column 2 for y 5..3.
+    const std::vector<std::pair<int, int>> outline = {
+        {2, 2}, {3, 2}, {4, 2}, {5, 2}, {6, 2}, {7, 2}, {7, 3}, {7, 4},
+        {7, 5}, {6, 5}, {5, 5}, {4, 5}, {3, 5}, {2, 5}, {2, 4}, {2, 3}};
+    for (int y = 0; y <= 5; y++)
+        for (int x = 0; x <= 7; x++) {
+            bool on = std::find(outline.begin(), outline.end(), std::make_pair(x, y)) != outline.end();
+            EXPECT_EQ(h.at(x0 + x, y0 + y), on ? 50 : 245) << x << "," << y;
+        }
+    int outlined = 0;
+    for (uint8_t b : area(h)) outlined += b == 50;
+    EXPECT_EQ(outlined, 4 * 16);
 }
 
 TEST_F(PlotTest, OverflowingPixelsGetColourValueZero) {
