@@ -242,7 +242,9 @@ TEST_F(LoadSave, SingleKindLoadsChangeOnlyTheirPart) {
     scribble(90);
     const std::string kv = saveAs("parts");
     const std::vector<uint8_t> savedPic = picture();
-    const PalEntry savedColour = palstore[kLoadedSlot][5];
+    PalEntry pictureColour{};
+    ASSERT_EQ(getPaletteEntries(palslot, 5, 1, &pictureColour), 1);
+    palstore[kLoadedSlot][5] = PalEntry{200, 100, 50, 1};
     savefilterindex = 4;
     choose(path("parts"));
     ASSERT_EQ(saveCommand(), kSaveDone);
@@ -282,8 +284,10 @@ TEST_F(LoadSave, SingleKindLoadsChangeOnlyTheirPart) {
         choose(kind == 8 ? path("parts.pl") : path("parts.bmp"));
         loadCommand();
         EXPECT_TRUE(headless().boxes.empty());
-        EXPECT_EQ(palstore[kLoadedSlot][5].r, savedColour.r);
-        EXPECT_EQ(palstore[kLoadedSlot][5].g, savedColour.g);
+        const PalEntry want = kind == 8 ? PalEntry{200, 100, 50, 1} : pictureColour;
+        EXPECT_EQ(palstore[kLoadedSlot][5].r, want.r);
+        EXPECT_EQ(palstore[kLoadedSlot][5].g, want.g);
+        EXPECT_EQ(palstore[kLoadedSlot][5].b, want.b);
         EXPECT_EQ(picbits[0], 41);
     }
     EXPECT_EQ(std::string(loadpattern), "*.bmp");

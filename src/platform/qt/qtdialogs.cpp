@@ -312,7 +312,10 @@ static int chooseFile(bool save, const char* title, const FileFilter* filters, i
     for (int i = 0; i < nfilters; ++i) {
         QString label = QString::fromLocal8Bit(filters[i].label);
         QString pattern = QString::fromLocal8Bit(filters[i].pattern).replace(';', ' ');
-        names << (label.contains('(') ? label : label + " (" + pattern + ")");
+        // The chooser matches the patterns in the label's last parentheses, blank-separated:
+        // a label's own "(*.bmp, *.kv)" gives way to the pattern.
+        if (label.contains('(')) label = label.left(label.indexOf('(')).trimmed();
+        names << label + " (" + pattern.simplified() + ")";
     }
     QFileDialog fd(qtMainWidget(), QString::fromLocal8Bit(title ? title : ""));
     fd.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
