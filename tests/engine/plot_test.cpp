@@ -120,18 +120,22 @@ TEST_F(PlotTest, SectorsPlaceThePlotInTheirQuarter) {
 }
 
 TEST_F(PlotTest, StopThenContinueGivesTheUninterruptedPicture) {
-    struct Case { int solidflag, outline; long stopAt; } cases[] = {
-        {0, -1, 100 * 120 + 5},   // line scan, column 100
-        {1, -1, 3000},            // solid guessing, inside a block column
-        {2, -1, 10},              // tesseral, inside the first rectangle
-        {2, 40, 2500},            // tesseral with outline, deep in the subdivision
+    // column: the resume column a stopped line scan stores (-1: not checked).
+    struct Case { int solidflag, outline, symmetry; long stopAt; int column; } cases[] = {
+        {0, -1, 0, 100 * 120 + 5, 100},   // line scan, column 100
+        {0, -1, 3, 50 * 61 + 5, 50},      // line scan with XY symmetry: 61 rows a column
+        {1, -1, 0, 3000, -1},             // solid guessing, inside a block column
+        {1, -1, 2, 2000, -1},             // solid guessing with mirrored columns
+        {2, -1, 0, 10, -1},               // tesseral, inside the first rectangle
+        {2, 40, 0, 2500, -1},             // tesseral with outline, deep in the subdivision
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "solidflag " << c.solidflag << " stop at " << c.stopAt);
+        SCOPED_TRACE(testing::Message() << "solidflag " << c.solidflag << " symmetry " << c.symmetry
+                                        << " stop at " << c.stopAt);
         auto setup = [&] {
             defaultPlotFigure();
             fig.rsteps = 160, fig.isteps = 120;
-            fig.solidflag = c.solidflag, fig.outlinecolor = c.outline;
+            fig.solidflag = c.solidflag, fig.outlinecolor = c.outline, fig.symmetry = c.symmetry;
         };
         setup();
         PlotHarness whole;
@@ -144,9 +148,9 @@ TEST_F(PlotTest, StopThenContinueGivesTheUninterruptedPicture) {
         ASSERT_EQ(h.run(), 1);
         EXPECT_EQ(fig.continueflag, 1);
         EXPECT_EQ(h.beeps, std::vector<int>{kBeepInfo});
-        if (c.solidflag == 0) {
-            EXPECT_EQ(fig.contcol, 100);
-            EXPECT_EQ(fig.contbufcol, (kPicW - 160) / 2 + 100);
+        if (c.column >= 0) {
+            EXPECT_EQ(fig.contcol, c.column);
+            EXPECT_EQ(fig.contbufcol, (kPicW - 160) / 2 + c.column);
         }
         EXPECT_NE(h.pic, whole.pic);
         h.stop = 0;
