@@ -366,25 +366,52 @@ TEST_F(LoadSave, SaveChangesQuestionOnExitLoadAndClose) {
 }
 
 TEST_F(LoadSave, UndoRestoresTheFigureBeforeAParameterChange) {
-    fig.iterations = 150;
-    scribble(50);
-    setText(plotname, "Mine");
     ASSERT_NE(writeUndoFile, nullptr);
-    ASSERT_EQ(writeUndoFile(), 1);
+    const int before = fig.iterations;
+    const std::vector<uint8_t> pic = picture();
+    setText(plotname, "Mine");
+    headless().dialogScript = [](int dlg) {
+        sendMessage(Message{dlg, kMsgDlgScroll, 329, kScrollThumbTrack | 7 << 8});
+        headlessClick(dlg, 335);
+    };
+    doCommand(104);
+    headless().dialogScript = nullptr;
+    ASSERT_EQ(fig.iterations, 7);
+    ASSERT_NE(picture(), pic);
     EXPECT_FALSE(headless().menu[kUndoItem].greyed);
     EXPECT_EQ(std::string(undoname), "Mine");
-    fig.iterations = 900;
-    scribble(51);
     changed = 1;
     setText(plotname, "Other");
+
     doCommand(kUndoItem);
-    EXPECT_EQ(fig.iterations, 150);
-    EXPECT_EQ(picbits[100], 50);
+    EXPECT_EQ(fig.iterations, before);
+    EXPECT_EQ(picture(), pic);
     EXPECT_EQ(changed, 0);
     EXPECT_EQ(std::string(plotname), "Mine");
     EXPECT_EQ(headless().caption, "Mine");
     EXPECT_TRUE(headless().menu[kUndoItem].greyed);
     EXPECT_TRUE(headless().boxes.empty());
+}
+
+TEST_F(LoadSave, GifKindsKeepTheNameAndBringThePictureBack) {
+    scribble(120);
+    picbits[5] = 121;
+    const std::vector<uint8_t> saved = picture();
+    savefilterindex = 2;
+    choose(path("moving"));
+    ASSERT_EQ(saveCommand(), kSaveDone);
+    const std::string recent0 = recentfiles[0];
+    for (int kind : {2, 4}) {
+        SCOPED_TRACE(kind);
+        scribble(15);
+        loadfilterindex = kind;
+        choose(path(kind == 2 ? "moving.KV" : "moving.gif"));
+        loadCommand();
+        EXPECT_TRUE(headless().boxes.empty());
+        EXPECT_EQ(picture(), saved);
+        EXPECT_EQ(std::string(recentfiles[0]), recent0);
+    }
+    EXPECT_EQ(numwindows, 1);  // only the figure-and-BMP kind opens a new window
 }
 
 TEST_F(LoadSave, BackupFollowsASaveWhenOn) {
