@@ -742,3 +742,19 @@ TEST_F(ShellTest, PictureWindowCyclesAndCloses) {
     EXPECT_FALSE(headless().fullView);
     EXPECT_EQ(picturewindow, 0);
 }
+
+TEST_F(ShellTest, EveryHelpTopicHasAPage) {
+    start();
+    const fs::path pages = fs::path(KORVO_TEST_DATA) / ".." / ".." / "src" / "resources" / "help";
+    EXPECT_TRUE(fs::exists(pages / "index.html"));
+    std::vector<int> topics;
+    for (const auto& [id, item] : headless().menu) topics.push_back(helpContext(id));
+    for (int cmd : {kSysClose, kSysMinimize, kSysMaximize, kSysRestore, kSysMove, kSysSize})
+        topics.push_back(sysHelpContext(cmd));
+    for (int topic : topics) {
+        if (topic) EXPECT_TRUE(fs::exists(pages / ("topic" + std::to_string(topic) + ".html"))) << topic;
+    }
+    EXPECT_EQ(helpContext(108), 0);
+    EXPECT_EQ(helpContext(206), 0);
+    EXPECT_EQ(helpContext(315), 768);
+}
