@@ -5,6 +5,7 @@
 #include "shell/dialogs.h"
 #include "shell/loadsave.h"
 #include "shell/shell.h"
+#include "shell/zoom.h"
 #include "surfaces/surfaces.h"
 
 namespace {
@@ -195,6 +196,7 @@ void exHandleCommand() {
 int doCommand(int id) {
     switch (id) {
     case 100: plotSequence(kPlotNew); break;
+    case 105: zoomCommand(); break;
     case 104: cmdParameters(); break;
     case 218: cmdFormula(); break;
     case 107: cmdAbout(); break;

@@ -9,6 +9,7 @@
 #include "shell/dialogs.h"
 #include "shell/internal.h"
 #include "shell/shell.h"
+#include "shell/zoom.h"
 #include "surfaces/surfaces.h"
 
 namespace {
@@ -61,6 +62,9 @@ void onChar(int c) {
     if (plotting) return;
     switch (c) {
     case 'B': columnOutline(); break;
+    case 'Z': zoomKey(); break;
+    case 'J': juliaPreviewKey(); break;
+    case 'P': pickConstantKey(); break;
     case 'C':
         clearFigureArea();
         viewUpdate(0, 0, picwidth, picheight);

@@ -1,0 +1,741 @@
+// The zoom box, the point picks and the new regions they give, driven through the headless
+// backend: mouse, key and timer messages are queued before the box runs its own loop.
+#include <cmath>
+#include <vector>
+
+#include "fixture.h"
+#include "shell/zoom.h"
+
+namespace {
+
+// A window of the test: each message to it records what the shell shows at that moment,
+// so a probe queued between box messages shows the box as the user sees it.
+constexpr int kProbeWindow = 77;
+
+struct Snapshot {
+    std::vector<OutlineLine> outline;
+    bool attached, statusShown, timer;
+    int scrollfrozen, scrollMax, zooming, selecting, cursor;
+};
+std::vector<Snapshot> snapshots;
+
+long probeProc(const Message&) {
+    const HeadlessState& h = headless();
+    snapshots.push_back({h.outline, h.attached, h.statusShown,
+                         h.timers.count(static_cast<long>(kMainWindow) << 16 | kZoomTimer) > 0, scrollfrozen,
+                         h.scrollMax[kScrollH], zooming, selecting, h.cursor});
+    return 0;
+}
+
+void post(int kind, long a = 0, long b = 0) { postMessage({kMainWindow, kind, a, b}); }
+void probe() { postMessage({kProbeWindow, kMsgUser, 0, 0}); }
+void move(int x, int y, int times = 1) {
+    for (int i = 0; i < times; ++i) post(kMsgMouseMove, x, y);
+}
+void key(int k, int times = 1) {
+    for (int i = 0; i < times; ++i) post(kMsgKeyDown, k);
+}
+void ticks(int n) {
+    for (int i = 0; i < n; ++i) post(kMsgTimer, kZoomTimer);
+}
+// The mouse moves a menu choice leaves behind, which the aspect box skips.
+void staleMoves() { move(1, 1, 4); }
+
+struct Corners {
+    double rmin, imax, rtl, itl, rmax, imin;
+};
+Corners corners() { return {fig.rmin, fig.imax, fig.rtl, fig.itl, fig.rmax, fig.imin}; }
+void setCorners(const Corners& c) {
+    fig.rmin = c.rmin;
+    fig.imax = c.imax;
+    fig.rtl = c.rtl;
+    fig.itl = c.itl;
+    fig.rmax = c.rmax;
+    fig.imin = c.imin;
+}
+void expectCorners(const Corners& want, const char* what) {
+    SCOPED_TRACE(what);
+    EXPECT_DOUBLE_EQ(fig.rmin, want.rmin);
+    EXPECT_DOUBLE_EQ(fig.imax, want.imax);
+    EXPECT_DOUBLE_EQ(fig.rtl, want.rtl);
+    EXPECT_DOUBLE_EQ(fig.itl, want.itl);
+    EXPECT_DOUBLE_EQ(fig.rmax, want.rmax);
+    EXPECT_DOUBLE_EQ(fig.imin, want.imin);
+}
+bool sameRect(const BoxRect& a, const BoxRect& b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+std::vector<uint8_t> picture() { return {picbits, picbits + static_cast<size_t>(picwidth) * picheight}; }
+
+class ZoomTest : public ShellTest {
+protected:
+    void SetUp() override {
+        ShellTest::SetUp();
+        start();
+        windowSetProc(kProbeWindow, probeProc);
+        snapshots.clear();
+        // An 800 x 600 figure area in the middle of the 1024 x 768 picture: x 112..911, y 84..683.
+        fig.rsteps = 800;
+        fig.isteps = 600;
+        fig.sector = 0;
+        boxangle = 0;
+    }
+    void TearDown() override {
+        windowSetProc(kProbeWindow, nullptr);
+        ShellTest::TearDown();
+    }
+    // A figure area whose pixel span is 800 x 600 wide: x 111..911, y 83..683.
+    static void evenSpan() {
+        fig.rsteps = 801;
+        fig.isteps = 601;
+    }
+    static void charKey(int c) { sendMessage({kMainWindow, kMsgChar, c, 0}); }
+};
+
+// ---- The aspect box ----------------------------------------------------------------------------
+
+TEST_F(ZoomTest, AspectBoxStartsAtAQuarterOfThePlotWidth) {
+    struct Case {
+        int aspect;
+        BoxRect rect;  // around (400, 300): hw 200 and hh 150.5 (4:3) or 200 (1:1)
+    } cases[] = {{1, {200, 149, 600, 450}}, {2, {200, 100, 600, 500}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.aspect);
+        aspect = c.aspect;
+        snapshots.clear();
+        staleMoves();
+        move(400, 300);
+        probe();
+        key(kKeyEnter);
+        ASSERT_EQ(zoomBox(), 1);
+        EXPECT_TRUE(sameRect(zoomrect, c.rect));
+        ASSERT_EQ(snapshots.size(), 1u);
+        const std::vector<OutlineLine>& o = snapshots[0].outline;
+        ASSERT_EQ(o.size(), 4u);
+        EXPECT_EQ(o[0].x0, c.rect.left);
+        EXPECT_EQ(o[0].y0, c.rect.top);
+        EXPECT_EQ(o[1].x0, c.rect.right);
+        EXPECT_EQ(o[2].y0, c.rect.bottom);
+        EXPECT_EQ(o[3].x1, c.rect.left);  // closed
+        EXPECT_EQ(o[3].y1, c.rect.top);
+        EXPECT_TRUE(snapshots[0].timer);
+        EXPECT_TRUE(headless().outline.empty());
+        EXPECT_TRUE(headless().timers.empty());
+    }
+}
+
+TEST_F(ZoomTest, OnlyLeadingMouseMovesAreSkipped) {
+    // Without a move the box stays over the middle of the figure area (511, 383).
+    const BoxRect middle = {311, 232, 711, 533}, atMouse = {-100, -50, 300, 250};
+    struct Case {
+        const char* what;
+        void (*queue)();
+        BoxRect rect;
+    } cases[] = {
+        {"four moves", [] { move(100, 100, 4); }, middle},
+        {"five moves", [] { move(100, 100, 5); }, atMouse},
+        {"a timer first", [] { ticks(1); move(100, 100); }, atMouse},
+        {"another window first", [] { probe(); move(100, 100); }, atMouse},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.queue();
+        key(kKeyEnter);
+        ASSERT_EQ(zoomBox(), 1);
+        EXPECT_TRUE(sameRect(zoomrect, c.rect));
+    }
+}
+
+TEST_F(ZoomTest, HeldButtonsShrinkAndGrowTheBox) {
+    struct Case {
+        const char* what;
+        void (*queue)();
+        BoxRect rect;
+    } cases[] = {
+        // hw 200 down to 1 (the box two pixels wide), then no further.
+        {"shrink to the end", [] { post(kMsgMouseDown, 400, 300); ticks(1000); }, {399, 298, 401, 301}},
+        {"grow by ten", [] { post(kMsgRightDown, 400, 300); ticks(10); }, {190, 142, 610, 458}},
+        {"moves resize too", [] { post(kMsgRightDown, 400, 300); move(400, 300, 3); }, {197, 147, 603, 452}},
+        {"released", [] { post(kMsgRightDown, 400, 300); ticks(2); post(kMsgRightUp, 400, 300); ticks(5); },
+         {198, 148, 602, 452}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        staleMoves();
+        c.queue();
+        key(kKeyEnter);
+        ASSERT_EQ(zoomBox(), 1);
+        EXPECT_TRUE(sameRect(zoomrect, c.rect))
+            << zoomrect.left << " " << zoomrect.top << " " << zoomrect.right << " " << zoomrect.bottom;
+    }
+}
+
+TEST_F(ZoomTest, ArrowsTurnTheBoxWithWrapAround) {
+    struct Case {
+        int rights, lefts, angle;
+    } cases[] = {{360, 0, 0}, {0, 1, -1}, {0, 360, 0}, {359, 0, 359}, {0, 359, -359}, {3, 5, -2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.rights << " right, " << c.lefts << " left");
+        fig.rotation = 99;
+        key(kKeyRight, c.rights);
+        key(kKeyLeft, c.lefts);
+        key(kKeyEnter);
+        ASSERT_EQ(zoomBox(), 1);
+        EXPECT_EQ(boxangle, c.angle);
+        EXPECT_EQ(fig.rotation, c.angle);
+    }
+}
+
+TEST_F(ZoomTest, TurnedOutlineTurnsClockwiseAboutTheCentre) {
+    staleMoves();
+    move(400, 300);
+    key(kKeyRight, 90);
+    probe();
+    key(kKeySpace);
+    ASSERT_EQ(zoomBox(), 1);
+    ASSERT_EQ(snapshots.size(), 1u);
+    const std::vector<OutlineLine>& o = snapshots[0].outline;
+    ASSERT_EQ(o.size(), 4u);
+    // The top-left corner (200, 149.5) turns a quarter to the top-right: (550.5, 100).
+    EXPECT_NEAR(o[0].x0, 550, 1);
+    EXPECT_NEAR(o[0].y0, 100, 1);
+    int minx = o[0].x0, maxx = o[0].x0, miny = o[0].y0, maxy = o[0].y0;
+    for (const OutlineLine& l : o) {
+        minx = std::min(minx, l.x0), maxx = std::max(maxx, l.x0);
+        miny = std::min(miny, l.y0), maxy = std::max(maxy, l.y0);
+    }
+    EXPECT_NEAR(maxx - minx, 301, 2);
+    EXPECT_NEAR(maxy - miny, 400, 2);
+    // The accepted rectangle itself stays upright; the turn goes to the figure.
+    EXPECT_TRUE(sameRect(zoomrect, {200, 149, 600, 450}));
+    EXPECT_EQ(fig.rotation, 90);
+}
+
+TEST_F(ZoomTest, FrameClickOrEscapeCancelsEveryPhase) {
+    struct Case {
+        const char* what;
+        int aspect;
+        void (*queue)();
+    } cases[] = {
+        {"aspect box", 1, [] { staleMoves(); move(300, 300); }},
+        {"crosshair", 0, [] { staleMoves(); move(300, 300); }},
+        {"band", 0, [] { post(kMsgMouseDown, 300, 300); move(400, 380); }},
+        {"free box", 0, [] { post(kMsgMouseDown, 300, 300); move(400, 380); post(kMsgMouseDown, 400, 380); move(5, 5); }},
+    };
+    for (const Case& c : cases) {
+        for (int cancel : {kMsgFrameClick, kMsgKeyDown}) {
+            SCOPED_TRACE(testing::Message() << c.what << (cancel == kMsgKeyDown ? ", Escape" : ", frame click"));
+            aspect = c.aspect;
+            fig.rotation = 0;
+            c.queue();
+            probe();
+            post(cancel, cancel == kMsgKeyDown ? kKeyEscape : 0);
+            key(kKeyEnter);  // would accept if the cancel were missed
+            snapshots.clear();
+            EXPECT_EQ(zoomBox(), 0);
+            ASSERT_EQ(snapshots.size(), 1u);
+            EXPECT_FALSE(snapshots[0].outline.empty());
+            EXPECT_TRUE(headless().outline.empty());
+            EXPECT_TRUE(headless().timers.empty());
+            EXPECT_EQ(headlessDrain(), 1);  // the Enter is left for the window
+        }
+    }
+}
+
+// ---- The free box ----------------------------------------------------------------------------------
+
+TEST_F(ZoomTest, FreeBoxIsTheSameDrawnEitherWay) {
+    aspect = 0;
+    struct Case {
+        int ax, ay, mx, my;
+    } cases[] = {{300, 200, 500, 351}, {500, 351, 300, 200}, {300, 351, 500, 200}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.ax << "," << c.ay << " to " << c.mx << "," << c.my);
+        snapshots.clear();
+        staleMoves();
+        move(c.ax, c.ay);
+        probe();
+        post(kMsgMouseDown, c.ax, c.ay);
+        move(c.mx, c.my);
+        probe();
+        post(kMsgMouseDown, c.mx, c.my);
+        key(kKeyEnter);  // at once: the band as it was fixed
+        ASSERT_EQ(zoomBox(), 1);
+        EXPECT_TRUE(sameRect(zoomrect, {300, 200, 500, 351}));
+        ASSERT_EQ(snapshots.size(), 2u);
+        const std::vector<OutlineLine>& cross = snapshots[0].outline;
+        ASSERT_EQ(cross.size(), 2u);
+        EXPECT_EQ(cross[0].x0, c.ax);
+        EXPECT_EQ(cross[0].y1, picheight - 1);
+        EXPECT_EQ(cross[1].y0, c.ay);
+        EXPECT_EQ(cross[1].x1, picwidth - 1);
+        int minx = 9999, maxx = -1, miny = 9999, maxy = -1;
+        for (const OutlineLine& l : snapshots[1].outline) {
+            minx = std::min({minx, l.x0, l.x1}), maxx = std::max({maxx, l.x0, l.x1});
+            miny = std::min({miny, l.y0, l.y1}), maxy = std::max({maxy, l.y0, l.y1});
+        }
+        EXPECT_EQ(minx, 300);
+        EXPECT_EQ(maxx, 500);
+        EXPECT_EQ(miny, 200);
+        EXPECT_EQ(maxy, 351);
+    }
+}
+
+TEST_F(ZoomTest, FreeBoxKeepsWholeHalfSidesAfterTheFix) {
+    aspect = 0;
+    auto band = [] {
+        post(kMsgMouseDown, 300, 200);
+        move(500, 351);
+        post(kMsgMouseDown, 500, 351);  // hw 100, hh 75
+    };
+    struct Case {
+        const char* what;
+        void (*queue)();
+        BoxRect rect;
+    } cases[] = {
+        {"moved", [] { move(400, 300); }, {300, 225, 500, 375}},
+        {"grown", [] { move(400, 300); post(kMsgRightDown, 400, 300); ticks(2); }, {298, 223, 502, 377}},
+        // Both sides shrink together until the shorter is 1.
+        {"shrunk", [] { move(400, 300); post(kMsgMouseDown, 400, 300); ticks(500); }, {374, 299, 426, 301}},
+        {"mouse off the picture", [] { move(-50, 2000); }, {-150, 1925, 50, 2075}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        band();
+        c.queue();
+        key(kKeyEnter);
+        ASSERT_EQ(zoomBox(), 1);
+        EXPECT_TRUE(sameRect(zoomrect, c.rect))
+            << zoomrect.left << " " << zoomrect.top << " " << zoomrect.right << " " << zoomrect.bottom;
+    }
+}
+
+TEST_F(ZoomTest, CrosshairOffThePictureDrawsNothing) {
+    aspect = 0;
+    staleMoves();
+    move(300, 300);
+    probe();
+    move(picwidth, 300);
+    probe();
+    move(300, -1);
+    probe();
+    post(kMsgFrameClick);
+    EXPECT_EQ(zoomBox(), 0);
+    ASSERT_EQ(snapshots.size(), 3u);
+    EXPECT_EQ(snapshots[0].outline.size(), 2u);
+    EXPECT_TRUE(snapshots[1].outline.empty());
+    EXPECT_TRUE(snapshots[2].outline.empty());
+}
+
+// ---- Figure region, plane point and the new corners ----------------------------------------------
+
+TEST_F(ZoomTest, FigureRegionOfEachSector) {
+    struct Case {
+        int sector, rsteps, isteps, x0, y0;
+        bool usable;
+    } cases[] = {
+        {0, 100, 75, 462, 346, true}, {1, 100, 75, 206, 154, true}, {2, 100, 75, 718, 154, true},
+        {3, 100, 75, 206, 538, true}, {4, 100, 75, 718, 538, true},
+        {0, 2001, 1501, -488, -366, true},  // divisions truncate toward zero
+        {0, 1, 75, 511, 346, false},        {0, 100, 1, 462, 383, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "sector " << c.sector << " " << c.rsteps << "x" << c.isteps);
+        fig.sector = c.sector;
+        fig.rsteps = c.rsteps;
+        fig.isteps = c.isteps;
+        int x0, x1, y0, y1;
+        EXPECT_EQ(figureRegion(x0, x1, y0, y1), c.usable ? 1 : 0);
+        EXPECT_EQ(x0, c.x0);
+        EXPECT_EQ(y0, c.y0);
+        EXPECT_EQ(x1, c.x0 + c.rsteps - 1);
+        EXPECT_EQ(y1, c.y0 + c.isteps - 1);
+    }
+}
+
+TEST_F(ZoomTest, ApplyZoomMapsTheBoxThroughTheThreeCorners) {
+    evenSpan();
+    struct Case {
+        const char* what;
+        Corners before;
+        BoxRect box;
+        Corners after;
+    } cases[] = {
+        {"whole area", {-2, 1.5, 2, 1.5, 2, -1.5}, {111, 83, 911, 683}, {-2, 1.5, 2, 1.5, 2, -1.5}},
+        {"top-left quarter", {-2, 1.5, 2, 1.5, 2, -1.5}, {111, 83, 511, 383}, {-2, 1.5, 0, 1.5, 0, 0}},
+        {"twice as big", {-2, 1.5, 2, 1.5, 2, -1.5}, {-289, -217, 1311, 983}, {-4, 3, 4, 3, 4, -3}},
+        // A turned parallelogram: its centre is halfway between top-left and bottom-right.
+        {"parallelogram", {0, 0, 4, 1, 5, -3}, {511, 383, 911, 683}, {2.5, -1.5, 4.5, -1, 5, -3}},
+    };
+    for (const Case& c : cases) {
+        setCorners(c.before);
+        fig.rotation = 5;
+        ASSERT_EQ(applyZoom(c.box.left, c.box.top, c.box.right, c.box.bottom), 1) << c.what;
+        expectCorners(c.after, c.what);
+        EXPECT_EQ(fig.rotation, 5);
+    }
+}
+
+TEST_F(ZoomTest, CornersReachingTheBoundAreRefused) {
+    evenSpan();
+    // 0.625 per pixel: 1600 pixels from the area's first pixel is exactly 1000.
+    const Corners region = {0, 0, 500, 0, 500, -375};
+    struct Case {
+        const char* what;
+        BoxRect box;
+        bool accepted;
+    } cases[] = {
+        {"right at 1000", {111, 83, 111 + 1600, 383}, false},
+        {"right just inside", {111, 83, 111 + 1599, 383}, true},
+        {"left at -1000", {111 - 1600, 83, 511, 383}, false},
+        {"bottom at -1000", {111, 83, 511, 83 + 1600}, false},
+        {"top at 1000", {111, 83 - 1600, 511, 383}, false},
+        {"no width", {300, 83, 300, 383}, false},
+        {"no height", {111, 200, 511, 200}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        setCorners(region);
+        fig.rotation = 12;
+        const int beeps = headless().beeps;
+        EXPECT_EQ(applyZoom(c.box.left, c.box.top, c.box.right, c.box.bottom), c.accepted ? 1 : 0);
+        if (c.accepted) {
+            EXPECT_DOUBLE_EQ(fig.rmax, 999.375);
+            EXPECT_EQ(fig.rotation, 12);
+        } else {
+            expectCorners(region, c.what);
+            EXPECT_EQ(fig.rotation, 0);
+            EXPECT_EQ(headless().beeps, beeps + 1);
+        }
+    }
+}
+
+TEST_F(ZoomTest, DegenerateRegionEndsTheZoomSilently) {
+    fig.rsteps = 1;
+    const Corners before = corners();
+    const int beeps = headless().beeps;
+    fig.rotation = 3;
+    EXPECT_EQ(applyZoom(100, 100, 200, 200), 0);
+    expectCorners(before, "degenerate");
+    EXPECT_EQ(headless().beeps, beeps);
+    EXPECT_EQ(fig.rotation, 3);
+}
+
+TEST_F(ZoomTest, JuliaTowerConstantsFollowTheRegion) {
+    evenSpan();
+    fig.julia = 13;
+    // The middle third of the height: the top moves down by a third (a = -1/3), the height
+    // becomes a third (k = 1/3).
+    const BoxRect box = {111, 83 + 200, 911, 83 + 400};
+    struct Case {
+        const char* what;
+        double c[8];     // cr, ci, cj, ck, cx, cy, cz, cw before
+        double want[8];  // after; the values before when refused
+        bool accepted;
+    } cases[] = {
+        {"rescaled", {1, 2, 0, -1, 3, -6, 1.5, 0.75}, {2, 0, 0.5, -0.75, 1, -2, 0.5, 0.25}, true},
+        {"a shift past the bound", {999.5, 0, 0, 0, 3, 0, 0, 0}, {999.5, 0, 0, 0, 3, 0, 0, 0}, false},
+        {"a product past the bound", {0, 0, 0, -999, 0, 0, 0, 3003}, {0, 0, 0, -999, 0, 0, 0, 3003}, false},
+        {"a shift to -1000", {0, -999, 0, 0, 0, -3, 0, 0}, {0, -999, 0, 0, 0, -3, 0, 0}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        setCorners({-2, 1.5, 2, 1.5, 2, -1.5});
+        double* f[8] = {&fig.cr, &fig.ci, &fig.cj, &fig.ck, &fig.cx, &fig.cy, &fig.cz, &fig.cw};
+        for (int i = 0; i < 8; ++i) *f[i] = c.c[i];
+        fig.rotation = 4;
+        const int beeps = headless().beeps;
+        EXPECT_EQ(applyZoom(box.left, box.top, box.right, box.bottom), c.accepted ? 1 : 0);
+        for (int i = 0; i < 8; ++i) EXPECT_NEAR(*f[i], c.want[i], 1e-12) << "constant " << i;
+        // The corners take their new values either way.
+        expectCorners({-2, 0.5, 2, 0.5, 2, -0.5}, c.what);
+        EXPECT_EQ(fig.rotation, c.accepted ? 4 : 0);
+        EXPECT_EQ(headless().beeps, beeps + (c.accepted ? 0 : 1));
+    }
+}
+
+// ---- The Zoom command and the "Z" key ----------------------------------------------------------
+
+TEST_F(ZoomTest, ZoomCommandPlotsTheNewRegion) {
+    command(295);  // 640 x 480 keeps the plots short
+    fig.rsteps = 640;
+    fig.isteps = 480;
+    setCorners({-2.5, 1.5, 1.5, 1.5, 1.5, -1.5});
+    const std::vector<uint8_t> before = picture();
+    const std::string undo = housekeepingPath(kUndoFile);
+    std::filesystem::remove(undo);  // the size command wrote one
+    menuGrey(282, true);
+    changed = 0;
+
+    postMessage({kMainWindow, kMsgCommand, 105, 0});
+    staleMoves();
+    move(160, 120);  // box (0, 0, 320, 240): hw 160, hh 120.5
+    probe();
+    key(kKeyEnter);
+    headlessDrain();
+
+    ASSERT_EQ(snapshots.size(), 1u);
+    const Snapshot& during = snapshots[0];
+    EXPECT_FALSE(during.attached);
+    EXPECT_FALSE(during.statusShown);
+    EXPECT_EQ(during.scrollfrozen, 1);
+    EXPECT_EQ(during.scrollMax, 0);
+    EXPECT_EQ(during.zooming, 1);
+
+    const double re = -2.5 + 4.0 * 320 / 639, im = 1.5 - 3.0 * 240 / 479;
+    expectCorners({-2.5, 1.5, re, 1.5, re, im}, "after the zoom");
+    EXPECT_NE(picture(), before);
+    EXPECT_EQ(changed, 1);
+    EXPECT_TRUE(std::filesystem::exists(undo));
+    EXPECT_FALSE(greyed(282));
+    EXPECT_STREQ(undoname, plotname);
+    EXPECT_TRUE(headless().attached);
+    EXPECT_TRUE(headless().statusShown);
+    EXPECT_EQ(scrollfrozen, 0);
+    EXPECT_EQ(zooming, 0);
+    EXPECT_TRUE(headless().outline.empty());
+}
+
+TEST_F(ZoomTest, TurnedZoomPlotsWhatTheOutlineShowed) {
+    command(295);
+    fig.rsteps = 640;
+    fig.isteps = 480;
+    setCorners({-2.5, 1.5, 1.5, 1.5, 1.5, -1.5});
+    int x0, x1, y0, y1;
+    ASSERT_EQ(figureRegion(x0, x1, y0, y1), 1);
+
+    postMessage({kMainWindow, kMsgCommand, 105, 0});
+    staleMoves();
+    move(320, 240);
+    key(kKeyRight, 30);
+    probe();
+    key(kKeyEnter);
+    headlessDrain();
+
+    // The plot turns the corners for good; the outline's corners were the same points.
+    ASSERT_EQ(snapshots.size(), 1u);
+    const std::vector<OutlineLine>& o = snapshots[0].outline;
+    ASSERT_EQ(o.size(), 4u);
+    const Corners old = {-2.5, 1.5, 1.5, 1.5, 1.5, -1.5};
+    const Corners now = corners();
+    setCorners(old);
+    double re, im;
+    const double pixel = 4.0 / 639;
+    planePoint(x0, x1, y0, y1, o[0].x0, o[0].y0, re, im);
+    EXPECT_NEAR(now.rmin, re, 2 * pixel);
+    EXPECT_NEAR(now.imax, im, 2 * pixel);
+    planePoint(x0, x1, y0, y1, o[1].x0, o[1].y0, re, im);
+    EXPECT_NEAR(now.rtl, re, 2 * pixel);
+    EXPECT_NEAR(now.itl, im, 2 * pixel);
+    planePoint(x0, x1, y0, y1, o[2].x0, o[2].y0, re, im);
+    EXPECT_NEAR(now.rmax, re, 2 * pixel);
+    EXPECT_NEAR(now.imin, im, 2 * pixel);
+    EXPECT_EQ(fig.rotation, 0);
+}
+
+TEST_F(ZoomTest, CancelledZoomKeepsTheFigureButWritesTheUndoFile) {
+    const Corners before = corners();
+    const std::vector<uint8_t> pic = picture();
+    postMessage({kMainWindow, kMsgCommand, 105, 0});
+    staleMoves();
+    move(300, 300);
+    post(kMsgFrameClick);
+    headlessDrain();
+    expectCorners(before, "cancelled");
+    EXPECT_EQ(picture(), pic);
+    EXPECT_TRUE(std::filesystem::exists(housekeepingPath(kUndoFile)));
+    EXPECT_TRUE(headless().attached);
+    EXPECT_EQ(scrollfrozen, 0);
+}
+
+TEST_F(ZoomTest, RefusedZoomDoesNotPlot) {
+    setCorners({0, 0, 900, 0, 900, -675});  // big plane steps: the box reaches past 1000
+    const std::vector<uint8_t> pic = picture();
+    const int beeps = headless().beeps;
+    postMessage({kMainWindow, kMsgCommand, 105, 0});
+    staleMoves();
+    move(1000, 300);
+    key(kKeyEnter);
+    headlessDrain();
+    EXPECT_EQ(headless().beeps, beeps + 1);
+    EXPECT_EQ(picture(), pic);
+    EXPECT_DOUBLE_EQ(fig.rmax, 900);
+    EXPECT_EQ(scrollfrozen, 0);
+    EXPECT_EQ(headless().cursor, kCursorArrow);
+}
+
+TEST_F(ZoomTest, ZKeySetsTheRegionWithoutPlotOrUndo) {
+    evenSpan();
+    setCorners({-2, 1.5, 2, 1.5, 2, -1.5});
+    const std::vector<uint8_t> pic = picture();
+    scrollmaxx = 6;
+    // 1:1 box around (311, 233): hw = hh = 200.25 gives (110, 32, 511, 433).
+    aspect = 2;
+    staleMoves();
+    move(311, 233);
+    key(kKeyEnter);
+    charKey('Z');
+    EXPECT_EQ(picture(), pic);
+    EXPECT_NEAR(fig.rmin, -2 - 0.005, 1e-12);
+    EXPECT_NEAR(fig.imax, 1.5 + 0.255, 1e-12);
+    EXPECT_NEAR(fig.rmax, 0, 1e-12);
+    EXPECT_FALSE(std::filesystem::exists(housekeepingPath(kUndoFile)));
+    EXPECT_TRUE(greyed(282));
+    EXPECT_EQ(scrollfrozen, 0);
+    EXPECT_EQ(headless().scrollMax[kScrollH], 7);
+}
+
+TEST_F(ZoomTest, LettersAreRefusedWhileTheBoxRuns) {
+    // A "Z" typed inside the box is dropped with its key; "P" would otherwise start a pick.
+    const Corners before = corners();
+    fig.cr = fig.ci = 0;
+    staleMoves();
+    post(kMsgChar, 'P');
+    post(kMsgChar, 'Z');
+    move(400, 300);
+    key(kKeyEnter);
+    charKey('Z');
+    EXPECT_EQ(fig.cr, 0);
+    EXPECT_NE(fig.rmin, before.rmin);
+    EXPECT_EQ(headlessDrain(), 0);
+}
+
+// ---- Point picks -------------------------------------------------------------------------------------
+
+TEST_F(ZoomTest, PKeySetsTheJuliaConstant) {
+    evenSpan();
+    setCorners({-2, 1.5, 2, 1.5, 2, -1.5});
+    fig.julia = 10;
+    // Pixel (311, 233) is (-1, 0.75).
+    for (int ph : {0, 1}) {
+        SCOPED_TRACE(ph);
+        fig.phflag = ph;
+        fig.cr = fig.ci = 9;
+        snapshots.clear();
+        move(500, 500);
+        probe();
+        post(kMsgChar, 'Z');  // no box starts inside the pick
+        post(kMsgMouseDown, 311, 233);
+        charKey('P');
+        EXPECT_DOUBLE_EQ(fig.cr, ph ? 0.75 : -1);
+        EXPECT_DOUBLE_EQ(fig.ci, ph ? -1 : 0.75);
+        ASSERT_EQ(snapshots.size(), 1u);
+        EXPECT_EQ(snapshots[0].selecting, 1);
+        EXPECT_EQ(snapshots[0].cursor, kCursorSelect);
+        EXPECT_FALSE(snapshots[0].attached);
+        EXPECT_FALSE(snapshots[0].statusShown);
+        EXPECT_EQ(snapshots[0].scrollfrozen, 1);
+        EXPECT_EQ(selecting, 0);
+        EXPECT_EQ(scrollfrozen, 0);
+        EXPECT_TRUE(headless().attached);
+        EXPECT_EQ(headless().cursor, kCursorArrow);
+    }
+}
+
+TEST_F(ZoomTest, PKeyRefusalsAndCancels) {
+    evenSpan();
+    const Corners plain = {-2, 1.5, 2, 1.5, 2, -1.5};
+    struct Case {
+        const char* what;
+        int julia, regionmode, cancel;  // cancel: message kind queued before the click, 0 none
+        Corners region;
+        int beeps, left;                // beeps given, messages left in the queue
+    } cases[] = {
+        {"Julia", 11, 0, 0, plain, 0, 1},
+        {"Julia Tower", 13, 0, 0, plain, 0, 1},
+        {"region mode", 10, 1, 0, plain, 0, 1},
+        {"frame click", 10, 0, kMsgFrameClick, plain, 0, 1},
+        {"Escape", 10, 0, kMsgKeyDown, plain, 0, 1},
+        {"outside the bound", 12, 0, 0, {0, 0, 900, 0, 900, -600}, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        setCorners(c.region);
+        fig.julia = c.julia;
+        fig.regionmode = c.regionmode;
+        fig.cr = fig.ci = 9;
+        const int beeps = headless().beeps;
+        if (c.cancel) post(c.cancel, c.cancel == kMsgKeyDown ? kKeyEscape : 0);
+        post(kMsgMouseDown, 1023, 700);
+        charKey('P');
+        EXPECT_EQ(fig.cr, 9);
+        EXPECT_EQ(fig.ci, 9);
+        EXPECT_EQ(headless().beeps, beeps + c.beeps);
+        EXPECT_EQ(headlessDrain(), c.left);
+        EXPECT_EQ(selecting, 0);
+    }
+    fig.regionmode = 0;
+}
+
+TEST_F(ZoomTest, JKeyPreviewsAJuliaSetInTheTopRightQuarter) {
+    command(295);  // 640 x 480
+    fig.rsteps = 640;
+    fig.isteps = 480;
+    fig.julia = 10;
+    fig.solidflag = 0;
+    fig.iterations = 250;
+    setCorners({-2.5, 1.5, 1.5, 1.5, 1.5, -1.5});
+    fig.cr = fig.ci = 0;
+    std::fill(picbits, picbits + static_cast<size_t>(picwidth) * picheight, uint8_t{7});
+    menuGrey(108, false);
+
+    // The preview's area: 100 x 75 in the middle of the top-right quarter.
+    const int px0 = 320 + 110, py0 = 82;
+    post(kMsgMouseDown, 0, 0);  // (-2.5, 1.5)... inside the bound
+    charKey('J');               // the queue runs dry after the preview: the pick ends
+
+    EXPECT_DOUBLE_EQ(fig.cr, -2.5);
+    EXPECT_DOUBLE_EQ(fig.ci, 1.5);
+    int inside = 0, outside = 0;
+    for (int y = 0; y < picheight; ++y)
+        for (int x = 0; x < picwidth; ++x) {
+            const bool in = x >= px0 && x < px0 + 100 && y >= py0 && y < py0 + 75;
+            if (headlessPixel(x, y) != 7) ++(in ? inside : outside);
+        }
+    EXPECT_GT(inside, 100 * 75 * 9 / 10);  // solid guessing leaves a thin margin
+    EXPECT_EQ(outside, 0);
+    EXPECT_EQ(fig.solidflag, 0);
+    EXPECT_EQ(fig.sector, 0);
+    EXPECT_EQ(fig.julia, 10);
+    EXPECT_EQ(fig.iterations, 250);
+    EXPECT_EQ(fig.rsteps, 640);
+    EXPECT_EQ(fig.isteps, 480);
+    EXPECT_EQ(fig.continueflag, 0);
+    EXPECT_TRUE(greyed(108));
+    EXPECT_EQ(selecting, 0);
+    EXPECT_EQ(scrollfrozen, 0);
+    EXPECT_TRUE(headless().attached);
+    EXPECT_TRUE(headless().statusShown);
+}
+
+TEST_F(ZoomTest, JKeyBeepsForAPointOutsideTheBoundAndADegenerateRegion) {
+    command(295);
+    fig.julia = 10;
+    struct Case {
+        const char* what;
+        int rsteps;
+        Corners region;
+        bool plotted;
+    } cases[] = {
+        {"outside", 640, {0, 0, 1200, 0, 1200, -900}, true},
+        {"degenerate", 1, {-2.5, 1.5, 1.5, 1.5, 1.5, -1.5}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fig.rsteps = c.rsteps;
+        fig.isteps = 480;
+        setCorners(c.region);
+        fig.cr = fig.ci = 0.25;
+        std::fill(picbits, picbits + static_cast<size_t>(picwidth) * picheight, uint8_t{7});
+        const int beeps = headless().beeps;
+        post(kMsgMouseDown, 639, 400);
+        charKey('J');
+        EXPECT_EQ(fig.cr, 0.25);
+        EXPECT_EQ(headless().beeps, beeps + 1);
+        EXPECT_EQ(headlessPixel(480, 100) != 7, c.plotted);
+        EXPECT_EQ(fig.rsteps, c.rsteps);
+        headlessDrain();
+    }
+}
+
+}  // namespace
