@@ -752,7 +752,9 @@ TEST_F(ShellTest, EveryHelpTopicHasAPage) {
     for (int cmd : {kSysClose, kSysMinimize, kSysMaximize, kSysRestore, kSysMove, kSysSize})
         topics.push_back(sysHelpContext(cmd));
     for (int topic : topics) {
-        if (topic) EXPECT_TRUE(fs::exists(pages / ("topic" + std::to_string(topic) + ".html"))) << topic;
+        if (topic) {
+            EXPECT_TRUE(fs::exists(pages / ("topic" + std::to_string(topic) + ".html"))) << topic;
+        }
     }
     EXPECT_EQ(helpContext(108), 0);
     EXPECT_EQ(helpContext(206), 0);
