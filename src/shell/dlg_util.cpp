@@ -90,12 +90,12 @@ void setInt(int dlg, int id, int v) { dlgSetText(dlg, id, std::to_string(v).c_st
 
 int formulaNumber(const char* text, int n) {
     if (!text) return n;
-    for (int i = 0; text[i] && n == 0; i++) {
-        char c = text[i];
-        if (c != 'P' && c != 'p')
-            n = 1;
-        else if (i == 0 && digit(text[1]))
-            n = text[1] - '0' + 1;
+    // Every character is looked at until n is set, the first one always.
+    for (int i = 0; text[i]; i++) {
+        const char c = text[i];
+        if (c != 'P' && c != 'p') return 1;
+        if (i == 0 && digit(text[1])) return text[1] - '0' + 1;
+        if (n != 0) break;
     }
     return n;
 }
