@@ -87,17 +87,21 @@ struct Canvas {
     }
 };
 
-// RLE8 (nibbles = false) or RLE4 data. Fails on runs past the row or rows past the top.
+// RLE8 (nibbles = false) or RLE4 data. Runs may reach into the row's padding (some writers
+// encode the padding too); those pixels are dropped. Fails on runs past the padded row and on
+// rows past the top.
 bool decodeRle(const uint8_t* p, size_t n, int width, int height, bool nibbles, const uint8_t map[256],
                Canvas& cv) {
+    const int bits = nibbles ? 4 : 8;
+    const int padded = (bits * width + 31) / 32 * 32 / bits;
     size_t i = 0;
     int x = 0, y = 0;
     while (i + 1 < n) {
         int count = p[i], val = p[i + 1];
         i += 2;
         if (count > 0) {
-            if (y >= height || x + count > width) return false;
-            for (int k = 0; k < count; k++) {
+            if (y >= height || x + count > padded) return false;
+            for (int k = 0; k < count && x + k < width; k++) {
                 int v = nibbles ? ((k & 1) ? (val & 15) : (val >> 4)) : val;
                 cv.set(x + k, y, map[v]);
             }
@@ -117,8 +121,8 @@ bool decodeRle(const uint8_t* p, size_t n, int width, int height, bool nibbles, 
             if (x > width || y > height || (y == height && x > 0)) return false;
         } else {  // absolute run of val pixels
             size_t bytes = nibbles ? size_t((val + 3) / 4 * 2) : size_t((val + 1) & ~1);
-            if (y >= height || x + val > width || i + bytes > n) return false;
-            for (int k = 0; k < val; k++) {
+            if (y >= height || x + val > padded || i + bytes > n) return false;
+            for (int k = 0; k < val && x + k < width; k++) {
                 int v = nibbles ? ((k & 1) ? (p[i + k / 2] & 15) : (p[i + k / 2] >> 4)) : p[i + k];
                 cv.set(x + k, y, map[v]);
             }

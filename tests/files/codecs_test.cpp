@@ -236,6 +236,29 @@ TEST(Bmp, Refusals) {
     }
 }
 
+TEST(Bmp, RleRunsIntoTheRowPaddingAreClipped) {
+    // Width 3 pads rows to 4 pixels; some writers encode the padding as part of a run.
+    Rgb t16[16];
+    for (int i = 0; i < 16; i++) t16[i] = Rgb{uint8_t(i * 16), 0, 0};
+    std::vector<uint8_t> rle8 = {4, 5, 0, 0, 0, 4, 1, 2, 3, 9, 0, 1}, rle4 = {4, 0x56, 0, 0, 3, 0x12, 0, 1};
+    for (auto& c : {std::pair{8, rle8}, std::pair{4, rle4}}) {
+        auto f = BmpBuilder(3, 2, c.first).table(t16, 16).rawRle(c.second).build();
+        std::vector<uint8_t> out;
+        int w, h;
+        Rgb shown[256];
+        Rgb entries[236] = {};
+        std::copy(t16, t16 + 16, entries);
+        displayColours(entries, 236, shown);
+        ASSERT_EQ(decodeBmpBuffer(f, shown, out, w, h), 1) << c.first;
+        ASSERT_EQ(w, 3);
+        // Bottom row first in the file: the bottom row is the first run.
+        EXPECT_EQ(out[3], 10 + 5) << c.first;
+        EXPECT_EQ(out[5], 10 + 5) << c.first;
+        EXPECT_EQ(out[0], 10 + 1) << c.first;
+        EXPECT_EQ(out[2], 10 + (c.first == 8 ? 3 : 1)) << c.first;
+    }
+}
+
 TEST(Bmp, HugeRleBitmapIsClippedToTheLargestPicture) {
     Rgb t16[16] = {};
     std::vector<uint8_t> rle = {255, 3, 0, 1};  // one run, then end of bitmap
