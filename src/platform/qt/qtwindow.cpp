@@ -237,6 +237,16 @@ public:
     std::map<int, QMenu*> popups;     // popups by id
 
 protected:
+    // A press that reaches the window itself fell outside the picture view: on the menu bar
+    // while it takes no commands, the status line or a frozen scroll bar.
+    void mousePressEvent(QMouseEvent* e) override {
+        postMessage({kMainWindow, kMsgFrameClick, 0, 0});
+        QMainWindow::mousePressEvent(e);
+    }
+    bool event(QEvent* e) override {
+        if (e->type() == QEvent::NonClientAreaMouseButtonPress) postMessage({kMainWindow, kMsgFrameClick, 0, 0});
+        return QMainWindow::event(e);
+    }
     void closeEvent(QCloseEvent* e) override {
         // The program decides: it destroys the window itself when it agrees.
         e->ignore();
@@ -449,7 +459,7 @@ int windowCreateMain(const char* caption, const MenuEntry* menu, int menuCount, 
             if (stack.empty()) break;
             QAction* a = stack.back()->addAction(label);
             int id = e.id;
-            a->setCheckable(true);
+            a->setCheckable(e.flags & kMenuChecked);
             a->setChecked(e.flags & kMenuChecked);
             a->setEnabled(!(e.flags & kMenuGreyed));
             QObject::connect(a, &QAction::triggered, [a, id] {
@@ -653,8 +663,12 @@ static QAction* action(int id) {
     return it == g_main->actions.end() ? nullptr : it->second;
 }
 
+// Only a checked item shows a mark: an unchecked one is not checkable, so no empty box is drawn.
 void menuCheck(int id, bool checked) {
-    if (QAction* a = action(id)) a->setChecked(checked);
+    if (QAction* a = action(id)) {
+        a->setCheckable(checked);
+        a->setChecked(checked);
+    }
 }
 
 void menuGrey(int id, bool greyed) {
@@ -670,7 +684,6 @@ void menuAppend(int popup, int id, const char* label) {
     auto it = g_main->popups.find(popup);
     if (it == g_main->popups.end()) return;
     QAction* a = it->second->addAction(QString::fromLocal8Bit(label ? label : ""));
-    a->setCheckable(true);
     QObject::connect(a, &QAction::triggered, [a, id] {
         a->setChecked(!a->isChecked());
         postMessage({kMainWindow, kMsgCommand, id, 0});
