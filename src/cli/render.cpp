@@ -103,15 +103,18 @@ void newPlot(bool progress) {
 }
 
 // --size with a figure file: the picture of that width, the figure area scaled with it.
-void resizeFigure(int width) {
+int resizeFigure(int width) {
     const int oldw = storedwidth > 0 ? storedwidth : picwidth;
-    if (!setPictureSize(width)) return;
+    const int sector = fig.sector;  // the picture-size change resets it
+    if (!setPictureSize(width)) return 0;
+    fig.sector = sector;
     long rsteps = long(fig.rsteps) * picwidth / (oldw > 0 ? oldw : picwidth);
     fig.rsteps = int(rsteps < 1 ? 1 : rsteps > picwidth ? picwidth : rsteps);
     storedwidth = picwidth;
     storedheight = picheight;
     store(workset.records[figurenumber]);
     apply(workset.records[figurenumber]);
+    return 1;
 }
 
 int writePicture(const RenderOptions& opt) {
@@ -252,12 +255,14 @@ int render(const RenderOptions& opt) {
             fprintf(stderr, "korvo-render: cannot load %s: %s\n", opt.figure, loadFailure().c_str());
             return kRenderBadInput;
         }
-        if (opt.size) {
-            resizeFigure(opt.size);
-        } else if (storedwidth > 0 && !setPictureSize(storedwidth)) {
+        // The picture takes the size first and the figure is applied again, as a load with
+        // its picture does.
+        const int ok = opt.size ? resizeFigure(opt.size) : storedwidth > 0 ? setPictureSize(storedwidth) : 1;
+        if (!ok) {
             fprintf(stderr, "korvo-render: out of memory\n");
             return kRenderNotWritten;
         }
+        apply(workset.records[figurenumber]);
     } else {
         if (opt.size && !setPictureSize(opt.size)) {
             fprintf(stderr, "korvo-render: out of memory\n");

@@ -1,0 +1,231 @@
+// korvo-render as a user runs it: arguments and exit statuses, the picture kinds, the same
+// picture bytes as a plot in the program, threads, palette files and the report.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "cli/render.h"
+#include "engine/engine.h"
+#include "engine/threadpool.h"
+#include "figure/figure.h"
+#include "figure/fpsig.h"
+#include "files/codecs.h"
+#include "files/files.h"
+#include "palette/palette.h"
+#include "platform/headless/headless.h"
+#include "surfaces/surfaces.h"
+
+namespace {
+
+struct Outcome {
+    int status = -1;
+    std::string err, out;
+};
+
+std::vector<uint8_t> readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::string slurp(const std::string& path) {
+    auto b = readFile(path);
+    return std::string(b.begin(), b.end());
+}
+
+class Render : public ::testing::Test {
+protected:
+    std::string dir;
+    void SetUp() override {
+        char tmpl[] = "/tmp/korvo-render-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+    std::string path(const std::string& name) const { return dir + "/" + name; }
+
+    Outcome run(const std::string& args) const {
+        Outcome r;
+        std::string cmd = std::string(KORVO_RENDER) + " " + args + " >'" + path("out.txt") + "' 2>'" + path("err.txt") + "'";
+        int s = std::system(cmd.c_str());
+        r.status = WIFEXITED(s) ? WEXITSTATUS(s) : -1;
+        r.err = slurp(path("err.txt"));
+        r.out = slurp(path("out.txt"));
+        return r;
+    }
+    // The picture bytes of a BMP written by korvo-render (top row first) and its size.
+    static std::vector<uint8_t> bmpBytes(const std::string& file, int& w, int& h, BmpInfo* infoOut = nullptr) {
+        auto f = readFile(file);
+        BmpInfo info;
+        std::vector<uint8_t> out;
+        if (!bmpParse(f.data(), f.size(), info)) return out;
+        if (infoOut) *infoOut = info;
+        // The file's own table shown at its own indices: each pixel keeps its index.
+        if (!bmpDecode(f.data(), f.size(), info, info.table, kMaxPictureWidth, kMaxPictureHeight, out, w, h)) out.clear();
+        return out;
+    }
+};
+
+TEST_F(Render, BadArgumentsExitWithOne) {
+    const char* const cases[] = {
+        "",                       // no output
+        "-o pic.txt",             // unknown picture kind
+        "-o",                     // -o without a value
+        "-o p.bmp --size 0",
+        "-o p.bmp --size 6401",
+        "-o p.bmp --size 12x",
+        "-o p.bmp --threads many",
+        "-o p.bmp --threads -1",
+        "-o p.bmp --colour",
+        "a.kv b.kv -o p.bmp",
+    };
+    for (const char* args : cases) {
+        Outcome r = run(args);
+        EXPECT_EQ(r.status, 1) << args;
+        EXPECT_EQ(r.err.rfind("korvo-render: ", 0), 0u) << args << ": " << r.err;
+        EXPECT_NE(r.err.find("usage: korvo-render"), std::string::npos) << args;
+    }
+}
+
+TEST_F(Render, UnreadableInputExitsWithTwoAndUnwritableOutputWithThree) {
+    std::ofstream(path("bad.kv")) << "KORVX and more";
+    std::ofstream(path("bad.pl")) << "KPAL";
+    struct Case {
+        std::string args;
+        int status;
+        const char* message;
+    };
+    const Case cases[] = {
+        {path("missing.kv") + " -o " + path("p.bmp"), 2, "Can't locate file."},
+        {path("bad.kv") + " -o " + path("p.bmp"), 2, "Can't load this file."},
+        {"--palette " + path("bad.pl") + " -o " + path("p.bmp"), 2, "Can't load this file."},
+        {"--size 640 -o " + path("no/such/dir/p.bmp"), 3, "I/O Error: 40"},
+        {"--size 640 -o " + path("no/such/dir/p.gif"), 3, "I/O Error: 12"},
+    };
+    for (const Case& c : cases) {
+        Outcome r = run(c.args);
+        EXPECT_EQ(r.status, c.status) << c.args;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << c.args << ": " << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << "one line: " << r.err;
+        EXPECT_FALSE(std::filesystem::exists(path("p.bmp"))) << c.args;
+    }
+}
+
+TEST_F(Render, PictureKindsByExtension) {
+    ASSERT_EQ(run("--size 640 -o " + path("a.bmp")).status, 0);
+    ASSERT_EQ(run("--size 640 --rgb -o " + path("b.BMP")).status, 0);
+    ASSERT_EQ(run("--size 640 -o " + path("c.gif")).status, 0);
+    ASSERT_EQ(run("--size 640 -o " + path("d.png")).status, 0);
+    int w = 0, h = 0;
+    BmpInfo rle, rgb;
+    auto a = bmpBytes(path("a.bmp"), w, h, &rle);
+    EXPECT_EQ(w, 640);
+    EXPECT_EQ(h, 480);
+    EXPECT_EQ(rle.compression, 1);
+    auto b = bmpBytes(path("b.BMP"), w, h, &rgb);
+    EXPECT_EQ(rgb.compression, 0);
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(memcmp(readFile(path("c.gif")).data(), "GIF87a", 6), 0);
+    EXPECT_EQ(memcmp(readFile(path("d.png")).data(), "\x89PNG", 4), 0);
+    // The default figure: the Mandelbrot set's interior in the middle, a plotted picture.
+    EXPECT_NE(a[size_t(240) * 640 + 400], a[0]);
+}
+
+TEST_F(Render, ThreadsGiveTheSamePicture) {
+    ASSERT_EQ(run("--size 800 --threads 1 -o " + path("one.bmp")).status, 0);
+    ASSERT_EQ(run("--size 800 --threads 4 -o " + path("four.bmp")).status, 0);
+    ASSERT_EQ(run("--size 800 -o " + path("all.bmp")).status, 0);
+    EXPECT_EQ(readFile(path("one.bmp")), readFile(path("four.bmp")));
+    EXPECT_EQ(readFile(path("one.bmp")), readFile(path("all.bmp")));
+}
+
+// A figure set up and plotted here the way the program plots it, saved as a figure file, and
+// rendered by korvo-render from that file: the same picture bytes.
+TEST_F(Render, AFigureFileGivesThePictureTheProgramPlots) {
+    headlessReset();
+    exhandle = 1;
+    fpArmFull();
+    setThreadCount(1);
+    ASSERT_EQ(startSurfaces(), 1);
+    ASSERT_EQ(setPictureSize(640), 1);
+    figurenumber = 0;
+    setStartupFigure();
+    fig.julia = 11;
+    fig.cr = -0.75, fig.ci = 0.125;
+    fig.iterations = 300;
+    fig.solidflag = 2;
+    fig.rsteps = 320;
+    fig.isteps = 240;
+    fig.sector = 1;
+    switchSlot(0);
+    realisePalette(0);
+    store(workset.records[0]);
+    apply(workset.records[0]);  // as a load leaves the figure
+    ASSERT_EQ(saveParameterFile(path("fig.kv").c_str(), FileOptions{0, 0, 1}), 1);
+    clearArea(0);
+    clearFigureArea();
+    PlotTarget t{picbits, picwidth, picheight};
+    std::atomic<int> stop{0};
+    int plotting = 0;
+    PlotHooks hooks;
+    hooks.stopflag = &stop;
+    hooks.plotting = &plotting;
+    ASSERT_EQ(runPlot(t, hooks), 1);
+    std::vector<uint8_t> want(size_t(picwidth) * picheight);
+    for (int y = 0; y < picheight; y++)
+        memcpy(&want[size_t(y) * picwidth], picbits + size_t(picheight - 1 - y) * picwidth, size_t(picwidth));
+    releaseSurfaces();
+
+    Outcome r = run(path("fig.kv") + " -o " + path("fig.bmp"));
+    ASSERT_EQ(r.status, 0) << r.err;
+    int w = 0, h = 0;
+    auto got = bmpBytes(path("fig.bmp"), w, h);
+    EXPECT_EQ(w, 640);
+    EXPECT_EQ(h, 480);
+    EXPECT_TRUE(got == want) << "korvo-render's picture differs from the program's";
+
+    // --size scales the figure area with the picture.
+    ASSERT_EQ(run(path("fig.kv") + " --size 1280 -o " + path("big.bmp")).status, 0);
+    auto big = bmpBytes(path("big.bmp"), w, h);
+    EXPECT_EQ(w, 1280);
+    EXPECT_EQ(h, 960);
+    long inside = 0, outside = 0;  // plotted bytes in the scaled figure area (top-left quarter) and beyond
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++) (x < 640 && y < 480 ? inside : outside) += big[size_t(y) * w + x] != kClearByte;
+    EXPECT_GT(inside, 640L * 480 / 4);
+    EXPECT_EQ(outside, 0);
+}
+
+TEST_F(Render, PaletteFileColoursThePicture) {
+    // A palette file whose slot 0 is a grey ramp (made distinct on loading).
+    std::vector<uint8_t> pl = {'K', 'P', 'A', 'L', 0};
+    for (int k = 0; k < 21; k++)
+        for (int i = 0; i < 256; i++) pl.insert(pl.end(), {uint8_t(i), uint8_t(i), uint8_t(k == 0 ? i : 200), 1});
+    std::ofstream(path("grey.pl"), std::ios::binary).write(reinterpret_cast<const char*>(pl.data()), long(pl.size()));
+    ASSERT_EQ(run("--size 640 --palette " + path("grey.pl") + " -o " + path("g.bmp")).status, 0);
+    auto f = readFile(path("g.bmp"));
+    // Colour-table entry 10 + i holds palette entry i: blue, green, red.
+    for (int i : {5, 100, 200}) {
+        const uint8_t* e = &f[54 + 4 * (10 + i)];
+        EXPECT_LE(std::abs(e[0] - i), 2) << i;
+        EXPECT_LE(std::abs(e[2] - i), 2) << i;
+    }
+}
+
+TEST_F(Render, ReportOnStandardOutput) {
+    Outcome r = run("--report");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.rfind("\n\n    \n \n    fun #1:P0\n", 0), 0u) << r.out;
+    EXPECT_NE(r.out.find("    Type:Mandelbrot0  Map:Abs(Z)\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("    Solid Guessing\n"), std::string::npos) << r.out;
+}
+
+}  // namespace
