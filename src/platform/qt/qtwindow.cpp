@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QScrollBar>
@@ -83,17 +84,27 @@ void postKey(int window, QKeyEvent* e) {
         postMessage({window, kMsgChar, t[0].unicode(), 0});
 }
 
-// Paints the picture from (offx, offy) at one picture pixel per device pixel.
-void paintPicture(QWidget* w, QPainter& p, int offx, int offy, bool outline) {
+// Paints the picture from (offx, offy) at one picture pixel per device pixel. Only the
+// exposed part is converted to screen colours, so the small updates of a running plot stay cheap.
+void paintPicture(QWidget* w, QPainter& p, const QRect& exposed, int offx, int offy, bool outline) {
     qreal dpr = w->devicePixelRatioF();
-    p.fillRect(w->rect(), Qt::white);
+    p.fillRect(exposed, Qt::white);
     if (!g_pic.bits || g_pic.image.isNull()) return;
-    p.save();
-    p.scale(1 / dpr, 1 / dpr);  // device pixels from here on
-    p.translate(-offx, g_pic.height - offy);
-    p.scale(1, -1);             // stored rows run bottom-up
-    p.drawImage(0, 0, g_pic.image);
-    p.restore();
+    // The exposed area in picture pixels (rows from the top), clipped to the picture.
+    QRect dev(QPoint(static_cast<int>(std::floor(exposed.left() * dpr)), static_cast<int>(std::floor(exposed.top() * dpr))),
+              QPoint(static_cast<int>(std::ceil((exposed.right() + 1) * dpr)) - 1,
+                     static_cast<int>(std::ceil((exposed.bottom() + 1) * dpr)) - 1));
+    QRect src = dev.translated(offx, offy).intersected(QRect(0, 0, g_pic.width, g_pic.height));
+    if (!src.isEmpty()) {
+        // Stored rows run bottom-up: picture row y is image row height - 1 - y.
+        QImage part = g_pic.image.copy(src.x(), g_pic.height - 1 - src.bottom(), src.width(), src.height());
+        p.save();
+        p.scale(1 / dpr, 1 / dpr);  // device pixels from here on
+        p.translate(src.x() - offx, src.bottom() + 1 - offy);
+        p.scale(1, -1);
+        p.drawImage(0, 0, part);
+        p.restore();
+    }
     if (!outline || g_pic.outline.empty()) return;
     p.save();
     p.scale(1 / dpr, 1 / dpr);
@@ -130,9 +141,9 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent*) override {
+    void paintEvent(QPaintEvent* e) override {
         QPainter p(this);
-        paintPicture(this, p, g_pic.offx, g_pic.offy, true);
+        paintPicture(this, p, e->rect(), g_pic.offx, g_pic.offy, true);
     }
     void resizeEvent(QResizeEvent*) override {
         QSize s = deviceSize();
@@ -275,9 +286,9 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent*) override {
+    void paintEvent(QPaintEvent* e) override {
         QPainter p(this);
-        paintPicture(this, p, 0, 0, false);
+        paintPicture(this, p, e->rect(), 0, 0, false);
     }
     void keyPressEvent(QKeyEvent* e) override {
         int code = keyCode(e);
