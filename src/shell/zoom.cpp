@@ -173,6 +173,7 @@ int applyZoom(int left, int top, int right, int bottom) {
 }
 
 void zoomCommand() {
+    if (boxOrPickRunning()) return;
     boxangle = 0;
     if (!picbits) {
         beep();

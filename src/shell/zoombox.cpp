@@ -57,6 +57,13 @@ struct Box {
 
 bool fromMain(const Message& m) { return m.window == kMainWindow; }
 
+// The menu bar is detached while a box or pick runs: a command can only come from a menu
+// opened before, and is dropped.
+void dispatchOther(const Message& m) {
+    if (fromMain(m) && m.kind == kMsgCommand) return;
+    dispatchMessage(m);
+}
+
 bool cancels(const Message& m) {
     return fromMain(m) && (m.kind == kMsgFrameClick || (m.kind == kMsgKeyDown && m.a == kKeyEscape));
 }
@@ -118,14 +125,14 @@ int runBox(Box& b, bool skipStaleMoves) {
     while (!done && nextMessage(m)) {
         if (staleMove(m, stale)) continue;
         if (!fromMain(m)) {
-            dispatchMessage(m);
+            dispatchOther(m);
         } else {
             switch (m.kind) {
             case kMsgTimer:
                 if (m.a == kZoomTimer)
                     b.resizeDue = true;
                 else
-                    dispatchMessage(m);
+                    dispatchOther(m);
                 break;
             case kMsgMouseMove:
                 applyButton(b);
@@ -165,7 +172,7 @@ int runBox(Box& b, bool skipStaleMoves) {
                 done = true;
                 break;
             default:
-                dispatchMessage(m);
+                dispatchOther(m);
                 break;
             }
         }
@@ -231,7 +238,7 @@ int freeBox() {
             ay = static_cast<int>(m.b);
             anchored = true;
         } else {
-            dispatchMessage(m);
+            dispatchOther(m);
         }
     }
 
@@ -250,7 +257,7 @@ int freeBox() {
         } else if (fromMain(m) && m.kind == kMsgMouseDown) {
             fixed = true;
         } else {
-            dispatchMessage(m);
+            dispatchOther(m);
         }
     }
     o.clear();
@@ -308,7 +315,7 @@ int pickPoint() {
             return 1;
         }
         // A move only changes where the pointer is; the click carries its own position.
-        if (!(fromMain(m) && m.kind == kMsgMouseMove)) dispatchMessage(m);
+        if (!(fromMain(m) && m.kind == kMsgMouseMove)) dispatchOther(m);
     }
     return 0;
 }

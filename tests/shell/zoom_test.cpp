@@ -585,13 +585,16 @@ TEST_F(ZoomTest, ZKeySetsTheRegionWithoutPlotOrUndo) {
     EXPECT_EQ(headless().scrollMax[kScrollH], 7);
 }
 
-TEST_F(ZoomTest, LettersAreRefusedWhileTheBoxRuns) {
-    // A "Z" typed inside the box is dropped with its key; "P" would otherwise start a pick.
+TEST_F(ZoomTest, LettersAndCommandsAreDroppedWhileTheBoxRuns) {
+    // Letters typed inside the box are dropped with their keys, and so is a command from a
+    // menu opened before: none of them starts a second box or a pick.
     const Corners before = corners();
     fig.cr = fig.ci = 0;
     staleMoves();
     post(kMsgChar, 'P');
     post(kMsgChar, 'Z');
+    post(kMsgCommand, 105);
+    post(kMsgCommand, 100);
     move(400, 300);
     key(kKeyEnter);
     charKey('Z');
