@@ -18,6 +18,9 @@ void setFileError(int code, int mark = kMarkNone);
 // The detail becomes the file name (the "Can't locate file." case).
 void setFileErrorName(const std::string& path);
 
+// loadParameterFile on the bytes of the file at path (its companion picture is beside path).
+int loadParameterBuffer(const std::vector<uint8_t>& file, const char* path, const FileOptions& opt);
+
 // Reads the whole file; 0 when it cannot be opened or read.
 int readWholeFile(const std::string& path, std::vector<uint8_t>& out);
 

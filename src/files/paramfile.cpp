@@ -197,6 +197,10 @@ int loadParameterFile(const char* path, const FileOptions& opt) {
         setFileErrorName(path);
         return 0;
     }
+    return loadParameterBuffer(file, path, opt);
+}
+
+int loadParameterBuffer(const std::vector<uint8_t>& file, const char* path, const FileOptions& opt) {
     const bool dataonly = opt.dataonly != 0;
     ParsedFile pf;
     if (!parse(file, dataonly, pf)) return 0;
