@@ -30,7 +30,7 @@ const ControlDef kFunction[] = {
     {S, -1, "zi/hi Bottom Right:", 132, r(5) + 2, 76, 8, 0}, {E, 325, "", 210, r(5), 96, 12, 0},
     {S, -1, "hj:", 132, r(6) + 2, 76, 8, 0},                 {E, 306, "", 210, r(6), 96, 12, 0},
     {S, -1, "hk:", 132, r(7) + 2, 76, 8, 0},                 {E, 307, "", 210, r(7), 96, 12, 0},
-    {S, -1, "Slope/Cutoff:", 6, r(8) + 6, 50, 8, 0},        {E, 344, "", 58, r(8) + 4, 64, 12, 0},
+    {S, -1, "Slope/Cutoff:", 6, r(8) + 6, 56, 8, 0},        {E, 344, "", 64, r(8) + 4, 58, 12, 0},
     {S, -1, "Rotation:", 132, r(8) + 6, 76, 8, 0},          {E, 1002, "", 210, r(8) + 4, 40, 12, 0},
     {S, -1, "Size:", 6, 140, 50, 8, 0},       {R, 342, "", 58, 140, 210, 10, 0},
     {S, kIdReadSize, "", 274, 140, 32, 10, 0},
@@ -58,14 +58,14 @@ const ControlExtra kFunctionExtras[] = {
 
 // ---- Formula/Type ----------------------------------------------------------------------
 const ControlDef kFormula[] = {
-    {S, -1, "formula:", 6, 10, 32, 8, 0},
-    {C, 318, "", 40, 8, 200, 90, kCtlEditable},
-    {S, -1, "f1:", 6, 28, 32, 8, 0},
-    {C, 352, "", 40, 26, 100, 120, kCtlEditable},
-    {S, -1, "f2:", 6, 46, 32, 8, 0},
-    {C, 353, "", 40, 44, 100, 120, kCtlEditable},
-    {S, -1, "Example:", 6, 64, 32, 8, 0},
-    {S, kIdExampleName, "", 40, 64, 100, 10, 0},
+    {S, -1, "formula:", 6, 10, 40, 8, 0},
+    {C, 318, "", 48, 8, 192, 12, kCtlEditable},
+    {S, -1, "f1:", 6, 28, 40, 8, 0},
+    {C, 352, "", 48, 26, 100, 12, kCtlEditable},
+    {S, -1, "f2:", 6, 46, 40, 8, 0},
+    {C, 353, "", 48, 44, 100, 12, kCtlEditable},
+    {S, -1, "Example:", 6, 64, 40, 8, 0},
+    {S, kIdExampleName, "", 48, 64, 100, 10, 0},
     {A, kIdPreview, "", 170, 26, 64, 44, 0},
     {S, kIdMessageLine, "", 6, 80, 234, 10, 0},
     {B, 1012, "Use Example", 6, 96, 52, 14, 0},
@@ -95,13 +95,13 @@ const ControlDef kPalette[] = {
     {E, 371, "", 72, 30, 15, 12, kCtlReadOnly},
     {A, kIdSwatch, "", 89, 5, 17, 17, 0},
     {A, kIdPaletteGrid, "", 2, 42, 175, 55, 0},
-    {D, 368, "Okay", 2, 102, 23, 14, 0},
-    {B, 367, "Reset", 27, 102, 23, 14, 0},
-    {B, 364, "Spread", 52, 102, 23, 14, 0},
-    {B, 365, "Copy", 77, 102, 23, 14, 0},
-    {B, 366, "Cancel", 102, 102, 23, 14, 0},
-    {B, 3029, "Reverse", 127, 102, 25, 14, 0},
-    {B, 322, "Help", 154, 102, 23, 14, 0},
+    {D, 368, "Okay", 184, 5, 44, 14, 0},
+    {B, 367, "Reset", 184, 21, 44, 14, 0},
+    {B, 364, "Spread", 184, 37, 44, 14, 0},
+    {B, 365, "Copy", 184, 53, 44, 14, 0},
+    {B, 366, "Cancel", 184, 69, 44, 14, 0},
+    {B, 3029, "Reverse", 184, 85, 44, 14, 0},
+    {B, 322, "Help", 184, 101, 44, 14, 0},
 };
 const ControlExtra kPaletteExtras[] = {
     {369, 3, 0, 0}, {370, 3, 0, 0}, {371, 3, 0, 0},
@@ -160,7 +160,7 @@ const DialogTemplate NewFunctionBox = {"NewFunctionBox", "Parameters", 312, 234,
                                        count(kFunction)};
 const DialogTemplate NewFormulaBox = {"NewFormulaBox", "New Formula", 246, 116, kFormula,
                                       count(kFormula)};
-const DialogTemplate PaletteBox = {"PaletteBox", "Korvo Palette Editor", 180, 122, kPalette,
+const DialogTemplate PaletteBox = {"PaletteBox", "Korvo Palette Editor", 234, 120, kPalette,
                                    count(kPalette)};
 const DialogTemplate LevelBox = {"LevelBox", "Level Color Scaling", 140, 48, kLevel, count(kLevel)};
 const DialogTemplate ContBox = {"ContBox", "Continuous Potential", 140, 48, kLevel, count(kLevel)};

@@ -24,6 +24,7 @@
 #include <QScrollBar>
 #include <QStandardPaths>
 #include <QUrl>
+#include <QValidator>
 
 #include <cstring>
 #include <map>
@@ -79,6 +80,22 @@ protected:
 
 private:
     int dlg_, id_;
+};
+
+// A text limit on typing only: texts the program sets are shown whole, and a text longer
+// than the limit may still be shortened.
+class LimitValidator : public QValidator {
+public:
+    LimitValidator(QLineEdit* edit, int limit) : QValidator(edit), limit_(limit), shown_(edit->text().size()) {
+        connect(edit, &QLineEdit::textChanged, this, [this](const QString& t) { shown_ = t.size(); });
+    }
+    State validate(QString& input, int&) const override {
+        return input.size() <= limit_ || input.size() <= shown_ ? Acceptable : Invalid;
+    }
+
+private:
+    int limit_;
+    qsizetype shown_;  // length of the text last shown
 };
 
 class TemplateDialog : public QDialog {
@@ -514,9 +531,9 @@ void dlgDrawFrame(int dlg, int id, int x, int y, int w, int h, bool shown) {
 }
 
 void dlgLimitText(int dlg, int id, int limit) {
-    const int n = limit > 0 ? limit : 32767;
-    if (auto* e = control<QLineEdit>(dlg, id)) e->setMaxLength(n);
-    else if (auto* c = control<QComboBox>(dlg, id); c && c->lineEdit()) c->lineEdit()->setMaxLength(n);
+    QLineEdit* e = control<QLineEdit>(dlg, id);
+    if (auto* c = control<QComboBox>(dlg, id)) e = c->lineEdit();
+    if (e) e->setValidator(limit > 0 ? new LimitValidator(e, limit) : nullptr);
 }
 
 void dialogBaseUnits(int& charWidth, int& charHeight) {
