@@ -174,6 +174,7 @@ void newWindowCommand() {
         beep();
         return;
     }
+    menuGrey(282, true);  // the undo file belongs to the previous window
     changed = 0;
     figurenumber = 0;
     for (int n = 0; n < 4; ++n) resetfigure(n);
