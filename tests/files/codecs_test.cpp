@@ -395,6 +395,19 @@ TEST(Gif, CodesPastTheTableEndTheImage) {
     EXPECT_EQ(img.indices[0], 1);
 }
 
+TEST(Gif, ImagesLargerThanTheLargestPictureAreClipped) {
+    // The image descriptor says 65535 x 65535; the 32 pixels of data land in the first row.
+    auto f = GifBuilder().build();
+    const size_t desc = 13 + 768 + 5;
+    f[desc] = f[desc + 1] = f[desc + 2] = f[desc + 3] = 0xFF;
+    GifImage img;
+    ASSERT_EQ(decodeGifBuffer(f, img), 1);
+    EXPECT_EQ(img.keptw, kMaxPictureWidth);
+    EXPECT_EQ(img.kepth, kMaxPictureHeight);
+    EXPECT_EQ(img.covered, 32);
+    EXPECT_EQ(img.indices[31], GifBuilder::pixel(31));
+}
+
 TEST(Gif, NearestColourRule) {
     GifImage img;
     for (int i = 0; i < 256; i++) img.colours[i] = Rgb{200, 200, 200};
