@@ -1,11 +1,14 @@
 // The zoom box, the point picks and the new regions they give, driven through the headless
 // backend: mouse, key and timer messages are queued before the box runs its own loop.
+// Built with KORVO_PROGRAM this file is instead the zoom in the real program under a private
+// X server, compared with the same zoom on the headless backend.
 #include <cmath>
 #include <vector>
 
 #include "fixture.h"
 #include "shell/zoom.h"
 
+#ifndef KORVO_PROGRAM
 namespace {
 
 // A window of the test: each message to it records what the shell shows at that moment,
@@ -742,3 +745,198 @@ TEST_F(ZoomTest, JKeyBeepsForAPointOutsideTheBoundAndADegenerateRegion) {
 }
 
 }  // namespace
+#endif
+
+#ifdef KORVO_PROGRAM
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <thread>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+bool onPath(const char* tool) { return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0; }
+
+void sh(const std::string& cmd) {
+    if (std::system(cmd.c_str()) != 0) ADD_FAILURE() << "failed: " << cmd;
+}
+
+// An RGB picture read through ImageMagick; empty when it cannot be read.
+struct Rgb {
+    int width = 0, height = 0;
+    std::vector<uint8_t> bytes;
+    const uint8_t* at(int x, int y) const { return &bytes[(static_cast<size_t>(y) * width + x) * 3]; }
+};
+
+Rgb readPicture(const std::string& path) {
+    Rgb r;
+    const std::string raw = path + ".rgb";
+    if (std::system(("convert '" + path + "' -depth 8 'rgb:" + raw + "' 2>/dev/null").c_str()) != 0) return r;
+    FILE* p = popen(("identify -format '%w %h' '" + path + "' 2>/dev/null").c_str(), "r");
+    if (!p) return r;
+    if (std::fscanf(p, "%d %d", &r.width, &r.height) != 2) r.width = r.height = 0;
+    pclose(p);
+    std::ifstream in(raw, std::ios::binary);
+    r.bytes.assign(std::istreambuf_iterator<char>(in), {});
+    if (r.bytes.size() != static_cast<size_t>(r.width) * r.height * 3) r = {};
+    return r;
+}
+
+bool shows(const Rgb& shot, int x, int y, const PalEntry& c) {
+    if (x < 0 || y < 0 || x >= shot.width || y >= shot.height) return false;
+    const uint8_t* p = shot.at(x, y);
+    return p[0] == c.r && p[1] == c.g && p[2] == c.b;
+}
+
+// Picture pixels that the view dump shows in another colour than the headless view.
+long differences(const Rgb& view) {
+    if (view.width < picwidth || view.height < picheight) return -1;
+    long n = 0;
+    for (int y = 0; y < picheight; ++y)
+        for (int x = 0; x < picwidth; ++x)
+            if (!shows(view, x, y, headlessColour(x, y))) ++n;
+    return n;
+}
+
+bool waitFor(const fs::path& file, std::chrono::seconds limit) {
+    for (auto end = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < end;) {
+        if (fs::exists(file)) return true;
+        std::this_thread::sleep_for(50ms);
+    }
+    return false;
+}
+
+class ZoomEndToEnd : public ShellTest {
+protected:
+    void SetUp() override {
+        if (!onPath("Xvfb") || !onPath("xdotool") || !onPath("convert") || !onPath("identify"))
+            GTEST_SKIP() << "Xvfb, xdotool or ImageMagick is not installed";
+        ShellTest::SetUp();
+        fs::create_directories(dir_ + "/runtime");
+        fs::permissions(dir_ + "/runtime", fs::perms::owner_all);
+        setenv("XDG_RUNTIME_DIR", (dir_ + "/runtime").c_str(), 1);
+        ASSERT_TRUE(startServer()) << "no X server could be started";
+    }
+    void TearDown() override {
+        stop(program_);
+        stop(server_);
+        if (!dir_.empty()) ShellTest::TearDown();
+    }
+    bool startServer() {
+        int fds[2];
+        if (pipe(fds) != 0) return false;
+        server_ = fork();
+        if (server_ == 0) {
+            close(fds[0]);
+            if (!freopen("/dev/null", "w", stdout) || !freopen("/dev/null", "w", stderr)) _exit(126);
+            const std::string fd = std::to_string(fds[1]);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+                   static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        char buf[16] = {};
+        const ssize_t n = read(fds[0], buf, sizeof buf - 1);
+        close(fds[0]);
+        if (server_ < 0 || n <= 0) return false;
+        buf[strcspn(buf, "\n")] = 0;
+        setenv("DISPLAY", (std::string(":") + buf).c_str(), 1);
+        return true;
+    }
+    void startProgram() {
+        program_ = fork();
+        if (program_ == 0) {
+            setenv("KORVO_VIEW_DUMP", dump().c_str(), 1);
+            setenv("QT_QPA_PLATFORM", "xcb", 1);
+            const std::string log = dir_ + "/korvo.log";
+            if (!freopen(log.c_str(), "w", stdout) || !freopen(log.c_str(), "a", stderr)) _exit(126);
+            execl(KORVO_PROGRAM, "korvo", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        ASSERT_GT(program_, 0);
+    }
+    static void stop(pid_t& pid) {
+        if (pid <= 0) return;
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+        pid = -1;
+    }
+    std::string dump() const { return dir_ + "/view.png"; }
+    Rgb screen() {
+        const std::string shot = dir_ + "/shot.png";
+        sh("import -window root '" + shot + "' 2>/dev/null");
+        return readPicture(shot);
+    }
+    pid_t server_ = -1, program_ = -1;
+};
+
+TEST_F(ZoomEndToEnd, ZoomInTheRealWindowPlotsTheBoxedRegion) {
+    startProgram();
+    ASSERT_TRUE(waitFor(dump(), 60s)) << "the first plot was not shown";
+    start();  // the same start here gives the same picture and region
+    const double oldrmin = fig.rmin;
+    int x0, x1, y0, y1;
+    ASSERT_EQ(figureRegion(x0, x1, y0, y1), 1);
+
+    // Where the picture sits on the screen: the offset at which the screenshot shows it.
+    const Rgb shot = screen();
+    ASSERT_GT(shot.width, 0);
+    int ox = -1, oy = -1;
+    for (int dy = 0; dy < 100 && ox < 0; ++dy)
+        for (int dx = 0; dx < 20 && ox < 0; ++dx) {
+            bool all = true;
+            for (int i = 0; i < 64 && all; ++i) {
+                const int x = (i * 97) % picwidth, y = (i * 61) % picheight;
+                all = shows(shot, x + dx, y + dy, headlessColour(x, y));
+            }
+            if (all) ox = dx, oy = dy;
+        }
+    ASSERT_GE(ox, 0) << "the picture was not found on the screen";
+
+    // Project > Zoom In/Out, the mouse to (307, 207) of the picture, Enter.
+    fs::remove(dump());
+    sh("xdotool mousemove 700 500");
+    sh("xdotool search --sync --onlyvisible --name '^Korvo32$' windowfocus --sync");
+    sh("xdotool key --delay 300 alt+p z");
+    std::this_thread::sleep_for(800ms);
+    for (int i = 0; i < 8; ++i) {
+        sh("xdotool mousemove " + std::to_string(ox + 300 + i) + " " + std::to_string(oy + 200 + i));
+        std::this_thread::sleep_for(60ms);
+    }
+    std::this_thread::sleep_for(300ms);
+    sh("xdotool key Return");
+    ASSERT_TRUE(waitFor(dump(), 60s)) << "the zoom did not plot";
+    std::this_thread::sleep_for(300ms);
+
+    postMessage({kMainWindow, kMsgCommand, 105, 0});
+    postMessage({kMainWindow, kMsgTimer, kZoomTimer, 0});
+    postMessage({kMainWindow, kMsgMouseMove, 307, 207});
+    postMessage({kMainWindow, kMsgKeyDown, kKeyEnter, 0});
+    headlessDrain();
+
+    // The box: hw = 1024 / 4 = 256 and hh = 192.5 about (307, 207), so (51, 14, 563, 399)
+    // over the default region (-2.5, 1.5) to (1.5, -1.5) of pixels 0..1023 x 0..767.
+    ASSERT_EQ(x1, 1023);
+    ASSERT_EQ(y1, 767);
+    const double rmin = -2.5 + 4.0 * 51 / 1023, rmax = -2.5 + 4.0 * 563 / 1023;
+    const double imax = 1.5 - 3.0 * 14 / 767, imin = 1.5 - 3.0 * 399 / 767;
+    EXPECT_NEAR(fig.rmin, rmin, 1e-12);
+    EXPECT_NEAR(fig.imax, imax, 1e-12);
+    EXPECT_NEAR(fig.rtl, rmax, 1e-12);
+    EXPECT_NEAR(fig.itl, imax, 1e-12);
+    EXPECT_NEAR(fig.rmax, rmax, 1e-12);
+    EXPECT_NEAR(fig.imin, imin, 1e-12);
+    EXPECT_NE(fig.rmin, oldrmin);
+    Rgb view = readPicture(dump());
+    ASSERT_GT(view.width, 0);
+    EXPECT_EQ(differences(view), 0);
+}
+
+}  // namespace
+#endif
