@@ -297,8 +297,14 @@ TEST_F(DialogTest, ParametersOkayPlotsAnewAndContinueWithoutAPlotDoesNothing) {
     EXPECT_EQ(fig.iterations, 20);
     EXPECT_EQ(changed, 1);
     EXPECT_EQ(undoWrites, 1);
-    EXPECT_NE(headlessPixel(10, 10), 200);
-    EXPECT_EQ(headlessPixel(500, 500), 10);  // cleared outside the figure area
+    // The 96 x 72 figure is plotted in the middle of the cleared picture.
+    const int x0 = (picwidth - 96) / 2, y0 = (picheight - 72) / 2;
+    int plotted = 0;
+    for (int y = y0; y < y0 + 72; y++)
+        for (int x = x0; x < x0 + 96; x++) plotted += headlessPixel(x, y) != 200 && headlessPixel(x, y) != 10;
+    EXPECT_GT(plotted, 96 * 72 / 4);
+    EXPECT_EQ(headlessPixel(x0 - 1, y0), 10);
+    EXPECT_EQ(headlessPixel(10, 10), 10);
     EXPECT_EQ(fig.startcolor, startcolor);
     EXPECT_EQ(fig.endcolor, endcolor);
     EXPECT_TRUE(headless().attached);
@@ -315,6 +321,7 @@ TEST_F(DialogTest, ParametersOkayPlotsAnewAndContinueWithoutAPlotDoesNothing) {
     EXPECT_EQ(fig.iterations, 33);
     EXPECT_EQ(changed, 0);
     EXPECT_EQ(headlessPixel(10, 10), 200);
+    EXPECT_EQ(headlessPixel(x0 + 48, y0 + 36), 200);
 }
 
 // ---- Formula/Type -----------------------------------------------------------------------------
