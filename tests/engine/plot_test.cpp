@@ -6,8 +6,11 @@
 #include <limits>
 #include <utility>
 
+#include <random>
+
 #include "engine/colour.h"
 #include "engine/run.h"
+#include "figure/record.h"
 #include "plot_harness.h"
 
 namespace {
@@ -403,6 +406,46 @@ TEST_F(PlotTest, BadFiguresPlotWithoutHarm) {
             PlotHarness h;
             EXPECT_EQ(h.run(), 1) << c.what << " solidflag " << solidflag;
         }
+}
+
+TEST_F(PlotTest, RandomFiguresThatApplyAcceptsPlotWithoutHarm) {
+    // Records with many fields set to small, extreme or non-finite values; sizes and
+    // iteration counts are capped afterwards so that the table runs quickly.
+    std::mt19937 rng(20261222);
+    auto chance = [&](int percent) { return static_cast<int>(rng() % 100) < percent; };
+    const double reals[] = {0, 1, -1, 0.5, -2.25, 3, 1e-310, 1e300, -1e300,
+                            std::numeric_limits<double>::quiet_NaN(),
+                            std::numeric_limits<double>::infinity()};
+    const char* names[] = {"p0; z^2+c", "p1", "p2", "p3", "p4", "p5", "p6", "p7", "p8", "p9", "P", "zz"};
+    const char* args[] = {"", "2", "0n", "4", "3n", "x"};
+    for (int n = 0; n < 300; n++) {
+        defaultPlotFigure();
+        FigureRecord rec;
+        store(rec);
+        auto small = [&] { return chance(5) ? (chance(50) ? -32768 : 32767) : static_cast<int>(rng() % 46) - 5; };
+        auto real = [&] {
+            return chance(60) ? std::uniform_real_distribution<double>(-3, 3)(rng)
+                              : reals[rng() % std::size(reals)];
+        };
+#define KORVO_FUZZ_D(o) if (chance(30)) putD(rec, o, real());
+#define KORVO_FUZZ_I16(o) if (chance(30)) put16(rec, o, small());
+#define KORVO_FUZZ_U16(o) if (chance(30)) put16(rec, o, small());
+#define KORVO_FUZZ_I32(o) if (chance(30)) putI32(rec, o, static_cast<int>(rng() % 10));
+#define KORVO_FUZZ_D6(o)
+#define KORVO_FUZZ_T(o)
+#define KORVO_FUZZ(name, offset, kind) KORVO_FUZZ_##kind(offset)
+        KORVO_RECORD_FIELDS(KORVO_FUZZ)
+#undef KORVO_FUZZ
+        put16(rec, off::version, kRecordVersion);
+        putText(rec, off::z, names[rng() % std::size(names)], 81);
+        putText(rec, off::z3, args[rng() % std::size(args)], 61);
+        apply(rec);
+        fig.iterations = std::min(std::abs(fig.iterations), 60);
+        fig.rsteps = std::min(fig.rsteps, 48);
+        fig.isteps = std::min(fig.isteps, 36);
+        PlotHarness h;
+        ASSERT_EQ(h.run(), 1) << "record " << n;
+    }
 }
 
 TEST(LineDrawing, StepsAlongTheLongerAxis) {
