@@ -457,6 +457,22 @@ TEST_F(ZoomTest, JuliaTowerConstantsFollowTheRegion) {
     }
 }
 
+TEST_F(ZoomTest, JuliaTowerOverARegionWithoutHeightIsRefused) {
+    // Top-left and bottom-right share their imaginary part (a square turned by 45 degrees):
+    // the rescale would divide by zero and store non-numbers.
+    evenSpan();
+    fig.julia = 13;
+    setCorners({-1, 0, 0, 1, 1, 0});
+    fig.cr = 0.5, fig.ci = fig.cj = fig.ck = 0;
+    fig.cx = 1, fig.cy = fig.cz = fig.cw = 0;
+    fig.rotation = 8;
+    EXPECT_EQ(applyZoom(311, 233, 711, 533), 0);
+    EXPECT_EQ(fig.cr, 0.5);
+    EXPECT_EQ(fig.cx, 1);
+    EXPECT_EQ(fig.cy, 0);
+    EXPECT_EQ(fig.rotation, 0);
+}
+
 // ---- The Zoom command and the "Z" key ----------------------------------------------------------
 
 TEST_F(ZoomTest, ZoomCommandPlotsTheNewRegion) {
