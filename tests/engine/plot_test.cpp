@@ -15,6 +15,39 @@
 
 namespace {
 
+// A plot run of the live figure for calling pixel evaluation and the loops directly.
+struct DirectRun {
+    std::vector<uint8_t> pic = std::vector<uint8_t>(kPicW * kPicH, 0);
+    std::atomic<int> stop{0};
+    std::unique_ptr<PlotRun> r = std::make_unique<PlotRun>();
+    DirectRun(StepFn step, double bailout) {
+        r->p.f = fig;
+        r->p.pic = pic.data(), r->p.picwidth = kPicW, r->p.picheight = kPicH;
+        colourSetup(r->p);
+        computeSteps(r->p);
+        r->p.bailout = bailout;
+        r->stop = &stop;
+        r->step = step;
+    }
+};
+
+// A step that walks a scripted orbit (its last point repeats) and can play the Renormalize
+// post-step by setting convstate and convbonus at one call.
+struct Script {
+    std::vector<std::pair<double, double>> z;
+    int convAt = -1, bonus = 0, tested = 0;
+};
+const Script* script = nullptr;
+int scriptCalls = 0;
+void scriptedStep(Orbit& o, Plot&) {
+    const auto& z = script->z;
+    auto [x, y] = z[std::min<size_t>(scriptCalls, z.size() - 1)];
+    o.nzx = x, o.nzy = y;
+    o.convtested = script->tested;
+    if (scriptCalls == script->convAt) o.convstate = 1, o.convbonus = script->bonus;
+    scriptCalls++;
+}
+
 // A step that keeps z and raises abortflag at one chosen call.
 int stepCalls = 0, abortOnCall = 0;
 void countingStep(Orbit& o, Plot&) {
@@ -348,6 +381,54 @@ TEST_F(PlotTest, RepeatModeEndsWithTheFirstAbortedPass) {
         EXPECT_EQ(evaluatePixel(*r, 1, 0), 1);
         EXPECT_EQ(stepCalls, c.secondPixelCalls) << "abort on " << c.abortOn;
     }
+}
+
+TEST_F(PlotTest, ConvergencePathTests) {
+    // Abs(Z) with zlimit 2 (bailout 4), convergence limit 0.0001, 20 iterations, z from 0.
+    const std::vector<std::pair<double, double>> toOne = {{1.5, 0}, {1.2, 0}, {1, 0}};
+    struct Case {
+        const char* what;
+        Script s;
+        int julia = 10, qflag = 1, newflag = 0, iterations = 20;
+        const char* z3 = "";
+        int count, convstate;
+    } cases[] = {
+        {"escape", {{{3, 0}}}, 10, 1, 0, 20, "", 0, 0},
+        {"escape ignored with n: far from 1", {{{4, 0}}}, 10, 1, 0, 20, "0n", 0, 1},
+        {"reaches 1: ten more", {toOne}, 10, 1, 0, 20, "", 12, 1},
+        {"reaches 1 too late", {toOne}, 10, 1, 0, 10, "", 0, 1},
+        {"Julia fixed point", {{{0.5, 0}}}, 11, 1, 0, 20, "", 1, 2},
+        {"no fixed-point test on Mandelbrot planes", {{{0.5, 0}}}, 10, 1, 0, 20, "", 20, 0},
+        {"post-step converged: bonus", {{{0.5, 0}}, 2, 5}, 10, 1, 0, 20, "", 7, 1},
+        {"post-step bonus past the end", {{{0.5, 0}}, 2, 30}, 10, 1, 0, 20, "", 0, 1},
+        {"already tested", {toOne, -1, 0, 1}, 10, 1, 0, 20, "", 20, 0},
+        {"already tested, argument 4", {toOne, -1, 0, 1}, 10, 1, 0, 20, "4", 12, 1},
+        {"newflag alone never escapes", {{{3, 0}}}, 10, 0, 1, 20, "", 20, 0},
+    };
+    for (const Case& c : cases) {
+        defaultPlotFigure();
+        fig.fastflag = 0, fig.julia = c.julia, fig.qflag = c.qflag, fig.newflag = c.newflag;
+        fig.iterations = c.iterations, fig.zlimit = 2, fig.convlimit = 0.0001;
+        fig.levelflag = 2;
+        setText(fig.z3, c.z3);
+        DirectRun d(scriptedStep, 4);
+        d.r->p.argn = std::atoi(c.z3);
+        script = &c.s, scriptCalls = 0;
+        Orbit& o = d.r->o;
+        o.zx = o.zy = 0, o.minmap = o.minmap2 = 100, o.miniter = 0;
+        EXPECT_EQ(generalLoop(*d.r, 0, 0), c.count) << c.what;
+        EXPECT_EQ(o.convstate, c.convstate) << c.what;
+    }
+    // The smallest |z| along the orbit is tracked in minmap2 on this path.
+    defaultPlotFigure();
+    fig.fastflag = 0, fig.qflag = 1, fig.zlimit = 2, fig.levelflag = 2, fig.convlimit = 0.0001;
+    const Script dip{{{1.9, 0}, {0.3, 0.4}, {1.8, 0}, {1.2, 0}, {1, 0}}};
+    DirectRun d(scriptedStep, 4);
+    script = &dip, scriptCalls = 0;
+    d.r->o.minmap = d.r->o.minmap2 = 100;
+    EXPECT_EQ(generalLoop(*d.r, 0, 0), 14);
+    EXPECT_DOUBLE_EQ(d.r->o.minmap2, 0.5);
+    EXPECT_EQ(d.r->o.miniter, 2);
 }
 
 TEST_F(PlotTest, SignedMapTestsEscapeOnlyOnThePositiveSide) {
