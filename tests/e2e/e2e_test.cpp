@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -242,6 +243,62 @@ TEST_F(EndToEnd, PlotsCyclesTakesMenuCommandsAndExits) {
     keys("ctrl+x");
     EXPECT_EQ(waitExit(20s), 0);
     EXPECT_TRUE(fs::exists(dir_ / "config" / "korvo" / "korvo.ini"));
+    destroyMainWindow();
+    headlessDrain();
+}
+
+TEST_F(EndToEnd, ParametersDialogChangesIterationsAndPlotsAgain) {
+    startProgram();
+    ASSERT_TRUE(waitFor(dump(), 60s)) << "the first plot was not shown";
+    const Rgb first = readPicture(dump());
+    const std::string window = run("xdotool search --sync --onlyvisible --name '^Korvo32$' | head -1");
+    ASSERT_FALSE(window.empty());
+    std::system(("xdotool windowfocus --sync " + window).c_str());
+
+    // Edit > Parameters, then five clicks into the Iterations bar's trough right of its thumb
+    // (each a page of 4), then Okay with Enter.
+    fs::remove(dump());
+    keys("alt+e p");
+    const std::string dialog = run("xdotool search --sync --onlyvisible --name '^Parameters$' | head -1");
+    ASSERT_FALSE(dialog.empty()) << "no Parameters dialog";
+    int x = 0, y = 0, w = 0, h = 0;
+    const std::string geometry = run("xdotool getwindowgeometry --shell " + dialog);
+    for (const char* key : {"X=", "Y=", "WIDTH=", "HEIGHT="}) {
+        const size_t at = geometry.find(key);
+        ASSERT_NE(at, std::string::npos) << geometry;
+        const int v = std::atoi(geometry.c_str() + at + std::strlen(key));
+        (key[0] == 'X' ? x : key[0] == 'Y' ? y : key[0] == 'W' ? w : h) = v;
+    }
+    // The bar spans dialog units 58..268 across and 168..178 down of the 312 x 234 dialog.
+    const int barX = x + (268 * w) / 312 - 40, barY = y + (173 * h) / 234;
+    std::system(("xdotool windowfocus --sync " + dialog).c_str());
+    for (int i = 0; i < 5; ++i) {
+        std::system(("xdotool mousemove " + std::to_string(barX) + " " + std::to_string(barY) + " click 1").c_str());
+        std::this_thread::sleep_for(200ms);
+    }
+    keys("Return");
+    ASSERT_TRUE(waitFor(dump(), 60s)) << "Okay did not plot";
+
+    // The same steps on the headless backend.
+    headlessReset();
+    ASSERT_EQ(chdir(dir_.c_str()), 0);
+    ASSERT_EQ(shellStart("", kShowNormal), 1);
+    const int iterations = fig.iterations;
+    headless().dialogScript = [](int dlg) {
+        for (int i = 0; i < 5; ++i) sendMessage({dlg, kMsgDlgScroll, 329, kScrollPageDown});
+        headlessClick(dlg, 335);
+    };
+    postMessage({kMainWindow, kMsgCommand, 104, 0});
+    headlessDrain();
+    headless().dialogScript = nullptr;
+    EXPECT_EQ(fig.iterations, iterations + 20);
+    const Rgb plotted = readPicture(dump());
+    ASSERT_GT(plotted.width, 0);
+    EXPECT_EQ(differences(plotted, headlessView()), 0);
+    EXPECT_NE(plotted.bytes, first.bytes);
+
+    keys("ctrl+x");
+    EXPECT_EQ(waitExit(20s), 0);
     destroyMainWindow();
     headlessDrain();
 }
