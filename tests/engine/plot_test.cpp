@@ -431,6 +431,47 @@ TEST_F(PlotTest, ConvergencePathTests) {
     EXPECT_EQ(d.r->o.miniter, 2);
 }
 
+TEST_F(PlotTest, StandardPathTests) {
+    struct Case {
+        const char* what;
+        Script s;
+        int limitflag, bioflag, switchflag, count;
+        double zx, zy;   // final z
+    } cases[] = {
+        {"biomorph test on a small Map value", {{{2.5, 0}}}, 5, 1, 0, 0, 2.5, 0},
+        {"no biomorph test", {{{2.5, 0}}}, 5, 0, 0, 20, 2.5, 0},
+        {"escape at the third step", {{{1, 0}, {1, 1}, {3, 0}}}, 2, 0, 0, 2, 3, 0},
+        {"parts exchanged", {{{1, 0.5}}}, 3, 0, 1, 20, 0.5, 1},
+    };
+    for (const Case& c : cases) {
+        defaultPlotFigure();
+        fig.fastflag = 0, fig.iterations = 20, fig.zlimit = 2;
+        fig.limitflag = c.limitflag, fig.bioflag = c.bioflag, fig.switchflag = c.switchflag;
+        DirectRun d(scriptedStep, c.limitflag == 2 ? 4 : 2);
+        script = &c.s, scriptCalls = 0;
+        Orbit& o = d.r->o;
+        EXPECT_EQ(generalLoop(*d.r, 0, 0), c.count) << c.what;
+        EXPECT_EQ(o.zx, c.zx) << c.what;
+        EXPECT_EQ(o.zy, c.zy) << c.what;
+    }
+
+    // Level minima, even-only and the growing constant of spin, along one orbit.
+    defaultPlotFigure();
+    fig.fastflag = 0, fig.iterations = 4, fig.levelflag = 2, fig.evenonly = 1, fig.epflag = 1;
+    fig.spinflag = 1, fig.cx = 1;
+    const Script dip{{{1.9, 0}, {0.3, 0.4}, {1.8, 0}}};
+    DirectRun d(scriptedStep, 4);
+    script = &dip, scriptCalls = 0;
+    Orbit& o = d.r->o;
+    o.minmap = 100, o.pcr = 1, o.pci = -2;
+    EXPECT_EQ(generalLoop(*d.r, 0, 0), 4);
+    EXPECT_DOUBLE_EQ(o.minmap, 0.5);
+    EXPECT_EQ(o.miniter, 2);
+    EXPECT_EQ(o.evenflag, 0);   // the last iteration, 3, is odd
+    EXPECT_DOUBLE_EQ(o.pcr, 3.28125);   // 1, 1.25, 1.875, 3.28125
+    EXPECT_DOUBLE_EQ(o.pci, -6.5625);
+}
+
 TEST_F(PlotTest, SignedMapTestsEscapeOnlyOnThePositiveSide) {
     // z^3 + c from c = -3 runs off to minus infinity along the real axis.
     struct Case { int limitflag; int byte; } cases[] = {
