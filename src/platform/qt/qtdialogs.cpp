@@ -254,7 +254,8 @@ void closeDialog(int dlg) {
     g_dialogs.erase(dlg);
     windowSetProc(dlg, nullptr);
     d->hide();
-    delete d;
+    // A modeless dialog ends from inside one of its own button or key handlers.
+    d->deleteLater();
 }
 
 // ---- Printing -----------------------------------------------------------------------------
