@@ -301,10 +301,15 @@ int bmpDecode(const uint8_t* data, size_t size, const BmpInfo& info, const Rgb s
     out.assign(size_t(outw) * size_t(outh), 10);
     Canvas cv{out, outw, outh, rows, topdown};
 
+    // A colour-table entry keeps its own picture byte when that byte shows its colour: byte v
+    // of a full 256-entry table (as written, system colours included), byte 10 + v (palette
+    // entry v) of a shorter one.
     uint8_t map[256];
     for (int v = 0; v < 256; v++) {
         Rgb c = v < info.ncolors ? info.table[v] : Rgb{0, 0, 0};
-        map[v] = uint8_t(shown[v] == c ? v : nearestShown(shown, c));
+        int own = info.ncolors == 256 ? v : 10 + v;
+        const bool shownByOwn = (info.ncolors == 256 || own < 246) && shown[own] == c;
+        map[v] = uint8_t(shownByOwn ? own : nearestShown(shown, c));
     }
     if (info.compression == 1 || info.compression == 2)
         return decodeRle(p, n, info.width, rows, info.compression == 2, map, cv) ? 1 : 0;

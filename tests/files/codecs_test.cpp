@@ -155,6 +155,26 @@ TEST(Bmp, AcceptedForms) {
     }
 }
 
+TEST(Bmp, ExactColoursGoToTheirOwnEntryEvenWhenASystemColourMatches) {
+    // Entries 0 and 1 are black and dark red, as are the system colours at bytes 0 and 1.
+    Rgb t16[16] = {};
+    t16[1] = Rgb{128, 0, 0};
+    t16[2] = Rgb{1, 2, 3};
+    const int row[3] = {0, 1, 2};
+    auto f = BmpBuilder(3, 1, 4).table(t16, 16).pixels(row, row, t16).build();
+    BmpInfo info;
+    ASSERT_EQ(bmpParse(f.data(), f.size(), info), 1);
+    PalEntry pal[256];
+    bmpPalette(info, pal);
+    Rgb rgb[236], shown[256];
+    for (int i = 0; i < 236; i++) rgb[i] = Rgb{pal[i].r, pal[i].g, pal[i].b};
+    displayColours(rgb, 236, shown);
+    std::vector<uint8_t> out;
+    int w, h;
+    ASSERT_EQ(bmpDecode(f.data(), f.size(), info, shown, 640, 480, out, w, h), 1);
+    EXPECT_EQ(out, (std::vector<uint8_t>{10, 11, 12}));
+}
+
 TEST(Bmp, PaletteRules) {
     Rgb t16[16];
     for (int i = 0; i < 16; i++) t16[i] = Rgb{uint8_t(i + 1), 2, 3};

@@ -63,7 +63,7 @@ public:
             put32le(info, sizeZero_ ? 0 : uint32_t(pix.size()));
             put32le(info, 0);
             put32le(info, 0);
-            put32le(info, uint32_t(table_.size() == size_t(1 << bits_) ? 0 : table_.size()));
+            put32le(info, uint32_t(bits_ <= 8 && table_.size() == size_t(1) << bits_ ? 0 : table_.size()));
             put32le(info, 0);
         }
         for (const Rgb& c : table_) {
