@@ -109,6 +109,23 @@ TEST_F(PlotTest, BoundaryProbeSeparatesInteriorFromBoundary) {
     }
 }
 
+TEST_F(PlotTest, InversionOfThePlanePoints) {
+    // Circle around (-0.5, 0.3) with radius 0.8; the centre itself stays put (its distance
+    // is raised to the floor, so nothing divides by zero), a point at distance 0.4 goes to
+    // distance 1.6, c = (1.1, 0.3), which escapes at the third step.
+    struct Case { double re, im; int byte; } cases[] = {{-0.5, 0.3, 245}, {-0.1, 0.3, 12}};
+    for (const Case& c : cases) {
+        defaultPlotFigure();
+        fig.invert = 1, fig.Ox = -0.5, fig.Oy = 0.3, fig.radius = 0.8;
+        onePixel(c.re, c.im);
+        long traps = fptraps.load();
+        PlotHarness h;
+        h.run();
+        EXPECT_EQ(h.at(kOneX, kOneY), c.byte) << c.re;
+        EXPECT_EQ(fptraps.load(), traps) << c.re;
+    }
+}
+
 TEST_F(PlotTest, SolidGuessingWritesItsSizesBack) {
     // hookAspect: the shell's Auto Aspect option, -1 to leave the figure's aspect in force.
     struct Case { int rsteps, aspect, hookAspect, symmetry, wantR, wantI, beeps; } cases[] = {
