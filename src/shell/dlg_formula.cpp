@@ -141,6 +141,8 @@ long proc(const Message& m) {
         reset(dlg);
         return 1;
     case kMsgDlgPaint:
+        clearMessage(dlg);
+        st.n = formulaField(dlg, st.n);
         showExample(dlg);
         return 1;
     case kMsgDlgClose:

@@ -115,7 +115,8 @@ void scroll(int dlg, int id, int code, int pos) {
     }
     v = v < 0 ? 0 : v > 255 ? 255 : v;
     if (v == old) {
-        dlgScrollSet(dlg, id, 0, 255, v);  // the bar may have moved on its own
+        // A bar that moved by its own step goes back; a dragged thumb follows the pointer.
+        if (code != kScrollThumbTrack) dlgScrollSet(dlg, id, 0, 255, v);
         return;
     }
     editorSetComponent(k, v);
