@@ -16,8 +16,22 @@ namespace {
 constexpr unsigned kCsrDivide = 0x04, kCsrOverflow = 0x08, kCsrUnderflow = 0x10;
 constexpr unsigned kCsrFaults = kCsrDivide | kCsrOverflow | kCsrUnderflow;
 
-inline unsigned csrFaults() { return _mm_getcsr() & kCsrFaults; }
-inline void csrClear() { _mm_setcsr(_mm_getcsr() & ~0x3Fu); }
+// The compiler may move arithmetic across a plain read or write of the status register, so
+// both are volatile asm, and settle() pins the values a check is about: they are computed
+// before it, and whatever is computed from them comes after it.
+inline unsigned csrFaults() {
+    unsigned csr;
+    asm volatile("stmxcsr %0" : "=m"(csr));
+    return csr & kCsrFaults;
+}
+inline void csrClear() {
+    unsigned csr;
+    asm volatile("stmxcsr %0" : "=m"(csr));
+    csr &= ~0x3Fu;
+    asm volatile("ldmxcsr %0" : : "m"(csr));
+}
+template <class T> inline void settleOne(T& v) { asm volatile("" : "+x"(v)); }
+template <class... T> inline void settle(T&... v) { (settleOne(v), ...); }
 inline int fpBitsOf(unsigned csr) {
     return ((csr & kCsrDivide) ? kFpDivide : 0) | ((csr & kCsrOverflow) ? kFpOverflow : 0) |
            ((csr & kCsrUnderflow) ? kFpUnderflow : 0);
@@ -54,11 +68,13 @@ inline void scalarPixel(const KernelPixel& px, KernelResult& r, int iterations,
                         double bailout) {
     r.zx = px.zx;
     r.zy = px.zy;
+    settle(r.zx, r.zy);
     r.xsq = r.zx * r.zx;
     r.ysq = r.zy * r.zy;
     r.mapval = 0;
     r.count = scalarSteps(r.zx, r.zy, r.xsq, r.ysq, r.mapval, px.pcr, px.pci, 0, iterations,
                           bailout);
+    settle(r.zx, r.zy, r.xsq, r.ysq, r.mapval);
     r.fpflags = fpBitsOf(csrFaults());
     if (r.fpflags) csrClear();
 }
@@ -122,6 +138,7 @@ void runLanes(const KernelPixel* px, KernelResult* res, int n, int iterations,
             const KernelPixel& q = px[i];
             if (finite4(q)) {
                 double xs = q.zx * q.zx, ys = q.zy * q.zy;
+                settle(xs, ys);
                 if (!csrFaults()) {
                     into[0][l] = q.zx;
                     into[1][l] = q.zy;
@@ -150,15 +167,19 @@ void runLanes(const KernelPixel* px, KernelResult* res, int n, int iterations,
     // unchecked step, cannot underflow, and overflows only where the next square does.
     auto replay = [&](int l, bool watch) {
         double x = cur[0][l], y = cur[1][l], xs = cur[2][l], ys = cur[3][l], m = 0;
+        settle(x, y, xs, ys);
         int from = static_cast<int>(clock - K - start[l]);
         int to = iterations - from < K ? iterations : from + K;
         int c = scalarSteps(x, y, xs, ys, m, cr[l], ci[l], from, to, bailout);
+        settle(x, y, xs, ys, m);
         int fp = 0;
         if (watch && csrFaults()) {
             fp = fpBitsOf(csrFaults());
             csrClear();
+            settle(x, y, xs, ys, m);
             if (c == to && to < iterations) {
                 c = scalarSteps(x, y, xs, ys, m, cr[l], ci[l], to, iterations, bailout);
+                settle(x, y, xs, ys, m);
                 fp |= fpBitsOf(csrFaults());
                 csrClear();
             }
@@ -191,6 +212,7 @@ void runLanes(const KernelPixel* px, KernelResult* res, int n, int iterations,
             zy[g] = V::load(&cur[1][g * W]);
             xs[g] = V::load(&cur[2][g * W]);
             ys[g] = V::load(&cur[3][g * W]);
+            settle(zx[g], zy[g], xs[g], ys[g]);
             hit[g] = V::zero();
         }
 #pragma GCC unroll 16
@@ -215,6 +237,7 @@ void runLanes(const KernelPixel* px, KernelResult* res, int n, int iterations,
             V::store(&nxt[2][g * W], xs[g]);
             V::store(&nxt[3][g * W], ys[g]);
             R h = kEveryStep ? hit[g] : V::nle(V::add(xs[g], ys[g]), bail);
+            settle(h);
             mask |= static_cast<unsigned>(V::mask(h)) << (g * W);
         }
         clock += K;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/colour.h"
+#include "engine/parallel.h"
 #include "engine/run.h"
 #include "figure/fpsig.h"
 
@@ -165,7 +166,7 @@ int evaluatePixel(PlotRun& r, int column, int row) {
         colourReset(o, p);
         mapPixel(o, p, column, row);
         if (p.inlinepath)
-            count = inlineLoop(o, p);
+            count = inlineCached(r, column, row);   // vector kernel results when held
         else if (f.fastflag)
             count = fastLoop(o, p, r.step);
         else

@@ -5,6 +5,7 @@
 
 #include "engine/colour.h"
 #include "engine/engine.h"
+#include "engine/parallel.h"
 #include "engine/run.h"
 
 #include "formulas/formulas.h"
@@ -136,12 +137,16 @@ int runPlot(const PlotTarget& target, const PlotHooks& hooks) {
     p.autocentre = autocentre;
     if (hooks.progress) hooks.progress->orbit = &o;
 
-    if (f.solidflag == 2)
-        tesseral(r);
-    else if (f.solidflag == 1)
-        solidGuess(r);
-    else
-        lineScan(r);
+    // On the worker pool when the figure allows it (parallel.cpp), else on this thread.
+    if (!parallelScan(r)) {
+        if (f.solidflag == 2)
+            tesseral(r);
+        else if (f.solidflag == 1)
+            solidGuess(r);
+        else
+            lineScan(r);
+        serialScanDone();
+    }
 
     if (hooks.paint) hooks.paint(hooks.ctx);
 

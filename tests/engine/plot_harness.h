@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/engine.h"
+#include "engine/threadpool.h"
 #include "figure/figure.h"
 #include "figure/fpsig.h"
 
@@ -75,6 +76,7 @@ struct PlotHarness {
 // The start-up state of a plot: default figure on a 640x480 picture, exceptions armed, and a
 // 96x72 figure area of the Mandelbrot set scanned line by line with Fast/Mandelbrot.
 inline void defaultPlotFigure() {
+    setThreadCount(1);   // these tests count pumps per pixel: the one-thread scan
     templateload = 0;
     storedwidth = storedheight = 0;
     picwidth = kPicW;

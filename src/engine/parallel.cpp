@@ -1,0 +1,734 @@
+// Parallel scans: line scan by columns, solid guessing by 16x12 blocks, tesseral by
+// independent rectangles. Every worker plots on its own copy of the run; pixels of different
+// pieces never touch the same bytes, so the picture is that of the one-thread scan. The few
+// figure values a plot changes are merged in scan order afterwards.
+#include "engine/parallel.h"
+
+#include <cfenv>
+#include <chrono>
+#include <climits>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "engine/kernel.h"
+#include "engine/run.h"
+#include "engine/threadpool.h"
+#include "figure/fpsig.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kNoDegree = INT_MIN;   // marks "this piece did not write degree"
+constexpr int kScreenMs = 20;        // least time between two screen updates of a plot
+constexpr int kPumpMs = 4;           // most time between two message pumps
+
+bool mirrorsColumns(const Plot& p) { return p.symactive && (p.f.symmetry == 2 || p.f.symmetry == 3); }
+bool mirrorsRows(const Plot& p) { return p.symactive && (p.f.symmetry == 1 || p.f.symmetry == 3); }
+
+// ---- Kernel results of one batch of pixels, found by position -----------------------------
+
+enum CacheMode { kCacheOff, kCacheExplicit, kCacheColumns };
+
+struct CacheEntry {
+    unsigned key = 0, stamp = 0;
+    KernelPixel in;
+    KernelResult out;
+};
+
+struct InlineCache {
+    int mode = kCacheOff;
+    int kind = kKernelScalar;
+    std::vector<CacheEntry> table;   // open addressing; entries of older batches are free
+    unsigned stamp = 0, mask = 0;
+    std::vector<KernelPixel> px;
+    std::vector<KernelResult> res;
+    std::vector<unsigned> keys;
+
+    static unsigned keyOf(int x, int y) {
+        return (static_cast<unsigned>(x) << 16) ^ static_cast<unsigned>(y) ^ 0x80000000u;
+    }
+    // Forgets every entry held.
+    void invalidate() {
+        if (++stamp == 0) {
+            for (CacheEntry& e : table) e.stamp = 0;
+            stamp = 1;
+        }
+    }
+    void clear() {
+        px.clear();
+        keys.clear();
+    }
+    void add(int x, int y, const KernelPixel& k) {
+        px.push_back(k);
+        keys.push_back(keyOf(x, y));
+    }
+    void run(int iterations, double bailout) {
+        const size_t n = px.size();
+        if (n == 0) return;
+        res.resize(n);
+        runKernel(kind, px.data(), res.data(), static_cast<int>(n), iterations, bailout);
+        size_t cap = 64;
+        while (cap < 2 * n) cap *= 2;
+        if (table.size() < cap) {
+            table.assign(cap, CacheEntry{});
+            stamp = 0;
+        }
+        mask = static_cast<unsigned>(table.size() - 1);
+        invalidate();
+        for (size_t i = 0; i < n; i++) {
+            unsigned h = (keys[i] * 2654435761u) & mask;
+            while (table[h].stamp == stamp && table[h].key != keys[i]) h = (h + 1) & mask;
+            table[h].key = keys[i];
+            table[h].stamp = stamp;
+            table[h].in = px[i];
+            table[h].out = res[i];
+        }
+        clear();
+    }
+    const CacheEntry* find(int x, int y) const {
+        if (table.empty()) return nullptr;
+        const unsigned key = keyOf(x, y);
+        for (unsigned h = (key * 2654435761u) & mask; table[h].stamp == stamp; h = (h + 1) & mask)
+            if (table[h].key == key) return &table[h];
+        return nullptr;
+    }
+};
+
+thread_local InlineCache tlsCache;
+
+// The kernel may stand in for the inline loop of this plot.
+bool kernelApplies(const PlotRun& r) {
+    return r.p.inlinepath && r.p.f.filter == 0 && plotKernel() != kKernelScalar;
+}
+
+// Start of the inline loop for pixel (column, row), as pixel evaluation sets it up. The
+// consumer compares it with the real start, so a difference only costs the kernel's work.
+bool kernelStart(const PlotRun& r, int column, int row, KernelPixel& k) {
+    const Figure& f = r.p.f;
+    if (f.rotation != 0 || r.p.autocentre) return false;   // the first mapping is still due
+    Orbit s = r.o;
+    if (f.julia == 13) {
+        double q = f.quarterflag ? 4 : 1;
+        s.pcr = f.cr + f.cx / f.isteps / q * row;
+        s.pci = f.ci + f.cy / f.isteps / q * row;
+    } else if (f.julia == 11) {
+        s.pcr = f.cr;
+        s.pci = f.ci;
+    }
+    mapPixel(s, const_cast<Plot&>(r.p), column, row);
+    k = {s.zx, s.zy, s.pcr, s.pci};
+    return true;
+}
+
+void cacheAdd(const PlotRun& r, int x, int y) {
+    KernelPixel k;
+    if (kernelStart(r, x, y, k)) tlsCache.add(x, y, k);
+}
+
+void cacheRun(const PlotRun& r) { tlsCache.run(r.p.f.iterations, r.p.bailout); }
+
+// Border of (x0, y0, x1, y1) in the order the tracing visits it.
+void cacheBorder(const PlotRun& r, int x0, int y0, int x1, int y1) {
+    for (int x = x0; x < x1; x++) cacheAdd(r, x, y0);
+    for (int y = y0; y < y1; y++) cacheAdd(r, x1, y);
+    for (int x = x1; x > x0; x--) cacheAdd(r, x, y1);
+    for (int y = y1; y > y0; y--) cacheAdd(r, x0, y);
+}
+
+void cacheInterior(const PlotRun& r, int x0, int y0, int x1, int y1) {
+    for (int x = x0 + 1; x < x1; x++)
+        for (int y = y0 + 1; y < y1; y++) cacheAdd(r, x, y);
+}
+
+// Rest of a line-scan column from `row`.
+void cacheColumn(const PlotRun& r, int column, int row) {
+    const Plot& p = r.p;
+    int end = p.f.isteps;
+    if (mirrorsRows(p) && p.halfrow + 2 < end) end = p.halfrow + 2;
+    for (int y = row; y < end; y++) cacheAdd(r, column, y);
+    cacheRun(r);
+}
+
+struct CacheScope {   // kernel use of this thread for one piece of work
+    explicit CacheScope(const PlotRun& r, int mode) {
+        tlsCache.mode = kernelApplies(r) ? mode : kCacheOff;
+        tlsCache.kind = plotKernel();
+        tlsCache.clear();
+        tlsCache.invalidate();
+    }
+    ~CacheScope() { tlsCache.mode = kCacheOff; }
+};
+
+bool explicitCache() { return tlsCache.mode == kCacheExplicit; }
+
+bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// ---- Worker copies of the run ----------------------------------------------------------
+
+unsigned g_generation = 0;   // written by the plotting thread only, before the jobs start
+
+struct WorkerRun {
+    unsigned generation = 0;
+    std::unique_ptr<PlotRun> run;
+};
+thread_local WorkerRun tlsRun;
+
+PlotRun& workerRun(const PlotRun& tmpl, unsigned generation) {
+    if (!tlsRun.run) tlsRun.run = std::make_unique<PlotRun>();
+    if (tlsRun.generation != generation) {
+        *tlsRun.run = tmpl;
+        tlsRun.generation = generation;
+    }
+    return *tlsRun.run;
+}
+
+// What one piece of work left behind, read by the plotting thread after it ended.
+enum { kJobIdle = 0, kJobRunning, kJobDone, kJobCut };
+struct JobRecord {
+    std::atomic<int> state{kJobIdle};
+    int degree = kNoDegree;
+    double limit = 0;
+    double pcr = 0, pci = 0;
+    int tess[4] = {0, 0, 0, 0};   // tessx0, tessy0, tessx1, tessy1 after the piece
+};
+
+void beginJob(PlotRun& w, JobRecord& rec) {
+    rec.state.store(kJobRunning, std::memory_order_relaxed);
+    w.p.f.degree = kNoDegree;
+}
+
+void endJob(PlotRun& w, JobRecord& rec, bool complete) {
+    rec.degree = w.p.f.degree;
+    rec.limit = w.p.f.limit;
+    rec.pcr = w.o.pcr;
+    rec.pci = w.o.pci;
+    rec.tess[0] = w.p.f.tessx0;
+    rec.tess[1] = w.p.f.tessy0;
+    rec.tess[2] = w.p.f.tessx1;
+    rec.tess[3] = w.p.f.tessy1;
+    rec.state.store(complete ? kJobDone : kJobCut, std::memory_order_release);
+}
+
+// The template every worker copies: the driver's run without the shell's hooks (only the
+// plotting thread talks to the shell) but with its stop request.
+PlotRun workerTemplate(const PlotRun& r) {
+    PlotRun t = r;
+    t.h = PlotHooks{};
+    t.h.stopflag = r.h.stopflag;
+    return t;
+}
+
+// The first pixel mapping of a plot turns the corners (rotation) and picks the inversion
+// circle (Auto Coords); done once here so that no worker does it again.
+void applyFirstMapping(PlotRun& r) {
+    const Figure& f = r.p.f;
+    if (f.julia < 10 || f.julia > 13) return;
+    if (f.rotation == 0 && !(f.invert && r.p.autocentre)) return;
+    Orbit s = r.o;
+    mapPixel(s, r.p, 0, 0);
+}
+
+// Figure values the pieces changed, merged as the one-thread scan leaves them: the last
+// write of degree in scan order, the floored limit of p7.
+void mergeFigure(PlotRun& r, const std::vector<const JobRecord*>& inOrder) {
+    Figure& f = r.p.f;
+    const double limit0 = f.limit;
+    for (const JobRecord* j : inOrder) {
+        if (j->state.load(std::memory_order_acquire) == kJobIdle) continue;
+        if (j->degree != kNoDegree) f.degree = j->degree;
+        if (std::memcmp(&j->limit, &limit0, sizeof limit0) != 0) f.limit = j->limit;
+    }
+}
+
+// ---- Running the pieces with the plotting thread pumping -------------------------------
+
+struct Pump {
+    PlotRun& r;
+    Clock::time_point lastScreen = Clock::now();
+    explicit Pump(PlotRun& run) : r(run) {}
+    // True when a screen update is due.
+    bool screenDue() {
+        auto now = Clock::now();
+        if (now - lastScreen < std::chrono::milliseconds(kScreenMs)) return false;
+        lastScreen = now;
+        return true;
+    }
+    bool pump() {
+        if (r.h.pump) r.h.pump(r.h.ctx);
+        return r.stopped();
+    }
+};
+
+void showAll(PlotRun& r) { showArea(r, 0, 0, r.p.picwidth, r.p.picheight); }
+
+int firstUnfinished(const std::vector<JobRecord>& jobs) {
+    int n = static_cast<int>(jobs.size());
+    for (int i = 0; i < n; i++)
+        if (jobs[i].state.load(std::memory_order_acquire) != kJobDone) return i;
+    return n;
+}
+
+// ---- Line scan by columns ----------------------------------------------------------------
+
+struct LinePlan {
+    int first = 0, count = 0;
+    bool mirrorEnd = false;   // the scan ends at the mirror line and counts as complete
+};
+
+LinePlan planLines(const PlotRun& r) {
+    const Plot& p = r.p;
+    LinePlan l;
+    l.first = r.firstcol;
+    int end = p.f.rsteps;   // one past the last computed column
+    if (mirrorsColumns(p)) {
+        int m = l.first > p.halfcol + 1 ? l.first : p.halfcol + 1;
+        if (m < p.f.rsteps) {
+            l.mirrorEnd = true;
+            end = p.halfcol + 1;
+        }
+    }
+    l.count = end > l.first ? end - l.first : 0;
+    if (p.f.isteps <= 0) l.count = 0;
+    return l;
+}
+
+void lineScanParallel(PlotRun& r, const LinePlan& plan) {
+    Plot& p = r.p;
+    const int isteps = p.f.isteps;
+    const int bufcol0 = r.bufcol;
+    applyFirstMapping(r);
+    const PlotRun tmpl = workerTemplate(r);
+    const unsigned gen = ++g_generation;
+    std::vector<JobRecord> jobs(plan.count);
+
+    auto job = [&](int j) {
+        PlotRun& w = workerRun(tmpl, gen);
+        JobRecord& rec = jobs[j];
+        beginJob(w, rec);
+        CacheScope scope(w, kCacheColumns);
+        const int column = plan.first + j;
+        w.bufcol = bufcol0 + j;
+        w.bufrow = w.p.rowbase;
+        bool complete = true;
+        for (int row = 0; row < isteps; row++) {
+            if (!evaluatePixel(w, column, row)) {
+                complete = false;
+                break;
+            }
+            if (mirrorsRows(w.p) && row > w.p.halfrow) break;
+        }
+        endJob(w, rec, complete);
+    };
+
+    Pump pump(r);
+    int shown = 0;   // columns 0 .. shown - 1 are on the screen
+    auto screen = [&](bool force) {
+        int done = firstUnfinished(jobs);
+        if (done > shown && (force || pump.screenDue())) {
+            pushPicture(r);
+            if (p.f.code1 != 4) showArea(r, bufcol0 + shown, 0, done - shown, p.picheight);
+            shown = done;
+        }
+        if (done > 0) {
+            r.o.pcr = jobs[done - 1].pcr;
+            r.o.pci = jobs[done - 1].pci;
+        }
+        if (r.h.progress) r.h.progress->column = plan.first + done + 0.001;
+    };
+    plotPool().run(plan.count, job, [&] {
+        bool stop = pump.pump();
+        screen(false);
+        return stop;
+    }, kPumpMs);
+    screen(true);
+
+    const int k = firstUnfinished(jobs);
+    std::vector<const JobRecord*> order;
+    for (int j = 0; j < plan.count && j <= k; j++) order.push_back(&jobs[j]);
+    mergeFigure(r, order);
+    if (k == plan.count) {
+        r.repcol = p.f.rsteps;
+        r.reprow = isteps;
+        r.bufcol = bufcol0 + plan.count;
+    } else {   // as if the one-thread scan had stopped at the top of column k
+        r.repcol = plan.first + k + 1;
+        r.reprow = 0;
+        r.bufcol = bufcol0 + k + 1;
+    }
+    pushPicture(r);
+    showAll(r);
+}
+
+// ---- Solid guessing by blocks ------------------------------------------------------------
+
+struct SolidPlan {
+    int firstcol = 0, firstrow = 0;
+    int stripes = 0, blocks = 0;   // block columns to compute, blocks in each
+    bool mirrorEnd = false;        // the block columns end at the mirror line
+    int lastRow = 0;               // the row the one-thread scan reports after a stripe
+};
+
+SolidPlan planSolid(const PlotRun& r) {
+    const Plot& p = r.p;
+    const int rsteps = p.f.rsteps, isteps = p.f.isteps;
+    SolidPlan s;
+    s.firstcol = r.firstcol;
+    s.firstrow = r.firstrow;
+    for (int off = s.firstcol; off < rsteps; off += 16) {
+        if (mirrorsColumns(p) && off > p.halfcol) {
+            s.mirrorEnd = true;
+            break;
+        }
+        s.stripes++;
+    }
+    int t;
+    for (t = s.firstrow; t < isteps; t += 12) {
+        if (mirrorsRows(p) && t > p.halfrow) {
+            t = isteps;
+            break;
+        }
+        s.blocks++;
+    }
+    s.lastRow = t;
+    return s;
+}
+
+// One 16x12 block and, where its border is not uniform, its four sub-blocks.
+void solidBlock(PlotRun& w, int off, int t) {
+    if (explicitCache()) {
+        cacheBorder(w, off, t, off + 15, t + 11);
+        cacheRun(w);
+    }
+    if (traceRect(w, off, t, off + 15, t + 11)) return;
+    const int sub[4][4] = {{off + 1, t + 1, off + 7, t + 5},
+                           {off + 8, t + 1, off + 14, t + 5},
+                           {off + 8, t + 6, off + 14, t + 10},
+                           {off + 1, t + 6, off + 7, t + 10}};
+    if (!explicitCache()) {
+        for (const auto& b : sub)
+            if (!traceRect(w, b[0], b[1], b[2], b[3])) evaluateInterior(w, b[0], b[1], b[2], b[3]);
+        return;
+    }
+    // With the kernel the four borders go first, as one batch, then the interiors still
+    // needed: the sub-blocks share no pixel, and the inline path changes no figure value,
+    // so the order of the sub-blocks' pixels does not matter.
+    for (const auto& b : sub) cacheBorder(w, b[0], b[1], b[2], b[3]);
+    cacheRun(w);
+    bool filled[4];
+    for (int i = 0; i < 4; i++) filled[i] = traceRect(w, sub[i][0], sub[i][1], sub[i][2], sub[i][3]);
+    for (int i = 0; i < 4; i++)
+        if (!filled[i]) cacheInterior(w, sub[i][0], sub[i][1], sub[i][2], sub[i][3]);
+    cacheRun(w);
+    for (int i = 0; i < 4; i++)
+        if (!filled[i]) evaluateInterior(w, sub[i][0], sub[i][1], sub[i][2], sub[i][3]);
+}
+
+void solidGuessParallel(PlotRun& r, const SolidPlan& plan) {
+    Plot& p = r.p;
+    applyFirstMapping(r);
+    const PlotRun tmpl = workerTemplate(r);
+    const unsigned gen = ++g_generation;
+    const int count = plan.stripes * plan.blocks;
+    std::vector<JobRecord> jobs(count);
+
+    auto job = [&](int j) {
+        PlotRun& w = workerRun(tmpl, gen);
+        JobRecord& rec = jobs[j];
+        beginJob(w, rec);
+        CacheScope scope(w, kCacheExplicit);
+        const int off = plan.firstcol + 16 * (j / plan.blocks);
+        const int t = plan.firstrow + 12 * (j % plan.blocks);
+        solidBlock(w, off, t);
+        endJob(w, rec, !w.stopped());
+    };
+
+    Pump pump(r);
+    int shown = 0;   // block columns on the screen
+    auto screen = [&](bool force) {
+        int done = firstUnfinished(jobs) / plan.blocks;
+        if (done > shown && (force || pump.screenDue())) {
+            pushPicture(r);
+            showArea(r, plan.firstcol + 16 * shown + p.colbase, 0, 16 * (done - shown), p.picheight);
+            shown = done;
+        }
+    };
+    plotPool().run(count, job, [&] {
+        bool stop = pump.pump();
+        screen(false);
+        return stop;
+    }, kPumpMs);
+    screen(true);
+
+    const int k = firstUnfinished(jobs);
+    std::vector<const JobRecord*> order;
+    for (int j = 0; j < count && j <= k; j++) order.push_back(&jobs[j]);
+    mergeFigure(r, order);
+    if (k > 0) {
+        r.o.pcr = jobs[k - 1].pcr;
+        r.o.pci = jobs[k - 1].pci;
+    }
+    if (k == count) {
+        if (plan.mirrorEnd) {
+            r.repcol = p.f.rsteps;
+            r.reprow = p.f.isteps;
+        } else {
+            r.repcol = plan.firstcol + 16 * plan.stripes;
+            r.reprow = plan.lastRow;
+        }
+    } else {   // as if stopped inside block column k / blocks
+        r.repcol = plan.firstcol + 16 * (k / plan.blocks);
+        r.reprow = 0;
+    }
+    pushPicture(r);
+    showAll(r);
+}
+
+// ---- Tesseral by rectangles --------------------------------------------------------------
+
+// One rectangle of the subdivision. Its own trace (and the interior of a small one) is one
+// piece of work; so is the whole subdivision below a rectangle of the last level.
+struct TessNode {
+    int x0, y0, x1, y1;
+    std::vector<unsigned char> path;   // child numbers from the first rectangle
+    bool whole = false;                // the subtree is one piece
+    int filled = 0;                    // trace result of a head piece
+    int children = -1;                 // index of the first of its four children, or -1
+    JobRecord rec;
+};
+
+bool smallRect(const TessNode& n) { return n.x1 - n.x0 < 6 || n.y1 - n.y0 < 4; }
+
+void tesseralParallel(PlotRun& r) {
+    Plot& p = r.p;
+    applyFirstMapping(r);
+    const PlotRun tmpl = workerTemplate(r);
+    const unsigned gen = ++g_generation;
+    const int target = 16 * plotPool().size();
+
+    std::vector<std::unique_ptr<TessNode>> nodes;
+    auto addNode = [&](int x0, int y0, int x1, int y1, const std::vector<unsigned char>& path) {
+        auto n = std::make_unique<TessNode>();
+        n->x0 = x0, n->y0 = y0, n->x1 = x1, n->y1 = y1;
+        n->path = path;
+        nodes.push_back(std::move(n));
+    };
+    addNode(0, 0, p.f.rsteps - 1, p.f.isteps - 1, {});
+
+    Pump pump(r);
+    auto pumpFn = [&] {
+        bool stop = pump.pump();
+        if (pump.screenDue()) {
+            pushPicture(r);
+            showAll(r);
+        }
+        return stop;
+    };
+    bool stopped = false;
+    size_t levelBegin = 0;
+    while (levelBegin < nodes.size() && !stopped) {
+        const size_t levelEnd = nodes.size();
+        const bool last = levelEnd - levelBegin >= static_cast<size_t>(target);
+        auto job = [&](int j) {
+            TessNode& n = *nodes[levelBegin + j];
+            PlotRun& w = workerRun(tmpl, gen);
+            beginJob(w, n.rec);
+            CacheScope scope(w, kCacheExplicit);
+            w.tessactive = 1;
+            if (n.whole) {
+                w.tesscount = 1;
+                subdivide(w, n.x0, n.y0, n.x1, n.y1);
+            } else {
+                w.tesscount = n.path.empty() ? 0 : 1;   // the first rectangle is never filled
+                w.p.f.tessx0 = n.x0, w.p.f.tessx1 = n.x1;
+                w.p.f.tessy0 = n.y0, w.p.f.tessy1 = n.y1;
+                if (explicitCache()) {
+                    cacheBorder(w, n.x0, n.y0, n.x1, n.y1);
+                    cacheRun(w);
+                }
+                n.filled = traceRect(w, n.x0, n.y0, n.x1, n.y1);
+                if (!n.filled && smallRect(n)) {
+                    if (explicitCache()) {
+                        cacheInterior(w, n.x0, n.y0, n.x1, n.y1);
+                        cacheRun(w);
+                    }
+                    evaluateInterior(w, n.x0, n.y0, n.x1, n.y1);
+                }
+            }
+            endJob(w, n.rec, !w.stopped());
+        };
+        if (last)
+            for (size_t i = levelBegin; i < levelEnd; i++) nodes[i]->whole = true;
+        plotPool().run(static_cast<int>(levelEnd - levelBegin), job, pumpFn, kPumpMs);
+        for (size_t i = levelBegin; i < levelEnd && !stopped; i++)
+            if (nodes[i]->rec.state.load(std::memory_order_acquire) != kJobDone) stopped = true;
+        if (stopped || last) break;
+        for (size_t i = levelBegin; i < levelEnd; i++) {
+            TessNode& n = *nodes[i];
+            if (n.filled || smallRect(n)) continue;
+            int mx = n.x0 + (n.x1 - n.x0) / 2, my = n.y0 + (n.y1 - n.y0) / 2;
+            const int kids[4][4] = {{n.x0 + 1, n.y0 + 1, mx, my},
+                                    {mx + 1, n.y0 + 1, n.x1 - 1, my},
+                                    {mx + 1, my + 1, n.x1 - 1, n.y1 - 1},
+                                    {n.x0 + 1, my + 1, mx, n.y1 - 1}};
+            n.children = static_cast<int>(nodes.size());
+            std::vector<unsigned char> path = n.path;   // copied: addNode may move nodes
+            for (unsigned char c = 0; c < 4; c++) {
+                path.push_back(c);
+                addNode(kids[c][0], kids[c][1], kids[c][2], kids[c][3], path);
+                path.pop_back();
+            }
+        }
+        levelBegin = levelEnd;
+    }
+
+    // Pieces in scan order (preorder of the subdivision); the resume point is the first one
+    // that did not complete, or the first child not yet started of a finished rectangle.
+    std::vector<const JobRecord*> order;
+    const TessNode* resume = nullptr;
+    int resumeKid[4] = {0, 0, 0, 0};
+    bool resumeIsKid = false;
+    auto walk = [&](auto& self, const TessNode& n) -> bool {
+        if (n.rec.state.load(std::memory_order_acquire) != kJobIdle) order.push_back(&n.rec);
+        if (n.rec.state.load(std::memory_order_acquire) != kJobDone) {
+            resume = &n;
+            return true;
+        }
+        if (n.whole || n.filled || smallRect(n)) return false;
+        if (n.children < 0) {
+            int mx = n.x0 + (n.x1 - n.x0) / 2, my = n.y0 + (n.y1 - n.y0) / 2;
+            resumeKid[0] = n.x0 + 1, resumeKid[1] = n.y0 + 1, resumeKid[2] = mx, resumeKid[3] = my;
+            resumeIsKid = true;
+            return true;
+        }
+        for (int c = 0; c < 4; c++)
+            if (self(self, *nodes[n.children + c])) return true;
+        return false;
+    };
+    walk(walk, *nodes[0]);
+    mergeFigure(r, order);
+    Figure& f = p.f;
+    if (resume || resumeIsKid) {
+        if (resumeIsKid) {
+            f.tessx0 = resumeKid[0], f.tessy0 = resumeKid[1];
+            f.tessx1 = resumeKid[2], f.tessy1 = resumeKid[3];
+        } else {
+            f.tessx0 = resume->x0, f.tessy0 = resume->y0;
+            f.tessx1 = resume->x1, f.tessy1 = resume->y1;
+        }
+        r.repcol = r.reprow = 1;
+        r.bufcol = f.tessx0 + p.colbase + 1;
+    } else {
+        const JobRecord* lastRec = order.back();
+        f.tessx0 = lastRec->tess[0], f.tessy0 = lastRec->tess[1];
+        f.tessx1 = lastRec->tess[2], f.tessy1 = lastRec->tess[3];
+        r.o.pcr = lastRec->pcr;
+        r.o.pci = lastRec->pci;
+        r.repcol = f.rsteps;
+        r.reprow = f.isteps;
+    }
+    pushPicture(r);
+    showAll(r);
+}
+
+}  // namespace
+
+int serialReason(const PlotRun& r) {
+    const Plot& p = r.p;
+    const Figure& f = p.f;
+    if (threadCount() <= 1) return kSerialOneThread;
+    if (f.julia < 10 || f.julia > 13) return kSerialPlane;
+    if (f.penmode != 0) return kSerialPenMode;
+    if (f.filter == 18) return kSerialFilter18;
+    if (f.defaultflag && !p.inlinepath) return kSerialDefaultFunction;
+    if (p.repeatmode) return kSerialRepeat;
+    if (f.quarterflag) return kSerialQuarter;
+    if (fparmed.load(std::memory_order_relaxed) != kFpAll) return kSerialArming;
+    if (!p.inlinepath && (f.iterations < 1 || (f.fastflag && p.fasttest == 0)))
+        return kSerialNoLoop;
+    if (f.solidflag == 2 && !r.tessactive) return kSerialTesseralResume;
+    if (f.solidflag == 1 && (f.code1 == 4 || f.code1 == 5)) return kSerialPixelResume;
+    if (f.rsteps < 2 || f.isteps < 1) return kSerialTooSmall;
+    return kParallelOk;
+}
+
+const char* serialReasonName(int reason) {
+    static const char* const names[] = {"parallel",   "one thread",     "too small",
+                                        "plane type", "pen mode",       "filter 18",
+                                        "default function", "repeat mode", "quarter mode",
+                                        "exception arming", "no loop",  "tesseral resume",
+                                        "pixel resume"};
+    return reason >= 0 && reason <= kSerialPixelResume ? names[reason] : "?";
+}
+
+namespace {
+std::atomic<int> g_lastReason{kParallelOk};
+}
+
+int lastSerialReason() { return g_lastReason.load(); }
+
+int parallelScan(PlotRun& r) {
+    int reason = serialReason(r);
+    const int solid = r.p.f.solidflag;
+    if (reason == kParallelOk) {
+        if (solid == 2) {
+            g_lastReason.store(kParallelOk);
+            tesseralParallel(r);
+            return 1;
+        }
+        if (solid == 1) {
+            PlotRun probe = r;   // sizes first: they decide how much work there is
+            probe.h = PlotHooks{};
+            solidSetup(probe);
+            SolidPlan plan = planSolid(probe);
+            if (plan.stripes * plan.blocks >= 2) {
+                g_lastReason.store(kParallelOk);
+                solidSetup(r);
+                solidGuessParallel(r, planSolid(r));
+                return 1;
+            }
+        } else {
+            LinePlan plan = planLines(r);
+            if (plan.count >= 2) {
+                g_lastReason.store(kParallelOk);
+                lineScanParallel(r, plan);
+                return 1;
+            }
+        }
+    }
+    g_lastReason.store(reason == kParallelOk ? kSerialTooSmall : reason);
+    // One thread: a line scan still runs the kernel, a column at a time.
+    tlsCache.mode = solid != 1 && solid != 2 && kernelApplies(r) ? kCacheColumns : kCacheOff;
+    tlsCache.kind = plotKernel();
+    tlsCache.clear();
+    tlsCache.invalidate();
+    return 0;
+}
+
+void serialScanDone() { tlsCache.mode = kCacheOff; }
+
+int inlineCached(PlotRun& r, int column, int row) {
+    Orbit& o = r.o;
+    InlineCache& c = tlsCache;
+    if (c.mode == kCacheOff || o.abortflag || r.p.f.filter) return inlineLoop(o, r.p);
+    const CacheEntry* e = c.find(column, row);
+    if (!e && c.mode == kCacheColumns) {
+        cacheColumn(r, column, row);
+        e = c.find(column, row);
+    }
+    if (!e || !sameBits(e->in.zx, o.zx) || !sameBits(e->in.zy, o.zy) ||
+        !sameBits(e->in.pcr, o.pcr) || !sameBits(e->in.pci, o.pci))
+        return inlineLoop(o, r.p);
+    const KernelResult& k = e->out;
+    o.zx = k.zx;
+    o.zy = k.zy;
+    o.xsq = k.xsq;
+    o.ysq = k.ysq;
+    o.mapval = k.mapval;
+    if (k.fpflags)
+        feraiseexcept(((k.fpflags & kFpDivide) ? FE_DIVBYZERO : 0) |
+                      ((k.fpflags & kFpOverflow) ? FE_OVERFLOW : 0) |
+                      ((k.fpflags & kFpUnderflow) ? FE_UNDERFLOW : 0));
+    return k.count;
+}

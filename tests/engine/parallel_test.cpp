@@ -1,0 +1,397 @@
+// Plots on the worker pool against the one-thread scan (picture bytes and the figure after),
+// stop and continue on the pool, the one-thread list, and the vector kernels against the
+// plain z^2+c loop.
+#include <cfenv>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <random>
+
+#include "engine/kernel.h"
+#include "engine/parallel.h"
+#include "engine/threadpool.h"
+#include "plot_harness.h"
+
+namespace {
+
+constexpr int kThreads = 6;
+
+void formula(const char* name) { setText(fig.z, name); }
+
+struct Outcome {
+    std::vector<uint8_t> pic;
+    Figure after;
+    int reason;
+};
+
+// Plots the figure `setup` makes (from the default plot figure) with `threads` threads.
+Outcome plotWith(int threads, const std::function<void()>& setup) {
+    defaultPlotFigure();
+    fig.rsteps = 160, fig.isteps = 120;
+    setup();
+    setThreadCount(threads);
+    PlotHarness h;
+    EXPECT_EQ(h.run(), 1);
+    Outcome o{h.pic, fig, lastSerialReason()};
+    setThreadCount(1);
+    return o;
+}
+
+// The figure fields a plot writes, compared one by one for a readable failure, then the
+// whole record.
+void expectSameFigure(const Figure& a, const Figure& b) {
+    EXPECT_EQ(a.continueflag, b.continueflag);
+    EXPECT_EQ(a.contcol, b.contcol);
+    EXPECT_EQ(a.contbufcol, b.contbufcol);
+    EXPECT_EQ(a.degree, b.degree);
+    EXPECT_EQ(std::memcmp(&a.limit, &b.limit, sizeof a.limit), 0) << a.limit << " " << b.limit;
+    EXPECT_EQ(a.rotation, b.rotation);
+    EXPECT_EQ(a.qflag, b.qflag);
+    EXPECT_EQ(a.newflag, b.newflag);
+    EXPECT_EQ(a.rsteps, b.rsteps);
+    EXPECT_EQ(a.isteps, b.isteps);
+    EXPECT_EQ(a.tessx0, b.tessx0);
+    EXPECT_EQ(a.tessy0, b.tessy0);
+    EXPECT_EQ(a.tessx1, b.tessx1);
+    EXPECT_EQ(a.tessy1, b.tessy1);
+    EXPECT_EQ(a.rmin, b.rmin);
+    EXPECT_EQ(a.itl, b.itl);
+    EXPECT_EQ(a.radius, b.radius);
+    EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0);
+}
+
+struct Case {
+    const char* name;
+    std::function<void()> setup;
+};
+
+// Every scan, plane type and loop; the mapping changes made once per plot; the figure
+// values a plot writes (degree, limit, tesseral rectangle); colourings and exceptions.
+const Case kCases[] = {
+    {"line", [] {}},
+    {"solid", [] { fig.solidflag = 1; }},
+    {"tesseral", [] { fig.solidflag = 2; fig.outlinecolor = -1; }},
+    {"tesseral_outline", [] { fig.solidflag = 2; fig.outlinecolor = 40; }},
+    {"tesseral_wide", [] { fig.solidflag = 2; fig.rsteps = 320; fig.isteps = 240; fig.iterations = 60; }},
+    {"sym_rows_line", [] { fig.symmetry = 1; fig.isteps = 121; }},
+    {"sym_cols_line", [] { fig.symmetry = 2; fig.rsteps = 161; }},
+    {"sym_xy_line", [] { fig.symmetry = 3; }},
+    {"sym_xy_solid", [] { fig.symmetry = 3; fig.solidflag = 1; }},
+    {"sym_cols_solid", [] { fig.symmetry = 2; fig.solidflag = 1; fig.rsteps = 200; }},
+    {"solid_square", [] { fig.solidflag = 1; fig.aspect = 2; fig.rsteps = 200; }},
+    {"sector_3", [] { fig.sector = 3; fig.solidflag = 1; }},
+    {"julia", [] { fig.julia = 11; fig.cr = -0.75; fig.ci = 0.11; setRegion(-2, 2, -1.5, 1.5); }},
+    {"mandelbrotp", [] { fig.julia = 12; fig.cr = 0.25; fig.ci = -0.1; }},
+    {"julia_tower", [] {
+         fig.fastflag = 0, fig.julia = 13, fig.cr = -0.75, fig.ci = 0.1, fig.cx = 0.6, fig.cy = -0.3;
+         setRegion(-2, 2, -1.5, 1.5);
+     }},
+    {"rotation", [] { fig.rotation = 30; fig.solidflag = 1; }},
+    {"inversion_auto", [] { fig.invert = 1; autocentre = 1; }},
+    {"general_loop", [] { fig.fastflag = 0; fig.limitflag = 8; fig.levelflag = 2; }},
+    {"boundary_scan", [] { fig.fastflag = 0; fig.boundflag = 1; fig.iterations = 40; }},
+    {"spin_switch", [] { fig.fastflag = 0; fig.spinflag = 1; fig.cx = 0.02; fig.switchflag = 1; }},
+    {"filter", [] { fig.filter = 5; }},
+    {"filter_general", [] { fig.fastflag = 0; fig.filter = 12; fig.solidflag = 1; }},
+    {"potential", [] { fig.colorflag = 3; fig.qfactor = 150; fig.solidflag = 2; }},
+    {"decomposition", [] { fig.preflag = 2; fig.decompangle = 12; }},
+    {"renormalize_degree", [] {
+         formula("p6; ((z^2+c-1)/(2z+c-2))^2");
+         fig.fastflag = 0, fig.qflag = 1, fig.iterations = 60;
+         setText(fig.z3, "2");
+         setRegion(-3, 5, -3, 3);
+     }},
+    {"renormalize_solid", [] {
+         formula("p6; ((z^2+c-1)/(2z+c-2))^2");
+         fig.fastflag = 0, fig.qflag = 1, fig.julia = 11, fig.iterations = 60, fig.solidflag = 1;
+         fig.cr = 1.3, fig.ci = 0.4;
+         setText(fig.z3, "3");
+         setRegion(-3, 3, -2.25, 2.25);
+     }},
+    {"phoenix_limit", [] {
+         formula("p7; z^2+j+kzn");
+         fig.fastflag = 0, fig.julia = 11, fig.cr = 0.56667, fig.ci = -0.5, fig.limit = 2.7;
+         setRegion(-1.6, 1.6, -1.2, 1.2);
+     }},
+    {"hypercomplex", [] { fig.cj = 0.2; fig.solidflag = 1; }},
+    {"overflow", [] { fig.fastflag = 0; fig.newflag = 1; fig.iterations = 2000; }},
+    {"default_function_inline", [] { fig.defaultflag = 1; fig.qflag = 1; }},
+    {"function_code6", [] {
+         formula("p9; fn(z)-cfn(z)");
+         fig.fastflag = 0, fig.code1 = 6, fig.fn1 = 11, fig.fn2 = 7;
+         setRegion(-3, 3, -2.25, 2.25);
+     }},
+};
+
+class ParallelTest : public ::testing::TestWithParam<Case> {};
+
+TEST_P(ParallelTest, SameBytesAndFigureAsOneThread) {
+    const Case& c = GetParam();
+    Outcome one = plotWith(1, c.setup);
+    Outcome many = plotWith(kThreads, c.setup);
+    EXPECT_EQ(one.reason, kSerialOneThread);
+    EXPECT_EQ(many.reason, kParallelOk) << serialReasonName(many.reason);
+    EXPECT_TRUE(one.pic == many.pic);
+    expectSameFigure(one.after, many.after);
+}
+
+INSTANTIATE_TEST_SUITE_P(Figures, ParallelTest, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The ten examples, and hypercomplex ones, at their own sizes.
+TEST(ParallelExamples, SameAsOneThread) {
+    for (int k = 1; k <= 10; k++)
+        for (int hyper : {0, 1}) {
+            SCOPED_TRACE(testing::Message() << "example " << k << " hyper " << hyper);
+            auto setup = [&] {
+                runExample(k);
+                fig.rsteps = 160, fig.isteps = 120;
+                if (hyper) fig.cj = 0.05, fig.ck = 0.01;
+            };
+            Outcome one = plotWith(1, setup);
+            Outcome many = plotWith(kThreads, setup);
+            EXPECT_EQ(many.reason, kParallelOk) << serialReasonName(many.reason);
+            EXPECT_TRUE(one.pic == many.pic);
+            expectSameFigure(one.after, many.after);
+        }
+}
+
+// Random figures over the fields that choose the scan, plane, loop, map and colouring.
+TEST(ParallelRandom, SameAsOneThread) {
+    std::mt19937 rng(20261222);
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    auto real = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng); };
+    static const char* const formulas[] = {
+        "p0; z^2+c", "p1; cz(1-z)", "p2; c(z-1/z)", "p3; cz^2-1", "p4; c^2/(c+z^2)",
+        "p5; z^3+c", "p6; ((z^2+c-1)/(2z+c-2))^2", "p7; z^2+j+kzn", "p8; z^2-1+jx", "p9; fn(z)-cfn(z)"};
+    int parallel = 0;
+    for (int n = 0; n < 40; n++) {
+        std::mt19937::result_type seed = rng();
+        auto setup = [seed, &pick, &real, &rng] {
+            rng.seed(seed);
+            formula(formulas[pick(0, 9)]);
+            fig.julia = pick(10, 13);
+            fig.fastflag = pick(0, 1);
+            fig.solidflag = pick(0, 2);
+            fig.symmetry = pick(0, 3);
+            fig.limitflag = pick(0, 8);
+            fig.levelflag = pick(0, 3);
+            fig.colorflag = pick(0, 6);
+            fig.preflag = pick(0, 1) * pick(0, 4);
+            fig.filter = pick(0, 1) * pick(0, 20);
+            fig.iterations = pick(1, 120);
+            fig.zlimit = pick(2, 30);
+            fig.fn1 = pick(0, 42), fig.fn2 = pick(0, 42);
+            fig.cr = real(-1, 1), fig.ci = real(-1, 1), fig.cx = real(-0.5, 0.5), fig.cy = real(-0.5, 0.5);
+            double x = real(-2, 1), y = real(-1.2, 1.2), w = real(0.05, 3);
+            setRegion(x - w / 2, x + w / 2, y - w * 0.375, y + w * 0.375);
+            fig.rotation = pick(0, 1) * pick(-90, 90);
+            fig.rsteps = pick(40, 200), fig.isteps = pick(30, 150);
+        };
+        SCOPED_TRACE(testing::Message() << "random figure " << n);
+        Outcome one = plotWith(1, setup);
+        Outcome many = plotWith(kThreads, setup);
+        if (many.reason == kParallelOk) parallel++;
+        EXPECT_TRUE(one.pic == many.pic);
+        expectSameFigure(one.after, many.after);
+    }
+    EXPECT_GE(parallel, 30);   // filter 18 and the count-only loops are the exceptions
+}
+
+TEST(ParallelRules, FiguresWhoseBytesDependOnPixelOrderRunOnOneThread) {
+    struct Rule {
+        std::function<void()> setup;
+        int reason;
+    } rules[] = {
+        {[] { fig.julia = 0; }, kSerialPlane},
+        {[] { fig.penmode = 2; }, kSerialPenMode},
+        {[] { fig.filter = 18; }, kSerialFilter18},
+        {[] { fig.fastflag = 0; fig.defaultflag = 1; }, kSerialDefaultFunction},
+        {[] { fig.code1 = 7; fig.fastflag = 0; }, kSerialRepeat},
+        {[] { fig.quarterflag = 1; }, kSerialQuarter},
+        {[] { fparmed.store(kFpDivide); }, kSerialArming},
+        {[] { fig.fastflag = 2; formula("p5; z^3+c"); }, kSerialNoLoop},
+        {[] { fig.solidflag = 1; fig.code1 = 4; }, kSerialPixelResume},
+        {[] { fig.rsteps = 1; }, kSerialTooSmall},
+        {[] { fig.solidflag = 1; fig.rsteps = 16; fig.isteps = 12; }, kSerialTooSmall},
+    };
+    for (const Rule& r : rules) {
+        Outcome one = plotWith(1, r.setup);
+        Outcome many = plotWith(kThreads, r.setup);
+        EXPECT_EQ(many.reason, r.reason) << serialReasonName(many.reason);
+        EXPECT_TRUE(one.pic == many.pic);
+        expectSameFigure(one.after, many.after);
+    }
+    fpArmFull();
+}
+
+// A plot heavy enough that the first pump (a few milliseconds in) stops it. Each continue
+// stops again at its first pump until the plot completes; the result must be the picture of
+// one uninterrupted plot. A continued tesseral plot runs on one thread, pumping before every
+// pixel, so it is stopped after many pixels instead.
+TEST(ParallelStop, StopAndContinueGivesTheUninterruptedPicture) {
+    struct StopCase {
+        const char* name;
+        int solidflag;
+        int symmetry;
+    } cases[] = {{"line", 0, 0}, {"line_sym", 0, 3}, {"solid", 1, 0}, {"solid_sym", 1, 2},
+                 {"tesseral", 2, 0}};
+    for (const StopCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto setup = [&] {
+            defaultPlotFigure();
+            fig.rsteps = 640, fig.isteps = 480;
+            fig.solidflag = c.solidflag, fig.symmetry = c.symmetry, fig.outlinecolor = -1;
+            fig.iterations = 3000;
+            setRegion(-1.9, 0.6, -1.2, 1.2);
+        };
+        setup();
+        setThreadCount(kThreads);
+        PlotHarness whole;
+        ASSERT_EQ(whole.run(), 1);
+        EXPECT_EQ(fig.continueflag, 0);
+        Figure done = fig;
+
+        setup();
+        setThreadCount(kThreads);
+        PlotHarness h;
+        int runs = 0;
+        do {
+            h.stop = 0;
+            h.pumps = 0;
+            h.stopAt = c.solidflag == 2 && runs > 0 ? 40000 : 1;
+            ASSERT_EQ(h.run(), 1);
+            runs++;
+        } while (fig.continueflag && runs < 2000);
+        EXPECT_GE(runs, 2);
+        EXPECT_EQ(fig.continueflag, 0);
+        EXPECT_TRUE(h.pic == whole.pic);
+        EXPECT_EQ(fig.contcol, done.contcol);
+        setThreadCount(1);
+    }
+}
+
+TEST(ParallelStop, StoppedLineScanResumesAtAColumnBoundary) {
+    defaultPlotFigure();
+    fig.rsteps = 640, fig.isteps = 480, fig.iterations = 3000;
+    setRegion(-1.9, 0.6, -1.2, 1.2);
+    setThreadCount(kThreads);
+    PlotHarness h;
+    h.stopAt = 1;
+    ASSERT_EQ(h.run(), 1);
+    ASSERT_EQ(fig.continueflag, 1);
+    const int col = static_cast<int>(fig.contcol);
+    EXPECT_EQ(fig.contbufcol, (kPicW - 640) / 2 + col);
+    // Columns before the resume column are complete, so Continue may start there.
+    for (int x = 0; x < col; x++)
+        for (int y = 0; y < 480; y++) ASSERT_NE(h.at(x, y), kUnwritten) << x << "," << y;
+    setThreadCount(1);
+}
+
+// ---- Vector kernels against the plain loop ------------------------------------------------
+
+struct Plain {
+    double zx, zy, xsq, ysq, mapval;
+    int count, fp;
+};
+
+// The inline loop of pixel evaluation, written out plainly, with the exceptions it raises.
+Plain plainLoop(const KernelPixel& q, int iterations, double bailout) {
+    feclearexcept(FE_ALL_EXCEPT);
+    Plain r{q.zx, q.zy, 0, 0, 0, 0, 0};
+    r.xsq = r.zx * r.zx;
+    r.ysq = r.zy * r.zy;
+    for (r.count = 0; r.count < iterations; r.count++) {
+        double t = r.xsq - r.ysq + q.pcr;
+        double p = r.zx * r.zy;
+        r.zy = p + q.pci + p;
+        r.zx = t;
+        r.xsq = r.zx * r.zx;
+        r.ysq = r.zy * r.zy;
+        r.mapval = r.xsq + r.ysq;
+        if (r.mapval > bailout) break;
+    }
+    r.fp = (fetestexcept(FE_DIVBYZERO) ? kFpDivide : 0) | (fetestexcept(FE_OVERFLOW) ? kFpOverflow : 0) |
+           (fetestexcept(FE_UNDERFLOW) ? kFpUnderflow : 0);
+    feclearexcept(FE_ALL_EXCEPT);
+    return r;
+}
+
+bool same(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+std::vector<KernelPixel> kernelPixels() {
+    std::vector<KernelPixel> v;
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    // A grid over the set: inside, outside and along the boundary.
+    for (int i = 0; i < 64; i++)
+        for (int j = 0; j < 48; j++) v.push_back({0, 0, -2.5 + i * 3.5 / 64, -1.3125 + j * 2.625 / 48});
+    // Deep near the boundary, Julia starts, extremes of range.
+    for (int i = 0; i < 200; i++) v.push_back({0, 0, -0.743643887037151 + i * 1e-7, 0.13182590420533});
+    for (int i = 0; i < 100; i++) v.push_back({-1.5 + i * 0.03, 0.2, -0.75, 0.11});
+    const KernelPixel odd[] = {
+        {0, 0, 1e300, 1e300},   {0, 0, -1e200, 3},   {1e154, 1e154, 0, 0}, {1e-200, 1e-200, 0, 0},
+        {1e-160, 0, 1e-310, 0}, {0, 0, 4.9e-324, 0}, {inf, 0, 0, 0},       {0, 0, nan, 0},
+        {nan, nan, nan, nan},   {0, 0, -inf, 0},     {-0.0, -0.0, -0.0, -0.0}, {0, 0, 0.25, 0},
+        {0, 0, -2, 0},          {0, 0, 2, 2},        {3, -3, 0, 0},        {1e-170, 1e-170, 1e-300, -1e-300},
+    };
+    for (const KernelPixel& q : odd) v.push_back(q);
+    return v;
+}
+
+TEST(Kernel, EveryKindMatchesThePlainLoopBitForBit) {
+    const std::vector<KernelPixel> px = kernelPixels();
+    struct Setting {
+        int iterations;
+        double bailout;
+    } settings[] = {{0, 16}, {1, 16}, {7, 4}, {150, 16}, {1000, 16}, {300, 1e300}, {100, 0.5},
+                    {100, 2.0}, {50, std::numeric_limits<double>::infinity()}};
+    for (int kind = 0; kind < kKernelKinds; kind++) {
+        if (!kernelSupported(kind)) continue;
+        for (const Setting& s : settings) {
+            SCOPED_TRACE(testing::Message() << kernelName(kind) << " iterations " << s.iterations
+                                            << " bailout " << s.bailout);
+            std::vector<KernelResult> res(px.size());
+            feclearexcept(FE_ALL_EXCEPT);
+            feraiseexcept(FE_INEXACT);
+            runKernel(kind, px.data(), res.data(), static_cast<int>(px.size()), s.iterations, s.bailout);
+            EXPECT_TRUE(fetestexcept(FE_INEXACT));   // the caller's flags are kept
+            EXPECT_FALSE(fetestexcept(FE_OVERFLOW | FE_UNDERFLOW | FE_DIVBYZERO));
+            int bad = 0;
+            for (size_t i = 0; i < px.size() && bad < 5; i++) {
+                Plain w = plainLoop(px[i], s.iterations, s.bailout);
+                const KernelResult& k = res[i];
+                if (k.count != w.count || k.fpflags != w.fp || !same(k.zx, w.zx) || !same(k.zy, w.zy) ||
+                    !same(k.xsq, w.xsq) || !same(k.ysq, w.ysq) || !same(k.mapval, w.mapval)) {
+                    ADD_FAILURE() << "pixel " << i << " (" << px[i].zx << ", " << px[i].zy << ", "
+                                  << px[i].pcr << ", " << px[i].pci << "): count " << k.count << " vs "
+                                  << w.count << ", fp " << k.fpflags << " vs " << w.fp;
+                    bad++;
+                }
+            }
+        }
+    }
+}
+
+// The plot with the kernel and with the plain loop: the same picture on one and on many
+// threads, for each scan.
+TEST(Kernel, PlotsWithAndWithoutTheKernelAgree) {
+    for (int solid : {0, 1, 2})
+        for (int threads : {1, kThreads}) {
+            SCOPED_TRACE(testing::Message() << "solidflag " << solid << " threads " << threads);
+            auto setup = [&] {
+                fig.solidflag = solid;
+                fig.iterations = 500;
+                setRegion(-0.7436 - 0.01, -0.7436 + 0.01, 0.1318 - 0.0075, 0.1318 + 0.0075);
+            };
+            setPlotKernel(kKernelScalar);
+            Outcome plain = plotWith(threads, setup);
+            setPlotKernel(-1);
+            Outcome fast = plotWith(threads, setup);
+            EXPECT_TRUE(plain.pic == fast.pic);
+            expectSameFigure(plain.after, fast.after);
+        }
+}
+
+}  // namespace
