@@ -66,7 +66,7 @@ const ControlDef kFormula[] = {
     {C, 353, "", 48, 44, 100, 12, kCtlEditable},
     {S, -1, "Example:", 6, 64, 40, 8, 0},
     {S, kIdExampleName, "", 48, 64, 100, 10, 0},
-    {A, kIdPreview, "", 170, 26, 64, 44, 0},
+    {A, kIdPreview, "", 170, 26, 66, 48, 0},
     {S, kIdMessageLine, "", 6, 80, 234, 10, 0},
     {B, 1012, "Use Example", 6, 96, 52, 14, 0},
     {B, 336, "Reset", 64, 96, 40, 14, 0},

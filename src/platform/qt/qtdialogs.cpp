@@ -484,6 +484,7 @@ void dlgScrollSet(int dlg, int id, int min, int max, int pos) {
     if (auto* s = control<QScrollBar>(dlg, id)) {
         QSignalBlocker block(s);
         s->setRange(min, max);
+        s->setPageStep(4);  // the page the dialog procedures step by
         s->setValue(pos);
     }
 }
