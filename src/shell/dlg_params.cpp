@@ -150,7 +150,10 @@ void limitSizes(bool sectors) {
             f.isteps = picheight;
         }
         if (aspect == 0) {
-            if (picheight < f.rsteps) f.rsteps = picheight;
+            // A square in a quarter of the picture is at most the quarter's height, so it
+            // neither loses its top rows nor draws over the quarter below.
+            const int height = f.sector != 0 ? picheight / 2 : picheight;
+            if (height < f.rsteps) f.rsteps = height;
             f.isteps = f.rsteps;
         }
     }

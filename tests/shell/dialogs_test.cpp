@@ -194,6 +194,7 @@ TEST_F(DialogTest, ParametersApplySizeRules) {
         {1, 0, 0, 0, 2048, 0, 335, 1024, 768, 0, 1, 0},  // at most the picture
         {0, 0, 0, 0, 900, 0, 335, 768, 768, 0, 1, 0},    // free aspect: square, at most its height
         {0, 0, 0, 0, 200, 1, 335, 200, 200, 1, 1, 0},
+        {0, 0, 0, 0, 500, 3, 335, 384, 384, 3, 1, 0},    // a square fits its quarter
         {1, 4, 0, 0, 2048, 3, 335, 1024, 768, 3, 1, 0},  // zoom pending: the sector is kept
         {1, 4, 0, 0, 2048, 0, 335, 2048, 1536, 0, 1, 0},
         {1, 0, 1, 0, 400, 0, 335, 400, 300, 0, 1, 0},    // Okay ends the region mode
