@@ -93,6 +93,7 @@ TEST_F(ColourTest, PotentialStage) {
         {1, 0, 10, 1, 3, 20, 122.27411277760218},  // iterations - q ln((n+1)^2)
         {1, 0, 150, 1, 3, 20, 0},                   // negative gives 0
         {1, 0, 150, 1, 150, 20, 0},                 // never escaped
+        {3, 0, 150, 1, 150, 20, 0},
         {1, 1, 150, 1, 4, 20, 53.34510650575268},   // q ln(m2+1.1) / 2^(sqrt n + 1.1)
         {3, 0, 150, 1, 0, 20, 213.38042602301073},  // s = 0 for n = 0
         {3, 0, 150, 0, 4, 20, 53.34510650575268},   // m2 from z when sqflag is clear
@@ -428,9 +429,9 @@ void accumulate(Orbit& o, Plot& p, int filter, std::initializer_list<std::pair<d
 TEST_F(ColourTest, FilterAccumulators) {
     colourSetup(p);
     colourReset(o, p);
-    accumulate(o, p, 13, {{50, 120}});  // minima start at 99
+    accumulate(o, p, 13, {{98.5, 120}});  // minima start at 99
     EXPECT_EQ(o.fsum, 1);
-    EXPECT_EQ(o.facc, 50);
+    EXPECT_EQ(o.facc, 98.5);
     EXPECT_EQ(o.fbcc, 99.0);
 
     colourReset(o, p);
