@@ -75,7 +75,7 @@ void showValues(int dlg) {
     }
 }
 
-void open(int dlg) {
+void openEditor(int dlg) {
     applyExtras(dlg, PaletteBox);
     editorOpen();
     dlgSetCursor(dlg, kCursorArrow);
@@ -145,7 +145,7 @@ long proc(const Message& m) {
     switch (m.kind) {
     case kMsgInitDialog:
         editorWindow = dlg;
-        open(dlg);
+        openEditor(dlg);
         return 1;
     case kMsgDlgClose:
         closeAsOkay(dlg);
