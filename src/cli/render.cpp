@@ -59,23 +59,25 @@ std::string loadFailure() {
     return std::string("I/O Error: ") + fileErrorDetail();
 }
 
-// Progress on stderr: pixels computed so far, at most every quarter second. The pump runs on
-// every plotting thread, so it only counts and lets one thread print now and then.
+// Progress on stderr: the time the plot has taken, at most every quarter second. The pump
+// runs on every plotting thread, so it only looks at the clock now and then and lets one
+// thread print.
 struct Progress {
-    std::atomic<long> pixels{0};
+    std::atomic<long> calls{0};
     std::atomic<long> lastMs{0};
     std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+    long elapsedMs() const {
+        return long(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+                        .count());
+    }
 };
 
 void progressPump(void* ctx) {
     auto* p = static_cast<Progress*>(ctx);
-    long n = p->pixels.fetch_add(1, std::memory_order_relaxed) + 1;
-    if ((n & 0x3FFF) != 0) return;
-    long ms = long(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - p->start)
-                       .count());
-    long last = p->lastMs.load();
+    if ((p->calls.fetch_add(1, std::memory_order_relaxed) & 0x3FF) != 0) return;
+    long ms = p->elapsedMs(), last = p->lastMs.load();
     if (ms - last < 250 || !p->lastMs.compare_exchange_strong(last, ms)) return;
-    fprintf(stderr, "\rkorvo-render: %ld pixels", n);
+    fprintf(stderr, "\rkorvo-render: plotting %d x %d, %.1f s", picwidth, picheight, ms / 1000.0);
 }
 
 // New Plot on the current figure: the figure area cleared unless the figure draws over the
@@ -99,7 +101,8 @@ void newPlot(bool progress) {
     target.picwidth = picwidth;
     target.picheight = picheight;
     runPlot(target, hooks);
-    if (progress) fprintf(stderr, "\rkorvo-render: %ld pixels, done\n", prog.pixels.load());
+    if (progress)
+        fprintf(stderr, "\rkorvo-render: plotted %d x %d in %.1f s\n", picwidth, picheight, prog.elapsedMs() / 1000.0);
 }
 
 // --size with a figure file: the picture of that width, the figure area scaled with it.
