@@ -208,6 +208,10 @@ long proc(const Message& m) {
     case kMsgDlgScroll:
         scroll(dlg, static_cast<int>(m.a), static_cast<int>(m.b & 0xFF), static_cast<int>(m.b >> 8));
         return 1;
+    case kMsgDlgPaint:
+        clearMessage(dlg);
+        drawReadouts(dlg);
+        return 1;
     case kMsgDlgClose:
         dialogEnd(dlg, 0);
         return 1;

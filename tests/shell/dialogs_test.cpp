@@ -110,12 +110,15 @@ TEST_F(DialogTest, ParametersRefuseTheFirstFieldOutOfRange) {
             // Continue validates the same way.
             headlessClick(dlg, 316);
             EXPECT_TRUE(open(dlg));
-            // A scroll removes the message.
+            // A repaint or a scroll removes the message.
+            sendMessage({dlg, kMsgDlgPaint, 0, 0});
+            EXPECT_EQ(text(dlg, kIdMessageLine), "");
+            headlessClick(dlg, 335);
             scroll(dlg, 329, kScrollLineDown);
             EXPECT_EQ(text(dlg, kIdMessageLine), "");
             headlessClick(dlg, 312);
         });
-        EXPECT_EQ(headless().beeps, beeps + 2);
+        EXPECT_EQ(headless().beeps, beeps + 3);
         EXPECT_EQ(std::memcmp(&fig, &before, sizeof fig), 0) << "nothing applied";
     }
 }
@@ -362,7 +365,9 @@ TEST_F(DialogTest, FormulaListsAndFirstFill) {
         dlgComboSetSel(dlg, 318, 8);
         headlessClick(dlg, 318, kNotifySelChange);
         EXPECT_EQ(text(dlg, kIdExampleName), "batsbrth.kv");
+        headless().updates.clear();
         headlessClick(dlg, 312);
+        EXPECT_FALSE(headless().updates.empty()) << "Cancel repaints the main window";
     });
     EXPECT_EQ(undoWrites, 1);
     EXPECT_STREQ(fig.z, "p3; cz^2-1");
@@ -456,6 +461,7 @@ TEST_F(DialogTest, UseExampleLoadsThePresetAndShowsItsThumbnail) {
         EXPECT_EQ(fig.startcolor, 0);
         EXPECT_EQ(fig.endcolor, palcolors - 1);
         EXPECT_EQ(fig.addflag + fig.multflag + fig.quarterflag + fig.extracolor, 0);
+        EXPECT_TRUE(checked(c.julia == 10 ? 109 : 111)) << "menus refreshed";
         // The figure went into its record.
         FigureRecord expected;
         copyRecord(expected, workset.records[figurenumber]);
