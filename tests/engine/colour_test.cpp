@@ -68,9 +68,13 @@ TEST_F(ColourTest, ColourRangeAndRegion) {
     EXPECT_DOUBLE_EQ(p.ocx, -0.5);
     EXPECT_DOUBLE_EQ(p.ocy, 0.0);
     EXPECT_DOUBLE_EQ(p.ospan, 2.0);
-    p.f.rmax = 3, p.f.imax = 5;
-    colourSetup(p);
-    EXPECT_DOUBLE_EQ(p.ospan, 5.0);
+    // The span is the larger of rmax and imax once either exceeds 2.
+    const double spans[][3] = {{3, 5, 5}, {3, 1, 3}, {1, 2.5, 2.5}, {1.5, 2, 2}};
+    for (auto [rmax, imax, span] : spans) {
+        p.f.rmax = rmax, p.f.imax = imax;
+        colourSetup(p);
+        EXPECT_DOUBLE_EQ(p.ospan, span) << rmax << " " << imax;
+    }
     // A negative split count must not divide by zero.
     p.f.splitflag = -1;
     colourSetup(p);

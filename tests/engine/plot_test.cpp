@@ -415,6 +415,7 @@ TEST_F(PlotTest, ConvergencePathTests) {
         {"reaches 1: ten more", {toOne}, 10, 1, 0, 20, "", 12, 1},
         {"reaches 1 too late", {toOne}, 10, 1, 0, 10, "", 0, 1},
         {"Julia fixed point", {{{0.5, 0}}}, 11, 1, 0, 20, "", 1, 2},
+        {"Julia Tower fixed point", {{{0.5, 0}}}, 13, 1, 0, 20, "", 1, 2},
         {"no fixed-point test on Mandelbrot planes", {{{0.5, 0}}}, 10, 1, 0, 20, "", 20, 0},
         {"post-step converged: bonus", {{{0.5, 0}}, 2, 5}, 10, 1, 0, 20, "", 7, 1},
         {"post-step bonus past the end", {{{0.5, 0}}, 2, 30}, 10, 1, 0, 20, "", 0, 1},
