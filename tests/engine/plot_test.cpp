@@ -400,6 +400,24 @@ TEST_F(PlotTest, RepeatModeEndsWithTheFirstAbortedPass) {
     }
 }
 
+TEST_F(PlotTest, JuliaTowerConstantFollowsTheRow) {
+    // Row 6 of 12: c moves by half of (cx, cy, cz, cw), a quarter of that in quarter mode.
+    for (int quarter : {0, 1}) {
+        defaultPlotFigure();
+        fig.julia = 13, fig.fastflag = 2, fig.isteps = 12, fig.quarterflag = quarter;
+        fig.cr = 0.1, fig.ci = 0.2, fig.cj = 0.3, fig.ck = 0.4;
+        fig.cx = 0.6, fig.cy = -1.2, fig.cz = 2.4, fig.cw = 4.8;
+        DirectRun d(nullptr, 16);
+        ASSERT_EQ(evaluatePixel(*d.r, 3, 6), 1);
+        const double k = quarter ? 0.125 : 0.5;
+        const Orbit& o = d.r->o;
+        EXPECT_DOUBLE_EQ(o.pcr, 0.1 + 0.6 * k) << "quarter " << quarter;
+        EXPECT_DOUBLE_EQ(o.pci, 0.2 - 1.2 * k) << "quarter " << quarter;
+        EXPECT_DOUBLE_EQ(o.pcj, 0.3 + 2.4 * k) << "quarter " << quarter;
+        EXPECT_DOUBLE_EQ(o.pck, 0.4 + 4.8 * k) << "quarter " << quarter;
+    }
+}
+
 TEST_F(PlotTest, ConvergencePathTests) {
     // Abs(Z) with zlimit 2 (bailout 4), convergence limit 0.0001, 20 iterations, z from 0.
     const std::vector<std::pair<double, double>> toOne = {{1.5, 0}, {1.2, 0}, {1, 0}};
