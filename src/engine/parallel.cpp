@@ -108,7 +108,8 @@ bool kernelApplies(const PlotRun& r) {
 bool kernelStart(const PlotRun& r, int column, int row, KernelPixel& k) {
     const Figure& f = r.p.f;
     if (f.rotation != 0 || r.p.autocentre) return false;   // the first mapping is still due
-    Orbit s = r.o;
+    // The mapping writes only z and c (reading c back for plane type 12).
+    thread_local Orbit s;
     if (f.julia == 13) {
         double q = f.quarterflag ? 4 : 1;
         s.pcr = f.cr + f.cx / f.isteps / q * row;

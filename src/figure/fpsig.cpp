@@ -29,10 +29,43 @@ void fpSignalHandler(int sig, int /*status*/) {
     fparmed.store(kFpAll);
 }
 
+// The two calls run around every pixel, so on x86-64 they read the status words directly:
+// the library's clear rewrites the whole x87 environment, which costs more than a short
+// orbit. Same flags cleared and tested as feclearexcept / fetestexcept.
+#if defined(__x86_64__)
+namespace {
+constexpr unsigned kPixelFlags = FE_DIVBYZERO | FE_OVERFLOW | FE_UNDERFLOW;
+
+unsigned statusFlags() {
+    unsigned short sw;
+    unsigned csr;
+    asm volatile("fnstsw %0" : "=am"(sw));
+    asm volatile("stmxcsr %0" : "=m"(csr));
+    return (sw | csr) & FE_ALL_EXCEPT;
+}
+}  // namespace
+
+void fpPixelBegin() {
+    unsigned short sw;
+    asm volatile("fnstsw %0" : "=am"(sw));
+    if (sw & kPixelFlags) feclearexcept(kPixelFlags);   // rare: x87 code raised one
+    unsigned csr;
+    asm volatile("stmxcsr %0" : "=m"(csr));
+    if (csr & kPixelFlags) {
+        csr &= ~kPixelFlags;
+        asm volatile("ldmxcsr %0" : : "m"(csr));
+    }
+}
+
+static int testFlags(int flags) { return static_cast<int>(statusFlags()) & flags; }
+#else
 void fpPixelBegin() { feclearexcept(FE_DIVBYZERO | FE_OVERFLOW | FE_UNDERFLOW); }
 
+static int testFlags(int flags) { return fetestexcept(flags); }
+#endif
+
 bool fpPixelFaulted() {
-    int raised = fetestexcept(flagsOf(fparmed.load(std::memory_order_relaxed)));
+    int raised = testFlags(flagsOf(fparmed.load(std::memory_order_relaxed)));
     if (!raised) return false;
     fptraps.fetch_add(1, std::memory_order_relaxed);
     fpSignalHandler(SIGFPE, raised);
