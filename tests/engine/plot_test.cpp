@@ -204,6 +204,10 @@ TEST_F(PlotTest, StopThenContinueGivesTheUninterruptedPicture) {
         if (c.column >= 0) {
             EXPECT_EQ(fig.contcol, c.column);
             EXPECT_EQ(fig.contbufcol, (kPicW - 160) / 2 + c.column);
+            // The pixel constant of the last pixel mapped before the stop: the row above.
+            const int row = static_cast<int>((c.stopAt - 1) % (c.symmetry ? 61 : 120)) - 1;
+            EXPECT_DOUBLE_EQ(fig.contcr, -2.5 + c.column * (4.0 / 160));
+            EXPECT_DOUBLE_EQ(fig.contci, 1.5 - row * (3.0 / 120));
         }
         EXPECT_NE(h.pic, whole.pic);
         h.stop = 0;
@@ -325,10 +329,16 @@ TEST_F(PlotTest, PlotChangesReachTheLiveFigure) {
 
     defaultPlotFigure();
     fig.rsteps = fig.isteps = 8;
-    fig.fastflag = 0, fig.qflag = 1, fig.newflag = 1, fig.defaultflag = 1;
-    h.run();
-    EXPECT_EQ(fig.qflag, 0);
-    EXPECT_EQ(fig.newflag, 0);
+    // "Use default function type" clears them during iteration and, on the other loops,
+    // at the end of the plot.
+    for (int fastflag : {0, 1}) {
+        defaultPlotFigure();
+        fig.rsteps = fig.isteps = 8;
+        fig.fastflag = fastflag, fig.qflag = 1, fig.newflag = 1, fig.defaultflag = 1;
+        h.run();
+        EXPECT_EQ(fig.qflag, 0) << "fastflag " << fastflag;
+        EXPECT_EQ(fig.newflag, 0) << "fastflag " << fastflag;
+    }
 }
 
 TEST_F(PlotTest, ShellHooks) {
@@ -352,6 +362,12 @@ TEST_F(PlotTest, ShellHooks) {
         EXPECT_EQ(h.paints, 2);   // the recovered copy and the end of the plot
         EXPECT_TRUE(h.beeps.empty());   // Alert off
     }
+    // A line scan with code1 4 pushes every column but shows none.
+    fig.code1 = 4;
+    PlotHarness quiet;
+    quiet.run();
+    EXPECT_EQ(quiet.pushes, 8);
+    EXPECT_EQ(quiet.shows, 0);
 }
 
 TEST_F(PlotTest, RepeatModeWithoutAbortStillEnds) {
