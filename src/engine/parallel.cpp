@@ -499,14 +499,51 @@ struct TessNode {
     JobRecord rec;
 };
 
-bool smallRect(const TessNode& n) { return n.x1 - n.x0 < 6 || n.y1 - n.y0 < 4; }
+bool smallRect(int x0, int y0, int x1, int y1) { return x1 - x0 < 6 || y1 - y0 < 4; }
+bool smallRect(const TessNode& n) { return smallRect(n.x0, n.y0, n.x1, n.y1); }
+
+// A rectangle of an active subdivision: noted as the last one started, traced, and when not
+// filled but small, its interior evaluated. Returns 1 when nothing below it remains.
+int tessRect(PlotRun& w, int x0, int y0, int x1, int y1, int* filled = nullptr) {
+    Figure& f = w.p.f;
+    f.tessx0 = x0, f.tessx1 = x1;
+    f.tessy0 = y0, f.tessy1 = y1;
+    if (explicitCache()) {
+        cacheBorder(w, x0, y0, x1, y1);
+        cacheRun(w);
+    }
+    int fill = traceRect(w, x0, y0, x1, y1);
+    if (filled) *filled = fill;
+    if (fill) return 1;
+    if (!smallRect(x0, y0, x1, y1)) return 0;
+    if (explicitCache()) {
+        cacheInterior(w, x0, y0, x1, y1);
+        cacheRun(w);
+    }
+    evaluateInterior(w, x0, y0, x1, y1);
+    return 1;
+}
+
+// The subdivision below a rectangle on a worker, as subdivide() runs it once active, with
+// the kernel's batches fetched ahead of each trace and interior.
+void tessSubtree(PlotRun& w, int x0, int y0, int x1, int y1) {
+    if (tessRect(w, x0, y0, x1, y1) || w.stopped()) return;
+    int mx = x0 + (x1 - x0) / 2, my = y0 + (y1 - y0) / 2;
+    tessSubtree(w, x0 + 1, y0 + 1, mx, my);
+    if (w.stopped()) return;
+    tessSubtree(w, mx + 1, y0 + 1, x1 - 1, my);
+    if (w.stopped()) return;
+    tessSubtree(w, mx + 1, my + 1, x1 - 1, y1 - 1);
+    if (w.stopped()) return;
+    tessSubtree(w, x0 + 1, my + 1, mx, y1 - 1);
+}
 
 void tesseralParallel(PlotRun& r) {
     Plot& p = r.p;
     applyFirstMapping(r);
     const PlotRun tmpl = workerTemplate(r);
     const unsigned gen = ++g_generation;
-    const int target = 16 * plotPool().size();
+    const int target = 64 * plotPool().size();
 
     std::vector<std::unique_ptr<TessNode>> nodes;
     auto addNode = [&](int x0, int y0, int x1, int y1, const std::vector<unsigned char>& path) {
@@ -539,23 +576,13 @@ void tesseralParallel(PlotRun& r) {
             w.tessactive = 1;
             if (n.whole) {
                 w.tesscount = 1;
-                subdivide(w, n.x0, n.y0, n.x1, n.y1);
+                if (explicitCache())
+                    tessSubtree(w, n.x0, n.y0, n.x1, n.y1);
+                else
+                    subdivide(w, n.x0, n.y0, n.x1, n.y1);
             } else {
                 w.tesscount = n.path.empty() ? 0 : 1;   // the first rectangle is never filled
-                w.p.f.tessx0 = n.x0, w.p.f.tessx1 = n.x1;
-                w.p.f.tessy0 = n.y0, w.p.f.tessy1 = n.y1;
-                if (explicitCache()) {
-                    cacheBorder(w, n.x0, n.y0, n.x1, n.y1);
-                    cacheRun(w);
-                }
-                n.filled = traceRect(w, n.x0, n.y0, n.x1, n.y1);
-                if (!n.filled && smallRect(n)) {
-                    if (explicitCache()) {
-                        cacheInterior(w, n.x0, n.y0, n.x1, n.y1);
-                        cacheRun(w);
-                    }
-                    evaluateInterior(w, n.x0, n.y0, n.x1, n.y1);
-                }
+                tessRect(w, n.x0, n.y0, n.x1, n.y1, &n.filled);
             }
             endJob(w, n.rec, !w.stopped());
         };

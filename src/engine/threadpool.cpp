@@ -57,6 +57,20 @@ int ThreadPool::run(int count, const std::function<void(int)>& job,
                     const std::function<bool()>& pump, int pumpMs) {
     if (count <= 0) return 0;
     std::unique_lock<std::mutex> lk(m_);
+    if (job_) {
+        // Called again from inside pump(): the workers are busy with the outer run, so this
+        // one runs on the calling thread.
+        lk.unlock();
+        int i = 0;
+        for (; i < count; i++) {
+            job(i);
+            if (pump && pump()) {
+                i++;
+                break;
+            }
+        }
+        return i;
+    }
     job_ = &job;
     count_ = count;
     next_ = 0;

@@ -25,6 +25,7 @@ public:
     // pump() at least every pumpMs milliseconds; when pump returns true no further job
     // starts. Returns the number of jobs started: jobs 0 .. result - 1 ran (a job that
     // should end early on a stop must watch the stop request itself). Jobs must not throw.
+    // A call made from inside pump() runs its jobs on the calling thread.
     int run(int count, const std::function<void(int)>& job,
             const std::function<bool()>& pump = nullptr, int pumpMs = 5);
 

@@ -7,6 +7,7 @@
 #include <functional>
 #include <limits>
 #include <random>
+#include <thread>
 
 #include "engine/kernel.h"
 #include "engine/parallel.h"
@@ -287,6 +288,36 @@ TEST(ParallelStop, StoppedLineScanResumesAtAColumnBoundary) {
     for (int x = 0; x < col; x++)
         for (int y = 0; y < 480; y++) ASSERT_NE(h.at(x, y), kUnwritten) << x << "," << y;
     setThreadCount(1);
+}
+
+TEST(ThreadPool, RunsEveryJobOnceStopsOnRequestAndNests) {
+    ThreadPool pool(4);
+    for (int count : {0, 1, 3, 1000}) {
+        std::vector<std::atomic<int>> hits(count);
+        EXPECT_EQ(pool.run(count, [&](int i) { hits[i]++; }), count);
+        for (auto& h : hits) ASSERT_EQ(h.load(), 1);
+    }
+    // A stop from the pump: the jobs started are a prefix, each run once.
+    std::vector<std::atomic<int>> hits(100000);
+    int pumps = 0;
+    int started = pool.run(static_cast<int>(hits.size()), [&](int i) {
+        hits[i]++;
+        volatile double x = 0;
+        for (int k = 0; k < 2000; k++) x = x + k;
+    }, [&] { return ++pumps >= 2; }, 1);
+    EXPECT_LT(started, static_cast<int>(hits.size()));
+    for (size_t i = 0; i < hits.size(); i++) ASSERT_EQ(hits[i].load(), i < static_cast<size_t>(started) ? 1 : 0);
+    // A run started by the pump of a run.
+    int inner = 0;
+    bool nested = false;
+    pool.run(8, [](int) { std::this_thread::sleep_for(std::chrono::milliseconds(3)); }, [&] {
+        if (!nested) {
+            nested = true;
+            inner = pool.run(5, [](int) {});
+        }
+        return false;
+    }, 1);
+    EXPECT_EQ(inner, 5);
 }
 
 // ---- Vector kernels against the plain loop ------------------------------------------------
