@@ -202,6 +202,8 @@ TEST_F(ColourTest, ColourValueBranches) {
         {"bio hit", 0, 1, 0, 0, 0, 0, 0, 0, 40, 1, 90, 77},
         {"bio hit set only", 0, 1, 1, 0, 0, 0, 0, 0, 40, 1, 90, 40},
         {"bio hit angle", 0, 1, 0, 1, 0, 0, 0, 0, 40, 1, 90, 117},
+        {"bio hit angle 0", 0, 1, 0, 1, 0, 0, 0, 0, 40, 1, 0, 117},
+        {"bio hit angle below the axis", 0, 1, 0, 1, 0, 0, 0, 0, 40, 1, -1e-9, 58},
         {"bio no hit", 0, 1, 0, 0, 0, 0, 0, 0, 40, 9, -9, 40},
         {"bio no hit set only", 0, 1, 1, 0, 0, 0, 0, 0, 40, 9, -9, 0},
         {"bio inside", 0, 1, 0, 0, 0, 0, 0, 0, 150, 0, 0, 235},
@@ -413,6 +415,14 @@ TEST_F(ColourTest, ConvergenceColouring) {
     o.convstate = 2;
     convergenceColour(o, p);
     EXPECT_EQ(o.pixcolor, 234);
+    // Binary decomposition without a variant has one sector, the upper half-plane.
+    p.f.preflag = 1;
+    for (double zy : {1.0, -1.0}) {
+        colourSetup(p);
+        o.convstate = 1, o.zx = -1, o.zy = zy;
+        convergenceColour(o, p);
+        EXPECT_EQ(o.convstate, zy > 0 ? 2 : 1) << zy;
+    }
     // Tiny ranges make c zero: no division by it.
     p.f.qflag = 1, p.f.endcolor = 3, p.f.preflag = 1, p.f.angleonly = 0;
     colourSetup(p);
