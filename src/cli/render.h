@@ -21,5 +21,3 @@ int parseRenderArguments(int argc, char** argv, RenderOptions& opt, const char*&
 int render(const RenderOptions& opt);
 // parseRenderArguments and render, with the usage line on bad arguments.
 int renderMain(int argc, char** argv);
-// The start-up default figure: a Mandelbrot set over the whole picture.
-void setStartupFigure();

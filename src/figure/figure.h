@@ -81,6 +81,8 @@ void roundHyperConstants();
 int parseformula(const char* name);
 // Runs the example of formula k-1 (k as parseformula gives it); k outside 1..10 does nothing.
 void runExample(int k);
+// The figure a fresh start plots: p0 over -2.5..1.5 x -1.5..1.5, 100 iterations, solid guessing.
+void setStartupFigure();
 
 // Hook the shell sets to refresh its menus after a reset; null in tests and tools.
 extern void (*figureMenuRefresh)();

@@ -88,39 +88,7 @@ void buildHelpPath(const char* exePath, char out[128]) {
     }
 }
 
-void setDefaultFigure() {
-    fig.cr = fig.ci = 0;
-    fig.iterations = 100;
-    fig.rsteps = picwidth;
-    fig.isteps = picheight;
-    fig.code1 = 0;
-    fig.limit = 0;
-    fig.z2[0] = fig.z3[0] = 0;
-    fig.bailtext[0] = fig.inittext[0] = fig.formulatext[0] = 0;
-    fig.rmin = -2.5;
-    fig.imax = 1.5;
-    fig.rtl = 1.5;
-    fig.itl = 1.5;
-    fig.rmax = 1.5;
-    fig.imin = -1.5;
-    fig.solidflag = 1;
-    fig.colorflag = 0;
-    fig.convlimit = 0.0001;
-    fig.degree = 1;
-    fig.limitflag = 2;
-    fig.zlimit = 2;
-    fig.fn1 = fig.fn2 = fig.fn3 = fig.fn4 = 0;
-    fig.filter = 0;
-    fig.julia = 10;
-    fig.invert = fig.gradflag = fig.phflag = fig.levelflag = fig.newflag = fig.qflag = 0;
-    fig.bioflag = fig.epflag = fig.symmetry = fig.setflag = fig.preflag = 0;
-    fig.exclude = -1;
-    fig.biomorph = -1;
-    fig.startcolor = 0;
-    fig.endcolor = palcolors - 1;
-    setText(fig.z, "P0");
-    fig.continueflag = 0;
-}
+void setDefaultFigure() { setStartupFigure(); }
 
 int shellStart(const char* cmdline, int show) {
     fpArmFull();
