@@ -29,7 +29,9 @@ bool mirrorsRows(const Plot& p) { return p.symactive && (p.f.symmetry == 1 || p.
 
 // ---- Kernel results of one batch of pixels, found by position -----------------------------
 
-enum CacheMode { kCacheOff, kCacheExplicit, kCacheColumns };
+// Off; batches fetched by the parallel scans; fetched on a miss: the rest of a line-scan
+// column, or the border or interior of the solid-guessing rectangle the miss starts.
+enum CacheMode { kCacheOff, kCacheExplicit, kCacheColumns, kCacheBlocks };
 
 struct CacheEntry {
     unsigned key = 0, stamp = 0;
@@ -149,6 +151,26 @@ void cacheColumn(const PlotRun& r, int column, int row) {
     int end = p.f.isteps;
     if (mirrorsRows(p) && p.halfrow + 2 < end) end = p.halfrow + 2;
     for (int y = row; y < end; y++) cacheAdd(r, column, y);
+    cacheRun(r);
+}
+
+// The one-thread solid guessing scan has missed at (x, y): when that is where the tracing of
+// a block or sub-block, or the interior of a sub-block, begins, fetch that whole piece.
+void cacheBlockPiece(const PlotRun& r, int x, int y) {
+    if (x < r.firstcol || y < r.firstrow) return;
+    const int off = r.firstcol + (x - r.firstcol) / 16 * 16;
+    const int t = r.firstrow + (y - r.firstrow) / 12 * 12;
+    const int dx = x - off, dy = y - t;
+    if (dx == 0 && dy == 0) {
+        cacheBorder(r, off, t, off + 15, t + 11);
+    } else {
+        static const int corners[4][2] = {{1, 1}, {8, 1}, {8, 6}, {1, 6}};
+        for (const auto& c : corners) {
+            const int x0 = off + c[0], y0 = t + c[1];
+            if (dx == c[0] && dy == c[1]) cacheBorder(r, x0, y0, x0 + 6, y0 + 4);
+            if (dx == c[0] + 1 && dy == c[1] + 1) cacheInterior(r, x0, y0, x0 + 6, y0 + 4);
+        }
+    }
     cacheRun(r);
 }
 
@@ -726,8 +748,10 @@ int parallelScan(PlotRun& r) {
         }
     }
     g_lastReason.store(reason == kParallelOk ? kSerialTooSmall : reason);
-    // One thread: a line scan still runs the kernel, a column at a time.
-    tlsCache.mode = solid != 1 && solid != 2 && kernelApplies(r) ? kCacheColumns : kCacheOff;
+    // One thread: line scan and solid guessing still run the kernel, a piece at a time.
+    tlsCache.mode = !kernelApplies(r) || solid == 2 ? kCacheOff
+                    : solid == 1                     ? kCacheBlocks
+                                                     : kCacheColumns;
     tlsCache.kind = plotKernel();
     tlsCache.clear();
     tlsCache.invalidate();
@@ -741,8 +765,11 @@ int inlineCached(PlotRun& r, int column, int row) {
     InlineCache& c = tlsCache;
     if (c.mode == kCacheOff || o.abortflag || r.p.f.filter) return inlineLoop(o, r.p);
     const CacheEntry* e = c.find(column, row);
-    if (!e && c.mode == kCacheColumns) {
-        cacheColumn(r, column, row);
+    if (!e && (c.mode == kCacheColumns || c.mode == kCacheBlocks)) {
+        if (c.mode == kCacheColumns)
+            cacheColumn(r, column, row);
+        else
+            cacheBlockPiece(r, column, row);
         e = c.find(column, row);
     }
     if (!e || !sameBits(e->in.zx, o.zx) || !sameBits(e->in.zy, o.zy) ||

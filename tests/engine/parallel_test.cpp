@@ -242,10 +242,10 @@ TEST(ParallelStop, StopAndContinueGivesTheUninterruptedPicture) {
         SCOPED_TRACE(c.name);
         auto setup = [&] {
             defaultPlotFigure();
-            fig.rsteps = 640, fig.isteps = 480;
+            fig.rsteps = 320, fig.isteps = 240;
             fig.solidflag = c.solidflag, fig.symmetry = c.symmetry, fig.outlinecolor = -1;
-            fig.iterations = 3000;
-            setRegion(-1.9, 0.6, -1.2, 1.2);
+            fig.iterations = 20000;
+            setRegion(-1.0, 0.3, -0.49, 0.49);   // mostly inside the set: every part is slow
         };
         setup();
         setThreadCount(kThreads);
@@ -261,7 +261,7 @@ TEST(ParallelStop, StopAndContinueGivesTheUninterruptedPicture) {
         do {
             h.stop = 0;
             h.pumps = 0;
-            h.stopAt = c.solidflag == 2 && runs > 0 ? 40000 : 1;
+            h.stopAt = c.solidflag == 2 && runs > 0 ? 10000 : 1;
             ASSERT_EQ(h.run(), 1);
             runs++;
         } while (fig.continueflag && runs < 2000);
@@ -275,7 +275,7 @@ TEST(ParallelStop, StopAndContinueGivesTheUninterruptedPicture) {
 
 TEST(ParallelStop, StoppedLineScanResumesAtAColumnBoundary) {
     defaultPlotFigure();
-    fig.rsteps = 640, fig.isteps = 480, fig.iterations = 3000;
+    fig.rsteps = 640, fig.isteps = 480, fig.iterations = 20000;
     setRegion(-1.9, 0.6, -1.2, 1.2);
     setThreadCount(kThreads);
     PlotHarness h;
