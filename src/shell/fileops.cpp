@@ -21,7 +21,7 @@ void autoSaveFigure() {
         diskError();
         return;
     }
-    if (backupflag) writeBackup(opt);
+    if (backupflag && !writeBackup(opt)) diskError();
 }
 
 void quickSave(bool dataOnly) {
