@@ -212,6 +212,12 @@ TEST_F(EndToEnd, PlotsCyclesTakesMenuCommandsAndExits) {
     Rgb first = readPicture(dump());
     ASSERT_GT(first.width, 0);
     EXPECT_EQ(differences(first, headlessView()), 0);
+#ifdef KORVO_RENDER
+    // The headless renderer's picture of the start-up figure, in the same colours.
+    const std::string rendered = (dir_ / "render.bmp").string();
+    ASSERT_EQ(std::system((std::string(KORVO_RENDER) + " -o '" + rendered + "'").c_str()), 0);
+    EXPECT_EQ(differences(first, readPicture(rendered)), 0);
+#endif
 
     const std::string window = run("xdotool search --sync --onlyvisible --name '^Korvo32$' | head -1");
     ASSERT_FALSE(window.empty());
