@@ -115,6 +115,20 @@ TEST_F(ShellTest, StartOpensTheCommandLineFileThenTitleFigure) {
     destroyMainWindow();
     headlessDrain();
 
+    // Without a command line the settings' last file opens, and names the window.
+    headlessReset();
+    start();
+    pushRecent(saved.c_str());
+    destroyMainWindow();
+    headlessDrain();
+    headlessReset();
+    start();
+    EXPECT_EQ(picture(), plotted);
+    EXPECT_EQ(headless().caption, saved);
+    EXPECT_STREQ(plotname, saved.c_str());
+    destroyMainWindow();
+    headlessDrain();
+
     // A start file that does not open falls back to title.kv in the current folder.
     fs::copy_file(saved, fs::path(dir_) / "title.kv");
     fs::copy_file(fs::path(saved).replace_extension(".bmp"), fs::path(dir_) / "title.bmp");
