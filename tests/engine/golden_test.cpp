@@ -6,6 +6,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <ostream>
 #include <sstream>
 
 #include "plot_harness.h"
@@ -21,6 +22,9 @@ struct Golden {
     // plotted over it (pen modes).
     std::function<void()> underlay = nullptr;
 };
+
+// Test listings show a golden by its name.
+void PrintTo(const Golden& g, std::ostream* os) { *os << g.name; }
 
 void formula(const char* name) { setText(fig.z, name); }
 
