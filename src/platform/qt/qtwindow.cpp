@@ -653,6 +653,9 @@ void statusShow(bool shown) {
 int fullViewOpen() {
     if (!g_app) return 0;
     if (!g_full) g_full = new FullView;
+    // The whole screen even where no window manager makes a full-screen window so.
+    QScreen* s = g_main && g_main->screen() ? g_main->screen() : QGuiApplication::primaryScreen();
+    if (s) g_full->setGeometry(s->geometry());
     g_full->showFullScreen();
     g_full->activateWindow();
     g_full->setFocus();
