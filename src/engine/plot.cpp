@@ -62,8 +62,12 @@ static void writeBack(const PlotRun& r, int autoused) {
     fig.continueflag = f.continueflag;
     fig.contcol = f.contcol;
     fig.contbufcol = f.contbufcol;
-    fig.contcr = f.contcr;
-    fig.contci = f.contci;
+    // A completed plot leaves the stored pixel constant alone: the auto-save timer may have
+    // recorded the constant of its last save there while the plot ran.
+    if (f.continueflag) {
+        fig.contcr = f.contcr;
+        fig.contci = f.contci;
+    }
     fig.tessx0 = f.tessx0;
     fig.tessx1 = f.tessx1;
     fig.tessy0 = f.tessy0;

@@ -329,6 +329,26 @@ TEST_F(PlotTest, PlotChangesReachTheLiveFigure) {
 
     defaultPlotFigure();
     fig.rsteps = fig.isteps = 8;
+    // The auto-save timer records the pixel constant in the live figure while the plot
+    // runs; a completed plot keeps it, a stopped one stores its own.
+    for (int stopAt : {-1, 20}) {
+        defaultPlotFigure();
+        fig.rsteps = fig.isteps = 8;
+        PlotHarness timed;
+        timed.stopAt = stopAt;
+        PlotHooks hooks = timed.hooks();
+        hooks.pump = [](void* c) {
+            auto* t = static_cast<PlotHarness*>(c);
+            fig.contcr = 7, fig.contci = -7;
+            if (++t->pumps == t->stopAt) t->stop = 1;
+        };
+        PlotTarget target{timed.pic.data(), kPicW, kPicH};
+        runPlot(target, hooks);
+        EXPECT_EQ(fig.continueflag, stopAt > 0 ? 1 : 0);
+        EXPECT_EQ(fig.contcr == 7, stopAt < 0) << "stop at " << stopAt;
+        EXPECT_EQ(fig.contci == -7, stopAt < 0) << "stop at " << stopAt;
+    }
+
     // "Use default function type" clears them during iteration and, on the other loops,
     // at the end of the plot.
     for (int fastflag : {0, 1}) {
