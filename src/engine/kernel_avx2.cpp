@@ -21,5 +21,5 @@ struct Avx2 {
 
 void kernelAvx2(const KernelPixel* px, KernelResult* res, int n, int iterations,
                 double bailout) {
-    vectorBatch<Avx2, 4, 8>(px, res, n, iterations, bailout);
+    vectorBatch<Avx2, 4, 12>(px, res, n, iterations, bailout);
 }

@@ -44,6 +44,11 @@ inline bool finite4(const KernelPixel& q) {
            __builtin_isfinite(q.pcr) && __builtin_isfinite(q.pci);
 }
 
+inline bool squareSafe(double x) {
+    double a = __builtin_fabs(x);
+    return a == 0 || (a >= 1e-150 && a <= 1e150);
+}
+
 // Steps from..to-1 of the scalar loop. Returns the step that escaped, or `to` (at least
 // `from`) when none did; mapval is left as the last step set it.
 inline int scalarSteps(double& zx, double& zy, double& xsq, double& ysq, double& mapval,
@@ -138,8 +143,11 @@ void runLanes(const KernelPixel* px, KernelResult* res, int n, int iterations,
             const KernelPixel& q = px[i];
             if (finite4(q)) {
                 double xs = q.zx * q.zx, ys = q.zy * q.zy;
-                settle(xs, ys);
-                if (!csrFaults()) {
+                // Squares of 0 or of magnitudes in 1e-150..1e150 raise nothing, so only
+                // other starts need the (slow) look at the status flags.
+                bool clean = squareSafe(q.zx) && squareSafe(q.zy);
+                if (!clean) settle(xs, ys);
+                if (clean || !csrFaults()) {
                     into[0][l] = q.zx;
                     into[1][l] = q.zy;
                     into[2][l] = xs;
