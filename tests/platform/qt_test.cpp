@@ -1,0 +1,202 @@
+// The Qt backend on Qt's offscreen platform at a device-pixel ratio of 2: the view shows one
+// picture pixel per device pixel, input becomes the platform's messages at device pixels,
+// and the menu bar follows the table and the program's marks.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCoreApplication>
+#include <QImage>
+#include <QKeyEvent>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+
+#include <cstdlib>
+#include <filesystem>
+#include <vector>
+
+#include "platform/platform.h"
+#include "platform/qt/qtinternal.h"
+
+namespace {
+
+const MenuEntry kMenu[] = {
+    {kMenuPopup, 147, "&Project", 0},
+    {kMenuItem, 100, "&New Plot", kMenuGreyed},
+    {kMenuSeparator, 0, nullptr, 0},
+    {kMenuPopup, 298, "Size", 0},
+    {kMenuItem, 295, "640X480", 0},
+    {kMenuItem, 296, "800X600", kMenuChecked},
+    {kMenuEnd, 0, nullptr, 0},
+    {kMenuEnd, 0, nullptr, 0},
+};
+
+std::vector<Message> drain() {
+    QCoreApplication::processEvents();
+    std::vector<Message> out;
+    Message m;
+    while (peekMessage(m)) out.push_back(m);
+    return out;
+}
+
+QAction* findAction(const char* text) {
+    for (QAction* a : qtMainWidget()->findChildren<QAction*>())
+        if (a->text() == text) return a;
+    return nullptr;
+}
+
+class QtBackend : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        setenv("QT_SCALE_FACTOR", "2", 1);
+        static int argc = 1;
+        static char name[] = "qt_test";
+        static char* argv[] = {name, nullptr};
+        ASSERT_EQ(platformStart(argc, argv), 1);
+        int status = 0;
+        ASSERT_EQ(windowCreateMain("Korvo32", kMenu, sizeof kMenu / sizeof kMenu[0], status), 1);
+        EXPECT_GT(status, 0);
+        windowShow(kShowNormal);
+        qtMainWidget()->resize(400, 300);
+        drain();
+    }
+    static void TearDownTestSuite() {
+        windowDestroyMain();
+        platformEnd();
+    }
+    static QWidget* view() {
+        // The picture view is the widget that takes the keyboard focus.
+        for (QWidget* w : qtMainWidget()->findChildren<QWidget*>())
+            if (w->focusPolicy() == Qt::StrongFocus) return w;
+        return nullptr;
+    }
+};
+
+TEST_F(QtBackend, ViewShowsOnePicturePixelPerDevicePixel) {
+    const int w = 40, h = 30;
+    std::vector<uint8_t> bits(w * h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) bits[y * w + x] = static_cast<uint8_t>((x * 7 + y * 13) % 256);
+    PalEntry pal[256];
+    for (int i = 0; i < 256; ++i) pal[i] = {static_cast<uint8_t>(i), static_cast<uint8_t>(255 - i), static_cast<uint8_t>(i * 3), 0};
+    viewSetPicture(bits.data(), w, h);
+    viewSetPalette(pal);
+    viewSetOffset(0, 0);
+    const std::string path = std::filesystem::temp_directory_path() / "korvo-qt-view.png";
+    ASSERT_EQ(viewSave(path.c_str()), 1);
+    QImage shot(QString::fromStdString(path));
+    std::filesystem::remove(path);
+    ASSERT_GE(shot.width(), w);
+    ASSERT_GE(shot.height(), h);
+    int wrong = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const PalEntry& c = pal[bits[(h - 1 - y) * w + x]];  // rows are stored bottom-up
+            if (shot.pixel(x, y) != qRgb(c.r, c.g, c.b)) ++wrong;
+        }
+    EXPECT_EQ(wrong, 0);
+
+    // From a scroll offset the view starts at that picture pixel.
+    viewSetOffset(3, 2);
+    ASSERT_EQ(viewSave(path.c_str()), 1);
+    QImage moved(QString::fromStdString(path));
+    std::filesystem::remove(path);
+    const PalEntry& c = pal[bits[(h - 1 - 2) * w + 3]];
+    EXPECT_EQ(moved.pixel(0, 0), qRgb(c.r, c.g, c.b));
+    viewSetOffset(0, 0);
+    viewSetPicture(nullptr, 0, 0);
+}
+
+TEST_F(QtBackend, MouseAndKeysBecomeMessages) {
+    QWidget* v = view();
+    ASSERT_NE(v, nullptr);
+    drain();
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(10.5, 7.25), v->mapToGlobal(QPointF(10.5, 7.25)),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(v, &press);
+    struct Key {
+        int qtKey;
+        Qt::KeyboardModifiers mods;
+        const char* text;
+        int code, modBits, chr;  // chr 0: no character message
+    } keys[] = {
+        {Qt::Key_S, Qt::ShiftModifier, "S", 'S', kModShift, 'S'},
+        {Qt::Key_S, Qt::NoModifier, "s", 'S', 0, 's'},
+        {Qt::Key_Left, Qt::NoModifier, "", kKeyLeft, 0, 0},
+        {Qt::Key_Return, Qt::NoModifier, "\r", kKeyEnter, 0, 0},
+        {Qt::Key_F12, Qt::NoModifier, "", kKeyF12, 0, 0},
+        {Qt::Key_X, Qt::ControlModifier, "\x18", 'X', kModCtrl, 0},
+        {Qt::Key_7, Qt::NoModifier, "7", '7', 0, '7'},
+    };
+    for (const Key& k : keys) {
+        QKeyEvent e(QEvent::KeyPress, k.qtKey, k.mods, QString::fromLatin1(k.text));
+        QCoreApplication::sendEvent(v, &e);
+    }
+    std::vector<Message> got = drain();
+    std::vector<Message> input;
+    for (const Message& m : got)
+        if (m.kind == kMsgMouseDown || m.kind == kMsgKeyDown || m.kind == kMsgChar) input.push_back(m);
+    ASSERT_FALSE(input.empty());
+    EXPECT_EQ(input[0].kind, kMsgMouseDown);
+    EXPECT_EQ(input[0].a, 21);  // device pixels at a ratio of 2
+    EXPECT_EQ(input[0].b, 14);
+    size_t i = 1;
+    for (const Key& k : keys) {
+        ASSERT_LT(i, input.size()) << k.code;
+        EXPECT_EQ(input[i].kind, kMsgKeyDown) << k.code;
+        EXPECT_EQ(input[i].a, k.code);
+        EXPECT_EQ(input[i].b, k.modBits) << k.code;
+        ++i;
+        if (k.chr) {
+            ASSERT_LT(i, input.size());
+            EXPECT_EQ(input[i].kind, kMsgChar) << k.code;
+            EXPECT_EQ(input[i].a, k.chr);
+            ++i;
+        }
+    }
+    EXPECT_EQ(i, input.size());
+}
+
+TEST_F(QtBackend, MenuBarFollowsTheTableAndTheMarks) {
+    QMainWindow* main = qobject_cast<QMainWindow*>(qtMainWidget());
+    ASSERT_NE(main, nullptr);
+    const QList<QAction*> bar = main->menuBar()->actions();
+    ASSERT_EQ(bar.size(), 1);
+    EXPECT_EQ(bar[0]->text(), "&Project");
+    QAction* plot = findAction("&New Plot");
+    QAction* small = findAction("640X480");
+    QAction* medium = findAction("800X600");
+    ASSERT_TRUE(plot && small && medium);
+    EXPECT_FALSE(plot->isEnabled());
+    EXPECT_TRUE(medium->isChecked());
+    EXPECT_FALSE(small->isChecked());
+    menuGrey(100, false);
+    menuCheck(295, true);
+    menuCheck(296, false);
+    EXPECT_TRUE(plot->isEnabled());
+    EXPECT_TRUE(small->isChecked());
+    EXPECT_FALSE(medium->isChecked());
+    menuRelabel(100, "&Go");
+    EXPECT_EQ(plot->text(), "&Go");
+
+    // Choosing an item sends its command and leaves the marks to the program.
+    drain();
+    small->trigger();
+    std::vector<Message> got = drain();
+    bool command = false;
+    for (const Message& m : got) command |= m.kind == kMsgCommand && m.a == 295;
+    EXPECT_TRUE(command);
+    EXPECT_TRUE(small->isChecked());
+
+    // A detached bar takes no commands.
+    menuAttach(false);
+    EXPECT_FALSE(menuAttached());
+    EXPECT_FALSE(main->menuBar()->isEnabled());
+    menuAttach(true);
+    EXPECT_TRUE(main->menuBar()->isEnabled());
+}
+
+}  // namespace
