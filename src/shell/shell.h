@@ -9,7 +9,7 @@
 // ---- Shell state ---------------------------------------------------------------------------
 // Options not kept in the settings file (warnflag, alertflag, backupflag and autosave live
 // with the settings, files/files.h).
-extern int aspect;            // 0 free, 1 = 4:3, 2 = 1:1
+extern int& aspect;           // the live figure's aspect: 0 free, 1 = 4:3, 2 = 1:1
 extern int changed;           // the picture or figure changed since the last save
 extern char plotname[260];    // caption and Window-menu name
 extern char undoname[260];

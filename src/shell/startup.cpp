@@ -92,6 +92,7 @@ void setDefaultFigure() { setStartupFigure(); }
 
 int shellStart(const char* cmdline, int show) {
     fpArmFull();
+    aspect = 1;
     windowSetProc(kMainWindow, mainWindowProc);
     windowSetProc(kPictureWindow, pictureWindowProc);
     figureMenuRefresh = refreshMenus;

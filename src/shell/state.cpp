@@ -1,7 +1,9 @@
 // Shell state shared by the main window, the commands and the plot sequence.
 #include "shell/shell.h"
 
-int aspect = 1;
+#include "figure/figure.h"
+
+int& aspect = fig.aspect;
 int changed = 0;
 char plotname[260] = "New Plot";
 char undoname[260] = "";
