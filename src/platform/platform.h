@@ -80,6 +80,7 @@ enum KeyCode {
     kKeyInsert = 45, kKeyDelete = 46,
     kKeyF1 = 112, kKeyF2, kKeyF3, kKeyF4, kKeyF5, kKeyF6, kKeyF7, kKeyF8, kKeyF9, kKeyF10,
     kKeyF11, kKeyF12,
+    kKeyOther = 255,  // any key without a code of its own (Shift, punctuation, ...)
 };
 enum KeyModifier { kModShift = 1, kModCtrl = 2, kModAlt = 4 };
 

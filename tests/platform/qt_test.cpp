@@ -121,7 +121,7 @@ TEST_F(QtBackend, MouseAndKeysBecomeMessages) {
         int qtKey;
         Qt::KeyboardModifiers mods;
         const char* text;
-        int code, modBits, chr;  // chr 0: no character message
+        int code, modBits, chr;  // modBits -1: not checked; chr 0: no character message
     } keys[] = {
         {Qt::Key_S, Qt::ShiftModifier, "S", 'S', kModShift, 'S'},
         {Qt::Key_S, Qt::NoModifier, "s", 'S', 0, 's'},
@@ -130,6 +130,8 @@ TEST_F(QtBackend, MouseAndKeysBecomeMessages) {
         {Qt::Key_F12, Qt::NoModifier, "", kKeyF12, 0, 0},
         {Qt::Key_X, Qt::ControlModifier, "\x18", 'X', kModCtrl, 0},
         {Qt::Key_7, Qt::NoModifier, "7", '7', 0, '7'},
+        {Qt::Key_Plus, Qt::NoModifier, "+", kKeyOther, 0, '+'},  // stops a plot like any key
+        {Qt::Key_Shift, Qt::ShiftModifier, "", kKeyOther, -1, 0},  // Qt settles its own modifier
     };
     for (const Key& k : keys) {
         QKeyEvent e(QEvent::KeyPress, k.qtKey, k.mods, QString::fromLatin1(k.text));
@@ -148,7 +150,9 @@ TEST_F(QtBackend, MouseAndKeysBecomeMessages) {
         ASSERT_LT(i, input.size()) << k.code;
         EXPECT_EQ(input[i].kind, kMsgKeyDown) << k.code;
         EXPECT_EQ(input[i].a, k.code);
-        EXPECT_EQ(input[i].b, k.modBits) << k.code;
+        if (k.modBits >= 0) {
+            EXPECT_EQ(input[i].b, k.modBits) << k.code;
+        }
         ++i;
         if (k.chr) {
             ASSERT_LT(i, input.size());

@@ -65,7 +65,7 @@ int keyCode(const QKeyEvent* e) {
     case Qt::Key_Down: return kKeyDown;
     case Qt::Key_Insert: return kKeyInsert;
     case Qt::Key_Delete: return kKeyDelete;
-    default: return 0;
+    default: return k == 0 || k == Qt::Key_unknown ? 0 : kKeyOther;
     }
 }
 
@@ -292,7 +292,7 @@ protected:
     }
     void keyPressEvent(QKeyEvent* e) override {
         int code = keyCode(e);
-        postMessage({kPictureWindow, kMsgKeyDown, code ? code : -1, modifierBits(e->modifiers())});
+        postMessage({kPictureWindow, kMsgKeyDown, code ? code : kKeyOther, modifierBits(e->modifiers())});
     }
     bool focusNextPrevChild(bool) override { return false; }
     void mousePressEvent(QMouseEvent* e) override {
