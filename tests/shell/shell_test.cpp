@@ -91,6 +91,15 @@ TEST_F(ShellTest, HelpPathFitsOrGivesAName) {
     const std::string tooLong = "/" + std::string(300, 'e') + "/korvo";
     buildHelpPath(tooLong.c_str(), out);
     EXPECT_LT(std::strlen(out), 128u);
+
+    // An installed program finds the pages in the share folder beside its bin folder.
+    fs::create_directories(fs::path(dir_) / "share" / "korvo" / "help");
+    fs::create_directories(fs::path(dir_) / "bin");
+    buildHelpPath((dir_ + "/bin/korvo").c_str(), out);
+    EXPECT_EQ(std::string(out), dir_ + "/bin/../share/korvo/help");
+    fs::create_directories(fs::path(dir_) / "bin" / "help");
+    buildHelpPath((dir_ + "/bin/korvo").c_str(), out);
+    EXPECT_EQ(std::string(out), dir_ + "/bin/help");
 }
 
 TEST_F(ShellTest, StartOpensTheCommandLineFileThenTitleFigure) {
