@@ -1,5 +1,6 @@
 // Start-up: the main window, the first drawing window, the figure opened at start or the
 // default figure plotted at once; and the message loop.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,10 +25,13 @@ void setTitle(const char* title) {
     windowSetCaption(plotname);
 }
 
+// A new picture size or drawing window: scroll back to the start. The ranges follow the
+// window's picture area once its size is known, as a resize would set them, so a picture
+// larger than the window can be scrolled at once.
 void scrollReset(int maxx, int maxy) {
     scrollx = scrolly = 0;
-    scrollmaxx = maxx;
-    scrollmaxy = maxy;
+    scrollmaxx = clientwidth > 0 ? std::max(0, picwidth - clientwidth) : maxx;
+    scrollmaxy = clientheight > 0 ? std::max(0, picheight - clientheight) : maxy;
     scrollSetPos(kScrollH, 0, false);
     scrollSetPos(kScrollV, 0, false);
     if (!scrollfrozen) restoreScrollRanges();

@@ -667,6 +667,15 @@ TEST_F(ShellTest, ScrollingKeepsTheOffsetInRange) {
     headlessDrain();
     EXPECT_EQ(scrollx, 24);
     EXPECT_EQ(scrolly, 8);
+
+    // A new picture size scrolls back to the start, with ranges for the window's own size.
+    command(296);
+    EXPECT_EQ(scrollx, 0);
+    EXPECT_EQ(scrollmaxy, 0);
+    command(297);
+    EXPECT_EQ(scrollmaxx, 24);
+    EXPECT_EQ(scrollmaxy, 8);
+    EXPECT_EQ(headless().scrollMax[kScrollV], 9);
 }
 
 TEST_F(ShellTest, StatusLineFollowsTheHighlightedItem) {
