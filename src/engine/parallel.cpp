@@ -33,30 +33,24 @@ bool mirrorsRows(const Plot& p) { return p.symactive && (p.f.symmetry == 1 || p.
 // column, or the border or interior of the solid-guessing rectangle the miss starts.
 enum CacheMode { kCacheOff, kCacheExplicit, kCacheColumns, kCacheBlocks };
 
-struct CacheEntry {
-    unsigned key = 0, stamp = 0;
-    KernelPixel in;
-    KernelResult out;
-};
-
+// A batch is taken in the order it was fetched, so the results are looked up at a cursor
+// (with a short look ahead for the pixels a batch leaves out): no table to fill or probe.
 struct InlineCache {
+    static constexpr int kLookAhead = 4;
     int mode = kCacheOff;
     int kind = kKernelScalar;
-    std::vector<CacheEntry> table;   // open addressing; entries of older batches are free
-    unsigned stamp = 0, mask = 0;
-    std::vector<KernelPixel> px;
+    std::vector<KernelPixel> px, heldPx;   // pending batch / batch with results
+    std::vector<unsigned> keys, heldKeys;
     std::vector<KernelResult> res;
-    std::vector<unsigned> keys;
+    size_t cursor = 0;
 
     static unsigned keyOf(int x, int y) {
         return (static_cast<unsigned>(x) << 16) ^ static_cast<unsigned>(y) ^ 0x80000000u;
     }
-    // Forgets every entry held.
+    // Forgets the results held.
     void invalidate() {
-        if (++stamp == 0) {
-            for (CacheEntry& e : table) e.stamp = 0;
-            stamp = 1;
-        }
+        heldKeys.clear();
+        cursor = 0;
     }
     void clear() {
         px.clear();
@@ -71,30 +65,21 @@ struct InlineCache {
         if (n == 0) return;
         res.resize(n);
         runKernel(kind, px.data(), res.data(), static_cast<int>(n), iterations, bailout);
-        size_t cap = 64;
-        while (cap < 2 * n) cap *= 2;
-        if (table.size() < cap) {
-            table.assign(cap, CacheEntry{});
-            stamp = 0;
-        }
-        mask = static_cast<unsigned>(table.size() - 1);
-        invalidate();
-        for (size_t i = 0; i < n; i++) {
-            unsigned h = (keys[i] * 2654435761u) & mask;
-            while (table[h].stamp == stamp && table[h].key != keys[i]) h = (h + 1) & mask;
-            table[h].key = keys[i];
-            table[h].stamp = stamp;
-            table[h].in = px[i];
-            table[h].out = res[i];
-        }
+        px.swap(heldPx);
+        keys.swap(heldKeys);
+        cursor = 0;
         clear();
     }
-    const CacheEntry* find(int x, int y) const {
-        if (table.empty()) return nullptr;
+    // Index of (x, y) in the held batch, or -1.
+    long find(int x, int y) {
         const unsigned key = keyOf(x, y);
-        for (unsigned h = (key * 2654435761u) & mask; table[h].stamp == stamp; h = (h + 1) & mask)
-            if (table[h].key == key) return &table[h];
-        return nullptr;
+        const size_t n = heldKeys.size();
+        for (size_t i = cursor; i < n && i < cursor + kLookAhead; i++)
+            if (heldKeys[i] == key) {
+                cursor = i + 1;
+                return static_cast<long>(i);
+            }
+        return -1;
     }
 };
 
@@ -211,6 +196,7 @@ PlotRun& workerRun(const PlotRun& tmpl, unsigned generation) {
 enum { kJobIdle = 0, kJobRunning, kJobDone, kJobCut };
 struct JobRecord {
     std::atomic<int> state{kJobIdle};
+    int progress = 0;             // line scan: columns of the piece complete
     int degree = kNoDegree;
     double limit = 0;
     double pcr = 0, pci = 0;
@@ -317,6 +303,13 @@ LinePlan planLines(const PlotRun& r) {
     return l;
 }
 
+// Adjacent columns share the cache lines of the picture rows, so a job takes a few of them
+// at once: threads then rarely write into the same line.
+int lineSpan(int columns) {
+    int span = columns / (8 * plotPool().size());
+    return span < 1 ? 1 : span > 16 ? 16 : span;
+}
+
 void lineScanParallel(PlotRun& r, const LinePlan& plan) {
     Plot& p = r.p;
     const int isteps = p.f.isteps;
@@ -324,43 +317,54 @@ void lineScanParallel(PlotRun& r, const LinePlan& plan) {
     applyFirstMapping(r);
     const PlotRun tmpl = workerTemplate(r);
     const unsigned gen = ++g_generation;
-    std::vector<JobRecord> jobs(plan.count);
+    const int span = lineSpan(plan.count);
+    const int count = (plan.count + span - 1) / span;
+    std::vector<JobRecord> jobs(count);
 
     auto job = [&](int j) {
         PlotRun& w = workerRun(tmpl, gen);
         JobRecord& rec = jobs[j];
         beginJob(w, rec);
         CacheScope scope(w, kCacheColumns);
-        const int column = plan.first + j;
-        w.bufcol = bufcol0 + j;
-        w.bufrow = w.p.rowbase;
         bool complete = true;
-        for (int row = 0; row < isteps; row++) {
-            if (!evaluatePixel(w, column, row)) {
-                complete = false;
-                break;
+        const int end = (j + 1) * span < plan.count ? (j + 1) * span : plan.count;
+        for (int c = j * span; c < end && complete; c++) {
+            w.bufcol = bufcol0 + c;
+            w.bufrow = w.p.rowbase;
+            for (int row = 0; row < isteps; row++) {
+                if (!evaluatePixel(w, plan.first + c, row)) {
+                    complete = false;
+                    break;
+                }
+                if (mirrorsRows(w.p) && row > w.p.halfrow) break;
             }
-            if (mirrorsRows(w.p) && row > w.p.halfrow) break;
+            if (complete) rec.progress = c - j * span + 1;
         }
         endJob(w, rec, complete);
+    };
+    // Columns (from plan.first) before the first one not complete.
+    auto doneColumns = [&] {
+        int k = firstUnfinished(jobs);
+        return k == count ? plan.count : k * span + jobs[k].progress;
     };
 
     Pump pump(r);
     int shown = 0;   // columns 0 .. shown - 1 are on the screen
     auto screen = [&](bool force) {
-        int done = firstUnfinished(jobs);
+        int done = doneColumns();
         if (done > shown && (force || pump.screenDue())) {
             pushPicture(r);
             if (p.f.code1 != 4) showArea(r, bufcol0 + shown, 0, done - shown, p.picheight);
             shown = done;
         }
-        if (done > 0) {
-            r.o.pcr = jobs[done - 1].pcr;
-            r.o.pci = jobs[done - 1].pci;
+        int k = firstUnfinished(jobs);
+        if (k > 0) {
+            r.o.pcr = jobs[k - 1].pcr;
+            r.o.pci = jobs[k - 1].pci;
         }
         if (r.h.progress) r.h.progress->column = plan.first + done + 0.001;
     };
-    plotPool().run(plan.count, job, [&] {
+    plotPool().run(count, job, [&] {
         bool stop = pump.pump();
         screen(false);
         return stop;
@@ -368,17 +372,18 @@ void lineScanParallel(PlotRun& r, const LinePlan& plan) {
     screen(true);
 
     const int k = firstUnfinished(jobs);
+    const int done = doneColumns();
     std::vector<const JobRecord*> order;
-    for (int j = 0; j < plan.count && j <= k; j++) order.push_back(&jobs[j]);
+    for (int j = 0; j < count && j <= k; j++) order.push_back(&jobs[j]);
     mergeFigure(r, order);
-    if (k == plan.count) {
+    if (done == plan.count) {
         r.repcol = p.f.rsteps;
         r.reprow = isteps;
         r.bufcol = bufcol0 + plan.count;
-    } else {   // as if the one-thread scan had stopped at the top of column k
-        r.repcol = plan.first + k + 1;
+    } else {   // as if the one-thread scan had stopped at the top of the first column not done
+        r.repcol = plan.first + done + 1;
         r.reprow = 0;
-        r.bufcol = bufcol0 + k + 1;
+        r.bufcol = bufcol0 + done + 1;
     }
     pushPicture(r);
     showAll(r);
@@ -764,18 +769,20 @@ int inlineCached(PlotRun& r, int column, int row) {
     Orbit& o = r.o;
     InlineCache& c = tlsCache;
     if (c.mode == kCacheOff || o.abortflag || r.p.f.filter) return inlineLoop(o, r.p);
-    const CacheEntry* e = c.find(column, row);
-    if (!e && (c.mode == kCacheColumns || c.mode == kCacheBlocks)) {
+    long i = c.find(column, row);
+    if (i < 0 && (c.mode == kCacheColumns || c.mode == kCacheBlocks)) {
         if (c.mode == kCacheColumns)
             cacheColumn(r, column, row);
         else
             cacheBlockPiece(r, column, row);
-        e = c.find(column, row);
+        i = c.find(column, row);
     }
-    if (!e || !sameBits(e->in.zx, o.zx) || !sameBits(e->in.zy, o.zy) ||
-        !sameBits(e->in.pcr, o.pcr) || !sameBits(e->in.pci, o.pci))
+    if (i < 0) return inlineLoop(o, r.p);
+    const KernelPixel& in = c.heldPx[i];
+    if (!sameBits(in.zx, o.zx) || !sameBits(in.zy, o.zy) || !sameBits(in.pcr, o.pcr) ||
+        !sameBits(in.pci, o.pci))
         return inlineLoop(o, r.p);
-    const KernelResult& k = e->out;
+    const KernelResult& k = c.res[i];
     o.zx = k.zx;
     o.zy = k.zy;
     o.xsq = k.xsq;

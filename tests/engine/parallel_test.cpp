@@ -245,7 +245,10 @@ TEST(ParallelStop, StopAndContinueGivesTheUninterruptedPicture) {
             fig.rsteps = 320, fig.isteps = 240;
             fig.solidflag = c.solidflag, fig.symmetry = c.symmetry, fig.outlinecolor = -1;
             fig.iterations = 20000;
-            setRegion(-1.0, 0.3, -0.49, 0.49);   // mostly inside the set: every part is slow
+            if (c.solidflag == 2)
+                setRegion(-0.80, -0.70, 0.05, 0.125);   // fine boundary: little to fill
+            else
+                setRegion(-1.0, 0.3, -0.49, 0.49);      // mostly inside: every part is slow
         };
         setup();
         setThreadCount(kThreads);
