@@ -735,6 +735,7 @@ int parallelScan(PlotRun& r) {
         if (solid == 1) {
             PlotRun probe = r;   // sizes first: they decide how much work there is
             probe.h = PlotHooks{};
+            probe.h.aspect = r.h.aspect;
             solidSetup(probe);
             SolidPlan plan = planSolid(probe);
             if (plan.stripes * plan.blocks >= 2) {
