@@ -196,7 +196,7 @@ PlotRun& workerRun(const PlotRun& tmpl, unsigned generation) {
 enum { kJobIdle = 0, kJobRunning, kJobDone, kJobCut };
 struct JobRecord {
     std::atomic<int> state{kJobIdle};
-    int progress = 0;             // line scan: columns of the piece complete
+    std::atomic<int> progress{0}; // line scan: columns of the piece complete
     int degree = kNoDegree;
     double limit = 0;
     double pcr = 0, pci = 0;
@@ -338,14 +338,14 @@ void lineScanParallel(PlotRun& r, const LinePlan& plan) {
                 }
                 if (mirrorsRows(w.p) && row > w.p.halfrow) break;
             }
-            if (complete) rec.progress = c - j * span + 1;
+            if (complete) rec.progress.store(c - j * span + 1, std::memory_order_release);
         }
         endJob(w, rec, complete);
     };
     // Columns (from plan.first) before the first one not complete.
     auto doneColumns = [&] {
         int k = firstUnfinished(jobs);
-        return k == count ? plan.count : k * span + jobs[k].progress;
+        return k == count ? plan.count : k * span + jobs[k].progress.load(std::memory_order_acquire);
     };
 
     Pump pump(r);
