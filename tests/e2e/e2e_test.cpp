@@ -181,9 +181,10 @@ protected:
         return -1;
     }
 
+    // Keys as typed, with time for menus to open between them (a loaded machine is slow).
     void keys(const std::string& sequence) {
-        std::system(("xdotool key --delay 150 " + sequence).c_str());
-        std::this_thread::sleep_for(300ms);
+        std::system(("xdotool key --delay 250 " + sequence).c_str());
+        std::this_thread::sleep_for(500ms);
     }
 
     std::string windowShot() {
