@@ -16,7 +16,7 @@ namespace {
 
 // The toolkit is asked for input at most this often; between times a pixel costs one
 // clock read.
-constexpr long long kPumpMillis = 4;
+constexpr long long kPumpMillis = 3;
 long long lastPump = -1000;
 
 int showArea(void*, int x, int y, int w, int h) {

@@ -32,6 +32,10 @@ struct HookSwap {
 
 std::vector<uint8_t> picture() { return {picbits, picbits + static_cast<size_t>(picwidth) * picheight}; }
 
+// A plot long enough that the messages queued behind its command arrive while it runs,
+// however many threads share the work.
+void slowPlot() { fig.iterations = 3000; }
+
 }  // namespace
 
 // ---- Start-up ---------------------------------------------------------------------------------
@@ -456,6 +460,7 @@ TEST_F(ShellTest, NewPlotWithoutFormulaOnlyRestoresTheScrollBars) {
 TEST_F(ShellTest, CyclingKeyDuringAPlotKeepsItRunningOtherKeysStopIt) {
     start();
     command(295);
+    slowPlot();
     const PalEntry before = headless().palette[20];
     postMessage({kMainWindow, kMsgCommand, 100, 0});
     postMessage({kMainWindow, kMsgKeyDown, kKeyLeft, 0});
@@ -481,6 +486,7 @@ TEST_F(ShellTest, CyclingKeyDuringAPlotKeepsItRunningOtherKeysStopIt) {
 TEST_F(ShellTest, CloseDuringAPlotOnlyStopsIt) {
     start();
     command(295);
+    slowPlot();
     postMessage({kMainWindow, kMsgCommand, 100, 0});
     postMessage({kMainWindow, kMsgSysCommand, kSysClose, 0});
     headlessDrain();
@@ -495,6 +501,7 @@ TEST_F(ShellTest, CloseDuringAPlotOnlyStopsIt) {
 TEST_F(ShellTest, PlotFreezesScrollBarsAndDetachesTheMenu) {
     start();
     command(295);
+    slowPlot();
     struct Seen {
         bool attached = true;
         int scrollMax = -1, frozen = 0;
@@ -593,6 +600,7 @@ TEST_F(ShellTest, QuickSaveAndLoadRoundTrip) {
 TEST_F(ShellTest, LettersAreRefusedWhilePlotting) {
     start();
     command(295);
+    slowPlot();
     postMessage({kMainWindow, kMsgCommand, 100, 0});
     postMessage({kMainWindow, kMsgChar, 'S', 0});
     headlessDrain();
