@@ -375,7 +375,8 @@ int platformStart(int& argc, char** argv) {
     g_app->setApplicationName("korvo");
     g_app->setDesktopFileName("korvo");
     g_app->setQuitOnLastWindowClosed(false);
-    g_app->setWindowIcon(QIcon(QPixmap::fromImage(makeIcon())));
+    // The installed icon when the desktop has it, else a small picture drawn here.
+    g_app->setWindowIcon(QIcon::fromTheme("korvo", QIcon(QPixmap::fromImage(makeIcon()))));
     g_cursors[kCursorArrow] = QCursor(Qt::ArrowCursor);
     g_cursors[kCursorWait] = QCursor(Qt::WaitCursor);
     g_cursors[kCursorPlot] = makeCursor(kPlotCursor);
