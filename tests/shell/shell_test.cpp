@@ -151,6 +151,21 @@ TEST_F(ShellTest, StartOpensTheCommandLineFileThenTitleFigure) {
     EXPECT_EQ(headless().caption, "Korvo32");
 }
 
+TEST_F(ShellTest, StartLoadsTitlePalette) {
+    start();
+    const PalEntry fresh = headless().palette[20];
+    postMessage({kMainWindow, kMsgKeyDown, kKeyLeft, 0});
+    headlessDrain();
+    const PalEntry cycled = headless().palette[20];
+    ASSERT_NE(std::memcmp(&fresh, &cycled, sizeof fresh), 0);
+    ASSERT_EQ(savePaletteFile((fs::path(dir_) / "title.pl").c_str()), 1);
+    destroyMainWindow();
+    headlessDrain();
+    headlessReset();
+    start();
+    EXPECT_EQ(std::memcmp(&cycled, &headless().palette[20], sizeof cycled), 0);
+}
+
 // ---- Menu state -------------------------------------------------------------------------------
 
 TEST_F(ShellTest, CommandsSetTheirMarks) {
