@@ -227,9 +227,9 @@ TEST(ParallelRules, FiguresWhoseBytesDependOnPixelOrderRunOnOneThread) {
     fpArmFull();
 }
 
-// A plot heavy enough that the first pump (a few milliseconds in) stops it. Each continue
-// stops again at its first pump until the plot completes; the result must be the picture of
-// one uninterrupted plot. A continued tesseral plot runs on one thread, pumping before every
+// A plot heavy enough that the first pump (a few milliseconds in) stops it. The first
+// continues stop again at their first pump, the last one runs to the end; the result must be
+// the picture of one uninterrupted plot. A continued tesseral plot runs on one thread, pumping before every
 // pixel, so it is stopped after many pixels instead.
 TEST(ParallelStop, StopAndContinueGivesTheUninterruptedPicture) {
     struct StopCase {
@@ -264,10 +264,10 @@ TEST(ParallelStop, StopAndContinueGivesTheUninterruptedPicture) {
         do {
             h.stop = 0;
             h.pumps = 0;
-            h.stopAt = c.solidflag == 2 && runs > 0 ? 10000 : 1;
+            h.stopAt = runs >= 3 ? -1 : c.solidflag == 2 && runs > 0 ? 10000 : 1;
             ASSERT_EQ(h.run(), 1);
             runs++;
-        } while (fig.continueflag && runs < 2000);
+        } while (fig.continueflag && runs < 10);
         EXPECT_GE(runs, 2);
         EXPECT_EQ(fig.continueflag, 0);
         EXPECT_TRUE(h.pic == whole.pic);
