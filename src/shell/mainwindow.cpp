@@ -32,6 +32,8 @@ void onSize(int w, int h) {
 }
 
 void onScroll(int bar, int code, int thumb) {
+    // Frozen bars (a plot or a selection runs) take nothing, the wheel's requests included.
+    if (scrollfrozen) return;
     int& pos = bar == kScrollH ? scrollx : scrolly;
     const int max = bar == kScrollH ? scrollmaxx : scrollmaxy;
     int n = pos;

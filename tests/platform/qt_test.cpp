@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QWheelEvent>
 
 #include <cstdlib>
 #include <filesystem>
@@ -137,7 +138,23 @@ TEST_F(QtBackend, MouseAndKeysBecomeMessages) {
         QKeyEvent e(QEvent::KeyPress, k.qtKey, k.mods, QString::fromLatin1(k.text));
         QCoreApplication::sendEvent(v, &e);
     }
+    // Two notches of the wheel scroll up two lines; one notch with Shift scrolls sideways.
+    QWheelEvent up(QPointF(5, 5), v->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, 240), Qt::NoButton,
+                   Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(v, &up);
+    QWheelEvent side(QPointF(5, 5), v->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                     Qt::ShiftModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(v, &side);
     std::vector<Message> got = drain();
+    std::vector<Message> wheel;
+    for (const Message& m : got)
+        if (m.kind == kMsgVScroll || m.kind == kMsgHScroll) wheel.push_back(m);
+    ASSERT_EQ(wheel.size(), 3u);
+    EXPECT_EQ(wheel[0].kind, kMsgVScroll);
+    EXPECT_EQ(wheel[0].a, kScrollLineUp);
+    EXPECT_EQ(wheel[1].kind, kMsgVScroll);
+    EXPECT_EQ(wheel[2].kind, kMsgHScroll);
+    EXPECT_EQ(wheel[2].a, kScrollLineDown);
     std::vector<Message> input;
     for (const Message& m : got)
         if (m.kind == kMsgMouseDown || m.kind == kMsgKeyDown || m.kind == kMsgChar) input.push_back(m);

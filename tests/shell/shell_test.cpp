@@ -685,6 +685,11 @@ TEST_F(ShellTest, ScrollingKeepsTheOffsetInRange) {
     }
     EXPECT_EQ(headless().offsetX, 334);
     EXPECT_EQ(headless().offsetY, 50);
+    scrollfrozen = 1;
+    postMessage({kMainWindow, kMsgHScroll, kScrollLineDown, 0});
+    headlessDrain();
+    EXPECT_EQ(scrollx, 334);
+    scrollfrozen = 0;
     // A larger window pulls the offset back into the new range.
     postMessage({kMainWindow, kMsgSize, 1000, 760});
     headlessDrain();

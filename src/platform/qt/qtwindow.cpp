@@ -19,6 +19,7 @@
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QTimer>
+#include <QWheelEvent>
 #include <QWindow>
 
 #include <cmath>
@@ -165,6 +166,20 @@ protected:
         QPoint d = devicePos(this, e->position());
         postMessage({kMainWindow, kMsgMouseMove, d.x(), d.y()});
     }
+    // The wheel scrolls as the scroll bars' arrows do: one line a notch, sideways with Shift.
+    void wheelEvent(QWheelEvent* e) override {
+        QPoint delta = e->angleDelta();
+        bool sideways = delta.x() != 0 || (e->modifiers() & Qt::ShiftModifier);
+        int amount = delta.y() != 0 ? delta.y() : delta.x();
+        wheelRest_ += amount;
+        int kind = sideways ? kMsgHScroll : kMsgVScroll;
+        for (; wheelRest_ >= 120; wheelRest_ -= 120) postMessage({kMainWindow, kind, kScrollLineUp, 0});
+        for (; wheelRest_ <= -120; wheelRest_ += 120) postMessage({kMainWindow, kind, kScrollLineDown, 0});
+        e->accept();
+    }
+
+private:
+    int wheelRest_ = 0;  // part of a notch left over from fine-grained wheels
 };
 
 // A scroll bar whose position only the program sets: user actions become messages.
