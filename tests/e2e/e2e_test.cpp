@@ -276,8 +276,29 @@ TEST_F(EndToEnd, ParametersDialogChangesIterationsAndPlotsAgain) {
         const int v = std::atoi(geometry.c_str() + at + std::strlen(key));
         (key[0] == 'X' ? x : key[0] == 'Y' ? y : key[0] == 'W' ? w : h) = v;
     }
-    // The bar spans dialog units 58..268 across and 168..178 down of the 312 x 234 dialog.
-    const int barX = x + (268 * w) / 312 - 40, barY = y + (173 * h) / 234;
+    // The Iterations bar ends just left of the third of the yellow read-out boxes, on its row.
+    std::this_thread::sleep_for(500ms);
+    const std::string shot = (dir_ / "dialog.png").string();
+    std::system(("import -window " + dialog + " '" + shot + "'").c_str());
+    const Rgb picture = readPicture(shot);
+    struct Box { int top, bottom, left; };
+    std::vector<Box> boxes;
+    for (int row = 0; row < picture.height; ++row) {
+        int left = -1;
+        for (int col = 0; col < picture.width && left < 0; ++col) {
+            const uint8_t* p = picture.at(col, row);
+            if (p[0] == 255 && p[1] == 255 && p[2] == 0) left = col;
+        }
+        if (left < 0) continue;
+        if (!boxes.empty() && boxes.back().bottom == row - 1) {
+            boxes.back().bottom = row;
+            boxes.back().left = std::min(boxes.back().left, left);
+        } else {
+            boxes.push_back({row, row, left});
+        }
+    }
+    ASSERT_EQ(boxes.size(), 4u) << "the read-out boxes of the Parameters dialog";
+    const int barX = x + boxes[2].left - 40, barY = y + (boxes[2].top + boxes[2].bottom) / 2;
     std::system(("xdotool windowfocus --sync " + dialog).c_str());
     for (int i = 0; i < 5; ++i) {
         std::system(("xdotool mousemove " + std::to_string(barX) + " " + std::to_string(barY) + " click 1").c_str());

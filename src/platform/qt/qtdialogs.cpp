@@ -22,16 +22,26 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QStyle>
 #include <QStandardPaths>
 #include <QUrl>
 #include <QValidator>
+#include <QBoxLayout>
+#include <QGridLayout>
+#include <QTimer>
+#include <QWindow>
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
 #include <map>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "platform/platform.h"
 #include "platform/qt/qtinternal.h"
+#include "resources/dialogs.h"
 
 namespace {
 
@@ -51,6 +61,12 @@ public:
         setMouseTracking(true);
     }
     QImage canvas;
+    // The area grows to hold a picture drawn beyond its edges (a small dialog font).
+    void fit(int right, int bottom) {
+        if (right > width() || bottom > height())
+            setFixedSize(std::max(right, width()), std::max(bottom, height()));
+        ensureCanvas();
+    }
     void ensureCanvas() {
         if (canvas.size() != size()) {
             QImage c(size(), QImage::Format_RGB32);
@@ -98,20 +114,328 @@ private:
     qsizetype shown_;  // length of the text last shown
 };
 
+// The width a control prefers: its template width when it keeps that width in a wider
+// cell, nothing when it fills its cell (the grid's columns then give the template's widths).
+struct PreferredWidth {
+    virtual ~PreferredWidth() = default;
+    int preferredWidth = 0;
+};
+
+template <class W>
+class Sized : public W, public PreferredWidth {
+public:
+    template <class... A>
+    explicit Sized(int width, A&&... args) : W(std::forward<A>(args)...) {
+        preferredWidth = width;
+    }
+    QSize sizeHint() const override {
+        QSize s = W::sizeHint();
+        s.setWidth(std::max(preferredWidth, W::minimumSizeHint().width()));
+        return s;
+    }
+};
+
+// A label whose room does not follow its text.
+class FixedWidthLabel : public QLabel {
+public:
+    FixedWidthLabel(int width, const QString& text, QWidget* parent) : QLabel(text, parent), width_(width) {}
+    QSize sizeHint() const override { return {width_, QLabel::sizeHint().height()}; }
+    QSize minimumSizeHint() const override { return {width_, QLabel::minimumSizeHint().height()}; }
+
+private:
+    int width_;
+};
+
+// A button at least as wide as the template's, and never narrower than its text.
+class WideButton : public QPushButton {
+public:
+    WideButton(int width, const QString& text, QWidget* parent) : QPushButton(text, parent), width_(width) {}
+    QSize sizeHint() const override {
+        QSize s = QPushButton::sizeHint();
+        return {std::max(width_, s.width()), s.height()};
+    }
+    QSize minimumSizeHint() const override { return QPushButton::sizeHint(); }
+
+private:
+    int width_;
+};
+
+// A control as the template places it, with the widget made for it.
+struct Placed {
+    const ControlDef* def;
+    QWidget* widget;
+    int right() const { return def->x + def->w; }
+    int bottom() const { return def->y + def->h; }
+    bool isButton() const { return def->kind == kCtlButton || def->kind == kCtlDefButton; }
+};
+
+bool inside(const ControlDef& a, const ControlDef& box) {
+    return a.x >= box.x && a.y >= box.y && a.x + a.w <= box.x + box.w && a.y + a.h <= box.y + box.h;
+}
+
+// Template positions become Qt layouts: controls whose edges line up share grid rows and
+// columns, a row of nothing but buttons becomes a button row, buttons stacked at one place
+// become a button column, and a group box holds the controls inside its frame.
+class TemplateLayout {
+public:
+    explicit TemplateLayout(int unitWidth) : unit_(unitWidth) {}
+
+    QLayout* arrange(std::vector<Placed> items) {
+        items = takeGroups(std::move(items));
+        std::vector<Placed> column = takeButtonColumn(items);
+        QBoxLayout* grid = makeGrid(items);
+        if (column.empty()) return grid;
+        auto* box = new QHBoxLayout;
+        auto* buttons = new QVBoxLayout;
+        for (const Placed& p : column) buttons->addWidget(p.widget);
+        buttons->addStretch(1);
+        const bool leftOfRest = !items.empty() && column.front().def->x < items.front().def->x;
+        if (leftOfRest) box->addLayout(buttons);
+        box->addLayout(grid, 1);
+        if (!leftOfRest) box->addLayout(buttons);
+        return box;
+    }
+
+private:
+    struct Row {
+        int top, bottom;
+        std::vector<size_t> members;
+        bool buttons = false;
+    };
+
+    // Each group box, largest first, takes the controls inside its frame into its own layout.
+    std::vector<Placed> takeGroups(std::vector<Placed> items) {
+        std::vector<size_t> order(items.size());
+        for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+            return items[a].def->w * items[a].def->h > items[b].def->w * items[b].def->h;
+        });
+        std::vector<bool> taken(items.size(), false);
+        for (size_t g : order) {
+            if (taken[g] || items[g].def->kind != kCtlGroup) continue;
+            std::vector<Placed> members;
+            for (size_t i = 0; i < items.size(); ++i)
+                if (i != g && !taken[i] && inside(*items[i].def, *items[g].def)) {
+                    members.push_back(items[i]);
+                    taken[i] = true;
+                }
+            if (!members.empty()) items[g].widget->setLayout(TemplateLayout(unit_).arrange(members));
+        }
+        std::vector<Placed> rest;
+        for (size_t i = 0; i < items.size(); ++i)
+            if (!taken[i]) rest.push_back(items[i]);
+        return rest;
+    }
+
+    // Three or more buttons at the same left edge, one above the other.
+    static std::vector<Placed> takeButtonColumn(std::vector<Placed>& items) {
+        std::map<int, int> atX;
+        for (const Placed& p : items)
+            if (p.isButton()) ++atX[p.def->x];
+        for (const auto& [x, n] : atX) {
+            if (n < 3) continue;
+            std::vector<Placed> column, rest;
+            for (const Placed& p : items) (p.isButton() && p.def->x == x ? column : rest).push_back(p);
+            std::stable_sort(column.begin(), column.end(),
+                             [](const Placed& a, const Placed& b) { return a.def->y < b.def->y; });
+            items = rest;
+            return column;
+        }
+        return {};
+    }
+
+    // Controls of ordinary height form the rows by overlapping one another; taller ones
+    // (drawn areas, lists) span the rows they reach well into, or get a row of their own.
+    static std::vector<Row> makeRows(const std::vector<Placed>& items) {
+        constexpr int kTall = 16, kReach = 3;
+        std::vector<size_t> order(items.size());
+        for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+        std::stable_sort(order.begin(), order.end(),
+                         [&](size_t a, size_t b) { return items[a].def->y < items[b].def->y; });
+        std::vector<Row> rows;
+        for (size_t i : order) {
+            const Placed& p = items[i];
+            if (p.def->h > kTall) continue;
+            if (!rows.empty() && p.def->y < rows.back().bottom) {
+                rows.back().bottom = std::max(rows.back().bottom, p.bottom());
+                rows.back().members.push_back(i);
+            } else {
+                rows.push_back({p.def->y, p.bottom(), {i}});
+            }
+        }
+        for (size_t i : order) {
+            const Placed& p = items[i];
+            if (p.def->h <= kTall) continue;
+            bool placed = false;
+            for (Row& r : rows)
+                if (std::min(r.bottom, p.bottom()) - std::max(r.top, p.def->y) >= kReach) {
+                    r.members.push_back(i);
+                    placed = true;
+                }
+            if (!placed) {
+                auto at = std::find_if(rows.begin(), rows.end(), [&](const Row& r) { return r.top > p.def->y; });
+                rows.insert(at, {p.def->y, p.bottom(), {i}});
+            }
+        }
+        for (Row& r : rows) {
+            r.buttons = std::all_of(r.members.begin(), r.members.end(),
+                                    [&](size_t i) { return items[i].isButton(); });
+            std::stable_sort(r.members.begin(), r.members.end(),
+                             [&](size_t a, size_t b) { return items[a].def->x < items[b].def->x; });
+        }
+        return rows;
+    }
+
+    QBoxLayout* makeGrid(const std::vector<Placed>& items) {
+        auto* grid = new QGridLayout;
+        const std::vector<Row> rows = makeRows(items);
+
+        // Columns start at the distinct left edges of the controls outside button rows.
+        std::vector<int> starts;
+        int left = INT_MAX, right = INT_MIN;
+        for (const Row& r : rows)
+            for (size_t i : r.members) {
+                left = std::min(left, items[i].def->x);
+                right = std::max(right, items[i].right());
+                if (!r.buttons) starts.push_back(items[i].def->x);
+            }
+        std::sort(starts.begin(), starts.end());
+        std::vector<int> columns;
+        for (int x : starts)
+            if (columns.empty() || x > columns.back() + 2) columns.push_back(x);
+        if (columns.empty()) columns.push_back(left);
+        auto columnAt = [&](int x) {
+            int c = 0;
+            while (c + 1 < static_cast<int>(columns.size()) && columns[c + 1] <= x + 2) ++c;
+            return c;
+        };
+        const int ncols = static_cast<int>(columns.size());
+        // Each column is at least as wide as the template's; longer texts widen it.
+        const int gap = std::max(4, QApplication::style()->pixelMetric(QStyle::PM_LayoutHorizontalSpacing));
+        grid->setHorizontalSpacing(gap);
+        for (int c = 0; c < ncols; ++c) {
+            const int end = c + 1 < ncols ? columns[c + 1] : right;
+            grid->setColumnMinimumWidth(c, std::max(0, pixels(end - columns[c]) - gap));
+        }
+
+        // Rows each control is in, its column span and where its span's widest member ends.
+        struct Cell { int row = -1, rows = 0, col = 0, cols = 1; };
+        std::vector<Cell> cells(items.size());
+        for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
+            if (rows[r].buttons) continue;
+            for (size_t i : rows[r].members) {
+                if (cells[i].row < 0) cells[i].row = r;
+                cells[i].rows = r - cells[i].row + 1;
+            }
+        }
+        std::map<int, int> endRight;  // last column of a span -> rightmost edge ending there
+        for (size_t i = 0; i < items.size(); ++i) {
+            Cell& c = cells[i];
+            if (c.row < 0) continue;
+            const Placed& p = items[i];
+            c.col = columnAt(p.def->x);
+            // A control reaches to the next control right of it in its rows, else as far
+            // as its own right edge.
+            int next = INT_MAX;
+            for (int r = c.row; r < c.row + c.rows; ++r)
+                for (size_t j : rows[r].members)
+                    if (items[j].def->x > p.def->x + 2) next = std::min(next, items[j].def->x);
+            int last = next != INT_MAX ? columnAt(next) - 1 : columnAt(std::max(p.def->x, p.right() - 3));
+            c.cols = std::max(1, last - c.col + 1);
+            int& edge = endRight[c.col + c.cols - 1];
+            edge = std::max(edge, p.right());
+        }
+
+        // Room the buttons or longer texts need beyond the template goes to the columns of
+        // fields, not to those of labels or pictures.
+        std::vector<int> stretch(ncols, 0);
+        for (size_t i = 0; i < items.size(); ++i) {
+            const int kind = items[i].def->kind;
+            if (cells[i].row >= 0 && cells[i].cols == 1 &&
+                (kind == kCtlEdit || kind == kCtlCombo || kind == kCtlList || kind == kCtlScroll))
+                stretch[cells[i].col] = 1;
+        }
+        if (std::find(stretch.begin(), stretch.end(), 1) == stretch.end()) stretch.back() = 1;
+        for (int c = 0; c < ncols; ++c) grid->setColumnStretch(c, stretch[c]);
+
+        // Button rows go above or below the grid, so their widths do not spread its columns.
+        auto* bands = new QVBoxLayout;
+        bands->addLayout(grid);
+        bool content = false;
+        for (const Row& r : rows) {
+            content = content || !r.buttons;
+            if (r.buttons)
+                bands->insertLayout(content ? bands->count() : bands->count() - 1,
+                                    buttonRow(items, r, left, right));
+        }
+        for (size_t i = 0; i < items.size(); ++i) {
+            const Cell& c = cells[i];
+            if (c.row < 0) continue;
+            const Placed& p = items[i];
+            const int lastCol = c.col + c.cols - 1;
+            const int reach = lastCol == ncols - 1 ? std::max(endRight[lastCol], right) : endRight[lastCol];
+            const bool narrower = p.right() + 6 < reach;
+            if (auto* sized = dynamic_cast<PreferredWidth*>(p.widget); sized && !narrower) sized->preferredWidth = 0;
+            grid->addWidget(p.widget, c.row, c.col, c.rows, c.cols, alignment(p, narrower));
+        }
+        return bands;
+    }
+
+    static Qt::Alignment alignment(const Placed& p, bool narrower) {
+        switch (p.def->kind) {
+        case kCtlDrawn: return Qt::AlignLeft | Qt::AlignTop;
+        case kCtlStatic: return Qt::AlignVCenter | (p.def->id >= 0 ? Qt::Alignment() : Qt::AlignLeft);
+        case kCtlGroup:
+        case kCtlList: return {};
+        case kCtlCheck:
+        case kCtlRadio: return Qt::AlignLeft | Qt::AlignVCenter;
+        default: return narrower ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignVCenter;
+        }
+    }
+
+    // Buttons side by side; the row keeps the template's lean: centred, to one side, or
+    // spread across the width.
+    QHBoxLayout* buttonRow(const std::vector<Placed>& items, const Row& row, int left, int right) const {
+        auto* box = new QHBoxLayout;
+        const int gapLeft = items[row.members.front()].def->x - left;
+        const int gapRight = right - items[row.members.back()].right();
+        if (gapLeft > gapRight + 4 || (gapLeft > 8 && gapRight > 8)) box->addStretch(1);
+        for (size_t i : row.members) box->addWidget(items[i].widget);
+        if (gapRight > gapLeft + 4 || (gapLeft > 8 && gapRight > 8)) box->addStretch(1);
+        return box;
+    }
+
+    int pixels(int du) const { return (du * unit_ + 3) / 4; }
+
+    int unit_;
+};
+
+// The statics the program writes numbers and names into, shown black on yellow.
+bool isReadout(int id) {
+    return id == kIdReadSize || id == kIdReadSector || id == kIdReadIterations || id == kIdReadZLimit ||
+           id == kIdExampleName;
+}
+
 class TemplateDialog : public QDialog {
 public:
     TemplateDialog(int dlg, const DialogTemplate& t, WindowProc proc, bool modal)
         : QDialog(qtMainWidget()), dlg_(dlg), proc_(proc), modal_(modal) {
         setWindowTitle(QString::fromLocal8Bit(t.caption ? t.caption : ""));
-        QFontMetrics fm(font());
-        ux_ = std::max(1.0, fm.averageCharWidth() / 4.0);
-        uy_ = std::max(1.0, fm.height() / 8.0);
-        setFixedSize(px(t.w), py(t.h));
+        dialogBaseUnits(charWidth_, charHeight_);
         setMouseTracking(true);
-        for (int i = 0; i < t.count; ++i) addControl(t.controls[i]);
+        std::vector<Placed> placed;
+        for (int i = 0; i < t.count; ++i) placed.push_back({&t.controls[i], addControl(t.controls[i])});
+        QLayout* layout = TemplateLayout(charWidth_).arrange(placed);
+        layout->setSizeConstraint(QLayout::SetFixedSize);
+        setLayout(layout);
+        // The window system's requests to redraw (first showing, uncovering) reach the
+        // procedure as a paint message.
+        create();
+        windowHandle()->installEventFilter(this);
     }
-    int px(int du) const { return static_cast<int>(du * ux_); }
-    int py(int du) const { return static_cast<int>(du * uy_); }
+    // Dialog units to pixels, rounded up.
+    int px(int du) const { return (du * charWidth_ + 3) / 4; }
+    int py(int du) const { return (du * charHeight_ + 7) / 8; }
     QWidget* control(int id) {
         auto it = controls_.find(id);
         return it == controls_.end() ? nullptr : it->second;
@@ -130,15 +454,26 @@ protected:
         QPoint pt = e->position().toPoint();
         call(kMsgMouseMove, 0, static_cast<long>(pt.y()) << 16 | (pt.x() & 0xFFFF));
     }
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (o == windowHandle() && e->type() == QEvent::Expose && !paintPending_) {
+            // After Qt has handled the exposure, so the procedure's drawing is not nested in it.
+            paintPending_ = true;
+            QTimer::singleShot(0, this, [this] {
+                paintPending_ = false;
+                if (!ended && isVisible()) call(kMsgDlgPaint, 0, 0);
+            });
+        }
+        return QDialog::eventFilter(o, e);
+    }
 
 private:
-    void addControl(const ControlDef& c) {
+    QWidget* addControl(const ControlDef& c) {
         QString text = QString::fromLocal8Bit(c.text ? c.text : "");
         QWidget* w = nullptr;
         int id = c.id;
         switch (c.kind) {
         case kCtlEdit: {
-            auto* e = new QLineEdit(text, this);
+            auto* e = new Sized<QLineEdit>(px(c.w), text, this);
             e->setReadOnly(c.style & kCtlReadOnly);
             connect(e, &QLineEdit::textEdited, this, [this, id] { call(kMsgCommand, id, kNotifyChanged); });
             w = e;
@@ -146,7 +481,7 @@ private:
         }
         case kCtlButton:
         case kCtlDefButton: {
-            auto* b = new QPushButton(text, this);
+            auto* b = new WideButton(px(c.w), text, this);
             b->setAutoDefault(false);
             if (c.kind == kCtlDefButton) b->setDefault(true);
             connect(b, &QPushButton::clicked, this, [this, id] { call(kMsgCommand, id, kNotifyClicked); });
@@ -167,7 +502,7 @@ private:
             break;
         }
         case kCtlCombo: {
-            auto* b = new QComboBox(this);
+            auto* b = new Sized<QComboBox>(px(c.w), this);
             b->setEditable(true);
             b->setInsertPolicy(QComboBox::NoInsert);
             b->setEditText(text);
@@ -178,14 +513,19 @@ private:
             break;
         }
         case kCtlList: {
-            auto* l = new QListWidget(this);
+            auto* l = new Sized<QListWidget>(px(c.w), this);
+            l->setMinimumHeight(py(c.h));
             connect(l, &QListWidget::currentRowChanged, this, [this, id] { call(kMsgCommand, id, kNotifySelChange); });
             connect(l, &QListWidget::itemDoubleClicked, this, [this, id] { call(kMsgCommand, id, kNotifyDoubleClick); });
             w = l;
             break;
         }
         case kCtlScroll: {
-            auto* s = new QScrollBar(c.style & kCtlVertical ? Qt::Vertical : Qt::Horizontal, this);
+            const bool vertical = c.style & kCtlVertical;
+            auto* s = new Sized<QScrollBar>(vertical ? 0 : px(c.w), vertical ? Qt::Vertical : Qt::Horizontal, this);
+            if (vertical) s->setMinimumHeight(py(c.h));
+            s->setSizePolicy(vertical ? QSizePolicy::Fixed : QSizePolicy::Expanding,
+                             vertical ? QSizePolicy::Expanding : QSizePolicy::Fixed);
             connect(s, &QAbstractSlider::actionTriggered, this, [this, s, id](int action) {
                 int code = action == QAbstractSlider::SliderSingleStepAdd ? kScrollLineDown
                            : action == QAbstractSlider::SliderSingleStepSub ? kScrollLineUp
@@ -201,28 +541,44 @@ private:
             w = s;
             break;
         }
-        case kCtlDrawn:
-            w = new DrawnArea(this, dlg_, id);
+        case kCtlDrawn: {
+            // The program paints and hit-tests these in pixels of the dialog font's units.
+            auto* a = new DrawnArea(this, dlg_, id);
+            a->setFixedSize(px(c.w), py(c.h));
+            w = a;
             break;
+        }
         case kCtlGroup:
             w = new QGroupBox(text, this);
-            w->lower();
             break;
         default: {
-            auto* l = new QLabel(text, this);
-            l->setWordWrap(c.h > 12);
+            // Texts the program writes later get the template's room, so a new text never
+            // resizes the dialog.
+            QLabel* l = id >= 0 ? new FixedWidthLabel(px(c.w), text, this) : new QLabel(text, this);
+            if (isReadout(id)) {
+                QPalette pal = l->palette();
+                pal.setColor(QPalette::Window, QColor(255, 255, 0));
+                pal.setColor(QPalette::WindowText, Qt::black);
+                l->setPalette(pal);
+                l->setAutoFillBackground(true);
+                l->setFrameShape(QFrame::Box);
+                l->setMargin(1);
+            } else if (id == kIdMessageLine) {
+                l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+            }
             w = l;
             break;
         }
         }
-        w->setGeometry(px(c.x), py(c.y), px(c.w), py(c.h));
         if (id >= 0) controls_[id] = w;
+        return w;
     }
 
     int dlg_;
     WindowProc proc_;
     bool modal_;
-    double ux_ = 2, uy_ = 2;
+    int charWidth_ = 8, charHeight_ = 16;
+    bool paintPending_ = false;
     std::map<int, QWidget*> controls_;
 };
 
@@ -507,7 +863,7 @@ void dlgDrawPicture(int dlg, int id, int x, int y, const uint8_t* bits, int w, i
                     const PalEntry palette[256]) {
     auto* a = control<DrawnArea>(dlg, id);
     if (!a || !bits || w <= 0 || h <= 0) return;
-    a->ensureCanvas();
+    a->fit(x + w, y + h);
     QImage img(w, h, QImage::Format_RGB32);
     for (int row = 0; row < h; ++row) {
         const uint8_t* src = bits + static_cast<size_t>(h - 1 - row) * w;
