@@ -79,7 +79,7 @@ int sysHelpContext(int cmd) { return lookup(kSysHelp, cmd); }
 void showHelp(int context) {
     cursorSet(kCursorWait);
     statusHide();
-    helpShow(helppath, context);
+    if (!helpShow(helppath, context)) beep();  // no page, or no browser to show it
     statusid = kHotKeyText;
     statusUnhide();
     cursorSet(kCursorArrow);
