@@ -293,6 +293,54 @@ TEST_F(LoadSave, SingleKindLoadsChangeOnlyTheirPart) {
     EXPECT_EQ(std::string(loadpattern), "*.bmp");
 }
 
+// A damaged file of a kind that loads into the current window leaves figure, picture and
+// palettes as they were, and says so once.
+TEST_F(LoadSave, DamagedFilesOfEveryKindChangeNothing) {
+    fig.iterations = 333;
+    scribble(77);
+    savefilterindex = 2;
+    choose(path("whole"));
+    ASSERT_EQ(saveCommand(), kSaveDone);  // whole.KV with whole.gif
+    const std::vector<uint8_t> kv = readBytes(path("whole.KV"));
+    const std::vector<uint8_t> gif = readBytes(path("whole.gif"));
+    ASSERT_GT(kv.size(), 200u);
+    ASSERT_GT(gif.size(), 40u);
+    // A good figure file without its GIF, and cut figure, picture and palette files.
+    writeBytes(path("nogif.KV"), std::string(kv.begin(), kv.end()));
+    writeBytes(path("cut.KV"), std::string(kv.begin(), kv.begin() + 200));
+    writeBytes(path("cut.bmp"), std::string("BM\x36\x04\0\0\0\0\0\0", 10));
+    writeBytes(path("cut.gif"), std::string(gif.begin(), gif.begin() + 20));
+    writeBytes(path("cut.pl"), std::string("KPAL\0\1\2\3", 8));
+    struct Case {
+        int kind;
+        const char* name;
+    };
+    const Case cases[] = {
+        {2, "nogif.KV"}, {2, "cut.KV"}, {3, "cut.bmp"}, {4, "cut.gif"}, {5, "cut.bmp"},
+        {6, "cut.KV"},    {7, "cut.KV"},  {8, "cut.pl"},
+    };
+    fig.iterations = 44;
+    fig.rmin = -0.75;
+    scribble(66);
+    const std::vector<uint8_t> pic = picture();
+    std::vector<PalEntry> pals(&palstore[0][0], &palstore[0][0] + kPaletteSlots * kPaletteEntries);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        headless().boxes.clear();
+        headless().beeps = 0;
+        loadfilterindex = c.kind;
+        choose(path(c.name));
+        loadCommand();
+        EXPECT_EQ(numwindows, 1);
+        EXPECT_EQ(fig.iterations, 44);
+        EXPECT_EQ(fig.rmin, -0.75);
+        EXPECT_EQ(picture(), pic);
+        EXPECT_EQ(std::memcmp(pals.data(), &palstore[0][0], pals.size() * sizeof(PalEntry)), 0);
+        EXPECT_EQ(headless().beeps, 1);
+        EXPECT_EQ(headless().boxes.size(), 1u);
+    }
+}
+
 TEST_F(LoadSave, TwentyWindowsOfferTheShortList) {
     for (int n = 1; n < kMaxWindows; n++) ASSERT_EQ(newWindow(), 1);
     // Remembered long-list index -> the index the short list starts with (0-based here).
