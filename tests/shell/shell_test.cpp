@@ -539,6 +539,16 @@ TEST_F(ShellTest, PlotFreezesScrollBarsAndDetachesTheMenu) {
     EXPECT_TRUE(headless().attached);
     EXPECT_EQ(scrollfrozen, 0);
     EXPECT_EQ(headless().scrollMax[kScrollH], scrollmaxx + 1);
+    EXPECT_EQ(hyperflag, 0);
+
+    // Any of the four hypercomplex constants makes the plot hypercomplex.
+    fig.iterations = 50;
+    fig.hk = 0.25;
+    command(100);
+    EXPECT_EQ(hyperflag, 1);
+    fig.hk = 0;
+    command(100);
+    EXPECT_EQ(hyperflag, 0);
 }
 
 TEST_F(ShellTest, AutoSaveTimerDuringAPlot) {
