@@ -22,7 +22,14 @@
 #include <QWheelEvent>
 #include <QWindow>
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 #include <map>
 #include <vector>
 
@@ -374,6 +381,36 @@ QImage makeIcon() {
     return img;
 }
 
+// Qt ends the process when its display cannot be opened. Only the X display is at stake
+// (no Wayland or other platform asked for): a local one ":N" must have its socket.
+bool localDisplayReachable() {
+    if (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") || !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        return true;
+    const QByteArray display = qgetenv("DISPLAY");
+    if (!display.startsWith(':')) return true;  // a remote or unusual display: Qt decides
+    QByteArray number = display.mid(1);
+    if (int dot = number.indexOf('.'); dot >= 0) number.truncate(dot);
+    bool ok = false;
+    number.toInt(&ok);
+    if (!ok) return true;
+    // The server listens on the abstract socket, the socket file, or both (as the X client
+    // library tries them).
+    const QByteArray path = "/tmp/.X11-unix/X" + number;
+    for (bool abstract : {true, false}) {
+        int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+        if (fd < 0) return true;
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        const size_t at = abstract ? 1 : 0;  // an abstract name starts with a zero byte
+        std::memcpy(addr.sun_path + at, path.constData(), std::min(sizeof addr.sun_path - at - 1, size_t(path.size())));
+        socklen_t len = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + at + path.size());
+        const bool reached = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), len) == 0;
+        close(fd);
+        if (reached) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 // ---- Shared with the other Qt files ------------------------------------------------------
@@ -386,6 +423,7 @@ int platformStart(int& argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
         qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         return 0;
+    if (!localDisplayReachable()) return 0;
     g_app = new QApplication(argc, argv);
     g_app->setApplicationName("korvo");
     g_app->setDesktopFileName("korvo");
