@@ -30,8 +30,9 @@ bool mirrorsRows(const Plot& p) { return p.symactive && (p.f.symmetry == 1 || p.
 // ---- Kernel results of one batch of pixels, found by position -----------------------------
 
 // Off; batches fetched by the parallel scans; fetched on a miss: the rest of a line-scan
-// column, or the border or interior of the solid-guessing rectangle the miss starts.
-enum CacheMode { kCacheOff, kCacheExplicit, kCacheColumns, kCacheBlocks };
+// column, the border or interior of the solid-guessing rectangle the miss starts, or of the
+// tesseral rectangle being traced.
+enum CacheMode { kCacheOff, kCacheExplicit, kCacheColumns, kCacheBlocks, kCacheRects };
 
 // A batch is taken in the order it was fetched, so the results are looked up at a cursor
 // (with a short look ahead for the pixels a batch leaves out): no table to fill or probe.
@@ -156,6 +157,19 @@ void cacheBlockPiece(const PlotRun& r, int x, int y) {
             if (dx == c[0] + 1 && dy == c[1] + 1) cacheInterior(r, x0, y0, x0 + 6, y0 + 4);
         }
     }
+    cacheRun(r);
+}
+
+// The one-thread tesseral scan has missed at (x, y). The scan notes each rectangle in
+// tessx0 .. tessy1 before tracing it, so a miss at its corner starts its border and one just
+// inside the corner of a small one starts its interior.
+void cacheRectPiece(const PlotRun& r, int x, int y) {
+    const Figure& f = r.p.f;
+    const int x0 = f.tessx0, y0 = f.tessy0, x1 = f.tessx1, y1 = f.tessy1;
+    if (x == x0 && y == y0)
+        cacheBorder(r, x0, y0, x1, y1);
+    else if (x == x0 + 1 && y == y0 + 1 && (x1 - x0 < 6 || y1 - y0 < 4))
+        cacheInterior(r, x0, y0, x1, y1);
     cacheRun(r);
 }
 
@@ -754,10 +768,11 @@ int parallelScan(PlotRun& r) {
         }
     }
     g_lastReason.store(reason == kParallelOk ? kSerialTooSmall : reason);
-    // One thread: line scan and solid guessing still run the kernel, a piece at a time.
-    tlsCache.mode = !kernelApplies(r) || solid == 2 ? kCacheOff
-                    : solid == 1                     ? kCacheBlocks
-                                                     : kCacheColumns;
+    // One thread: the scans still run the kernel, a piece at a time.
+    tlsCache.mode = !kernelApplies(r) ? kCacheOff
+                    : solid == 2      ? kCacheRects
+                    : solid == 1      ? kCacheBlocks
+                                      : kCacheColumns;
     tlsCache.kind = plotKernel();
     tlsCache.clear();
     tlsCache.invalidate();
@@ -771,11 +786,13 @@ int inlineCached(PlotRun& r, int column, int row) {
     InlineCache& c = tlsCache;
     if (c.mode == kCacheOff || o.abortflag || r.p.f.filter) return inlineLoop(o, r.p);
     long i = c.find(column, row);
-    if (i < 0 && (c.mode == kCacheColumns || c.mode == kCacheBlocks)) {
+    if (i < 0 && c.mode != kCacheExplicit) {
         if (c.mode == kCacheColumns)
             cacheColumn(r, column, row);
-        else
+        else if (c.mode == kCacheBlocks)
             cacheBlockPiece(r, column, row);
+        else
+            cacheRectPiece(r, column, row);
         i = c.find(column, row);
     }
     if (i < 0) return inlineLoop(o, r.p);
