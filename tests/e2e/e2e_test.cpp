@@ -233,6 +233,23 @@ TEST_F(EndToEnd, PlotsCyclesTakesMenuCommandsAndExits) {
     postMessage({kMainWindow, kMsgKeyDown, kKeyLeft, 0});
     headlessDrain();
 
+    // Show Picture covers the screen with the picture, menu bar included; a cycling key
+    // keeps it open and Escape closes it.
+    auto topLeftIsPicture = [&](const Rgb& screen) {
+        const Rgb expected = headlessView();
+        return screen.width > 0 && std::equal(screen.at(2, 2), screen.at(2, 2) + 3, expected.at(2, 2));
+    };
+    EXPECT_FALSE(topLeftIsPicture(after));  // the menu bar
+    keys("alt+p p");
+    EXPECT_TRUE(topLeftIsPicture(readPicture(windowShot())));
+    keys("Right");
+    postMessage({kPictureWindow, kMsgKeyDown, kKeyRight, 0});
+    headlessDrain();
+    EXPECT_TRUE(topLeftIsPicture(readPicture(windowShot())));
+    keys("Escape");
+    EXPECT_FALSE(topLeftIsPicture(readPicture(windowShot())));
+    std::system(("xdotool windowfocus --sync " + window).c_str());
+
     // Type > Julia, then Project > New Plot, from the keyboard.
     fs::remove(dump());
     keys("alt+t j");
