@@ -7,8 +7,10 @@
 #include <cfenv>
 #include <chrono>
 #include <climits>
+#include <condition_variable>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "engine/kernel.h"
@@ -529,19 +531,19 @@ void solidGuessParallel(PlotRun& r, const SolidPlan& plan) {
 
 // ---- Tesseral by rectangles --------------------------------------------------------------
 
-// One rectangle of the subdivision. Its own trace (and the interior of a small one) is one
-// piece of work; so is the whole subdivision below a rectangle of the last level.
+// One rectangle of the subdivision. Down to a fixed depth its own trace (and the interior of
+// a small one) is one piece of work that adds its four children as new pieces; below that
+// depth a rectangle's whole subdivision is one piece.
 struct TessNode {
-    int x0, y0, x1, y1;
-    std::vector<unsigned char> path;   // child numbers from the first rectangle
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    int depth = 0;
     bool whole = false;                // the subtree is one piece
     int filled = 0;                    // trace result of a head piece
-    int children = -1;                 // index of the first of its four children, or -1
+    TessNode* kids[4] = {nullptr, nullptr, nullptr, nullptr};
     JobRecord rec;
 };
 
 bool smallRect(int x0, int y0, int x1, int y1) { return x1 - x0 < 6 || y1 - y0 < 4; }
-bool smallRect(const TessNode& n) { return smallRect(n.x0, n.y0, n.x1, n.y1); }
 
 // A rectangle of an active subdivision: noted as the last one started, traced, and when not
 // filled but small, its interior evaluated. Returns 1 when nothing below it remains.
@@ -579,113 +581,119 @@ void tessSubtree(PlotRun& w, int x0, int y0, int x1, int y1) {
     tessSubtree(w, x0 + 1, my + 1, mx, y1 - 1);
 }
 
+// Depth below which a rectangle's subdivision is one piece: enough pieces for every worker.
+int wholeDepth(int threads) {
+    int d = 2;
+    while (d < 7 && (1 << (2 * d)) < 16 * threads) d++;
+    return d;
+}
+
 void tesseralParallel(PlotRun& r) {
     Plot& p = r.p;
     applyFirstMapping(r);
     const PlotRun tmpl = workerTemplate(r);
     const unsigned gen = ++g_generation;
-    const int target = 64 * plotPool().size();
+    const int threads = plotPool().size();
+    const int depthLimit = wholeDepth(threads);
 
+    // Pieces waiting (a stack, so that the scan runs roughly in its own order) and the
+    // number being worked on; the workers end when both are empty.
+    std::mutex m;
+    std::condition_variable more;
     std::vector<std::unique_ptr<TessNode>> nodes;
-    auto addNode = [&](int x0, int y0, int x1, int y1, const std::vector<unsigned char>& path) {
-        auto n = std::make_unique<TessNode>();
+    std::vector<TessNode*> waiting;
+    int busy = 0;
+    auto newNode = [&](int x0, int y0, int x1, int y1, int depth) {   // with m held
+        nodes.push_back(std::make_unique<TessNode>());
+        TessNode* n = nodes.back().get();
         n->x0 = x0, n->y0 = y0, n->x1 = x1, n->y1 = y1;
-        n->path = path;
-        nodes.push_back(std::move(n));
+        n->depth = depth;
+        n->whole = depth >= depthLimit;
+        return n;
     };
-    addNode(0, 0, p.f.rsteps - 1, p.f.isteps - 1, {});
+    TessNode* root = newNode(0, 0, p.f.rsteps - 1, p.f.isteps - 1, 0);
+    waiting.push_back(root);
+
+    auto runNode = [&](PlotRun& w, TessNode& n) {
+        beginJob(w, n.rec);
+        CacheScope scope(w, kCacheExplicit);
+        w.tessactive = 1;
+        if (n.whole) {
+            w.tesscount = 1;
+            if (explicitCache())
+                tessSubtree(w, n.x0, n.y0, n.x1, n.y1);
+            else
+                subdivide(w, n.x0, n.y0, n.x1, n.y1);
+        } else {
+            w.tesscount = n.depth == 0 ? 0 : 1;   // the first rectangle is never filled
+            tessRect(w, n.x0, n.y0, n.x1, n.y1, &n.filled);
+        }
+        endJob(w, n.rec, !w.stopped());
+    };
+    auto workerLoop = [&](int) {
+        PlotRun& w = workerRun(tmpl, gen);
+        std::unique_lock<std::mutex> lk(m);
+        for (;;) {
+            if (w.stopped()) break;
+            if (waiting.empty()) {
+                if (busy == 0) break;
+                more.wait_for(lk, std::chrono::milliseconds(1));
+                continue;
+            }
+            TessNode* n = waiting.back();
+            waiting.pop_back();
+            busy++;
+            lk.unlock();
+            runNode(w, *n);
+            const bool split = n->rec.state.load(std::memory_order_relaxed) == kJobDone &&
+                               !n->whole && !n->filled && !smallRect(n->x0, n->y0, n->x1, n->y1);
+            lk.lock();
+            if (split) {
+                int mx = n->x0 + (n->x1 - n->x0) / 2, my = n->y0 + (n->y1 - n->y0) / 2;
+                n->kids[0] = newNode(n->x0 + 1, n->y0 + 1, mx, my, n->depth + 1);
+                n->kids[1] = newNode(mx + 1, n->y0 + 1, n->x1 - 1, my, n->depth + 1);
+                n->kids[2] = newNode(mx + 1, my + 1, n->x1 - 1, n->y1 - 1, n->depth + 1);
+                n->kids[3] = newNode(n->x0 + 1, my + 1, mx, n->y1 - 1, n->depth + 1);
+                for (int c = 3; c >= 0; c--) waiting.push_back(n->kids[c]);
+            }
+            busy--;
+            more.notify_all();
+        }
+        more.notify_all();
+    };
 
     Pump pump(r);
-    auto pumpFn = [&] {
+    plotPool().run(threads, workerLoop, [&] {
         bool stop = pump.pump();
         if (pump.screenDue()) {
             pushPicture(r);
             showAll(r);
         }
         return stop;
-    };
-    bool stopped = false;
-    size_t levelBegin = 0;
-    while (levelBegin < nodes.size() && !stopped) {
-        const size_t levelEnd = nodes.size();
-        const bool last = levelEnd - levelBegin >= static_cast<size_t>(target);
-        auto job = [&](int j) {
-            TessNode& n = *nodes[levelBegin + j];
-            PlotRun& w = workerRun(tmpl, gen);
-            beginJob(w, n.rec);
-            CacheScope scope(w, kCacheExplicit);
-            w.tessactive = 1;
-            if (n.whole) {
-                w.tesscount = 1;
-                if (explicitCache())
-                    tessSubtree(w, n.x0, n.y0, n.x1, n.y1);
-                else
-                    subdivide(w, n.x0, n.y0, n.x1, n.y1);
-            } else {
-                w.tesscount = n.path.empty() ? 0 : 1;   // the first rectangle is never filled
-                tessRect(w, n.x0, n.y0, n.x1, n.y1, &n.filled);
-            }
-            endJob(w, n.rec, !w.stopped());
-        };
-        if (last)
-            for (size_t i = levelBegin; i < levelEnd; i++) nodes[i]->whole = true;
-        plotPool().run(static_cast<int>(levelEnd - levelBegin), job, pumpFn, kPumpMs);
-        for (size_t i = levelBegin; i < levelEnd && !stopped; i++)
-            if (nodes[i]->rec.state.load(std::memory_order_acquire) != kJobDone) stopped = true;
-        if (stopped || last) break;
-        for (size_t i = levelBegin; i < levelEnd; i++) {
-            TessNode& n = *nodes[i];
-            if (n.filled || smallRect(n)) continue;
-            int mx = n.x0 + (n.x1 - n.x0) / 2, my = n.y0 + (n.y1 - n.y0) / 2;
-            const int kids[4][4] = {{n.x0 + 1, n.y0 + 1, mx, my},
-                                    {mx + 1, n.y0 + 1, n.x1 - 1, my},
-                                    {mx + 1, my + 1, n.x1 - 1, n.y1 - 1},
-                                    {n.x0 + 1, my + 1, mx, n.y1 - 1}};
-            n.children = static_cast<int>(nodes.size());
-            std::vector<unsigned char> path = n.path;   // copied: addNode may move nodes
-            for (unsigned char c = 0; c < 4; c++) {
-                path.push_back(c);
-                addNode(kids[c][0], kids[c][1], kids[c][2], kids[c][3], path);
-                path.pop_back();
-            }
-        }
-        levelBegin = levelEnd;
-    }
+    }, kPumpMs);
 
     // Pieces in scan order (preorder of the subdivision); the resume point is the first one
-    // that did not complete, or the first child not yet started of a finished rectangle.
+    // that did not complete.
     std::vector<const JobRecord*> order;
     const TessNode* resume = nullptr;
-    int resumeKid[4] = {0, 0, 0, 0};
-    bool resumeIsKid = false;
     auto walk = [&](auto& self, const TessNode& n) -> bool {
-        if (n.rec.state.load(std::memory_order_acquire) != kJobIdle) order.push_back(&n.rec);
-        if (n.rec.state.load(std::memory_order_acquire) != kJobDone) {
+        const int state = n.rec.state.load(std::memory_order_acquire);
+        if (state != kJobIdle) order.push_back(&n.rec);
+        if (state != kJobDone) {
             resume = &n;
             return true;
         }
-        if (n.whole || n.filled || smallRect(n)) return false;
-        if (n.children < 0) {
-            int mx = n.x0 + (n.x1 - n.x0) / 2, my = n.y0 + (n.y1 - n.y0) / 2;
-            resumeKid[0] = n.x0 + 1, resumeKid[1] = n.y0 + 1, resumeKid[2] = mx, resumeKid[3] = my;
-            resumeIsKid = true;
-            return true;
-        }
-        for (int c = 0; c < 4; c++)
-            if (self(self, *nodes[n.children + c])) return true;
+        if (n.whole || n.filled || smallRect(n.x0, n.y0, n.x1, n.y1)) return false;
+        for (const TessNode* kid : n.kids)
+            if (kid && self(self, *kid)) return true;
         return false;
     };
-    walk(walk, *nodes[0]);
+    walk(walk, *root);
     mergeFigure(r, order);
     Figure& f = p.f;
-    if (resume || resumeIsKid) {
-        if (resumeIsKid) {
-            f.tessx0 = resumeKid[0], f.tessy0 = resumeKid[1];
-            f.tessx1 = resumeKid[2], f.tessy1 = resumeKid[3];
-        } else {
-            f.tessx0 = resume->x0, f.tessy0 = resume->y0;
-            f.tessx1 = resume->x1, f.tessy1 = resume->y1;
-        }
+    if (resume) {
+        f.tessx0 = resume->x0, f.tessy0 = resume->y0;
+        f.tessx1 = resume->x1, f.tessy1 = resume->y1;
         r.repcol = r.reprow = 1;
         r.bufcol = f.tessx0 + p.colbase + 1;
     } else {
