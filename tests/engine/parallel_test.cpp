@@ -118,6 +118,22 @@ const Case kCases[] = {
     {"hypercomplex", [] { fig.cj = 0.2; fig.solidflag = 1; }},
     {"overflow", [] { fig.fastflag = 0; fig.newflag = 1; fig.iterations = 2000; }},
     {"default_function_inline", [] { fig.defaultflag = 1; fig.qflag = 1; }},
+    {"split_cutoff_even", [] { fig.splitflag = 3; fig.cutoff = 1.5; fig.fastflag = 0; fig.evenonly = 1; fig.epflag = 1; }},
+    {"set_only_level", [] { fig.setflag = 1; fig.fastflag = 0; fig.levelflag = 3; }},
+    {"decomposition_internal", [] { fig.preflag = 3; fig.solidflag = 1; }},
+    {"filter24_trap_tesseral", [] { fig.filter = 24; fig.fastflag = 0; fig.solidflag = 2; fig.epsilon = 0.02; }},
+    {"biomorph_fast", [] {
+         formula("p5; z^3+c");
+         fig.fastflag = 4, fig.julia = 11, fig.bioflag = 1, fig.biomorph = 100;
+         fig.cr = 0.4, fig.ci = 0.1, fig.zlimit = 10;
+         setRegion(-2, 2, -1.5, 1.5);
+     }},
+    {"renormalize_binary", [] {
+         formula("p6; ((z^2+c-1)/(2z+c-2))^2");
+         fig.fastflag = 0, fig.qflag = 1, fig.iterations = 60, fig.preflag = 1;
+         setText(fig.z3, "0n");
+         setRegion(-3, 5, -3, 3);
+     }},
     {"function_code6", [] {
          formula("p9; fn(z)-cfn(z)");
          fig.fastflag = 0, fig.code1 = 6, fig.fn1 = 11, fig.fn2 = 7;
