@@ -505,6 +505,7 @@ private:
             auto* b = new Sized<QComboBox>(px(c.w), this);
             b->setEditable(true);
             b->setInsertPolicy(QComboBox::NoInsert);
+            b->setCompleter(nullptr);  // the typed text stays as typed, not completed from the list
             b->setEditText(text);
             connect(b, QOverload<int>::of(&QComboBox::activated), this,
                     [this, id] { call(kMsgCommand, id, kNotifySelChange); });

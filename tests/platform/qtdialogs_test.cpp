@@ -1,0 +1,217 @@
+// Dialogs of the Qt backend on Qt's offscreen platform: every template's layout at the
+// normal and a doubled font (no overlaps, texts not cut, the template's order kept, drawn
+// areas at their pixel sizes), the yellow read-out boxes, group boxes holding their members,
+// and the paint messages the window system's redraw requests send to the procedure.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDialog>
+#include <QFont>
+#include <QImage>
+#include <QLabel>
+#include <QPushButton>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/platform.h"
+#include "resources/dialogs.h"
+
+namespace {
+
+void settle() {
+    for (int i = 0; i < 10; ++i) {
+        QCoreApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+QDialog* shownDialog(const char* caption) {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible() && d->windowTitle() == caption) return d;
+    return nullptr;
+}
+
+// The dialog's controls in template order (they are its direct children unless a group box
+// holds them).
+std::vector<QWidget*> controlsOf(QDialog* d) {
+    std::vector<QWidget*> out;
+    for (QObject* o : d->children())
+        if (auto* w = qobject_cast<QWidget*>(o)) out.push_back(w);
+    return out;
+}
+
+QRect inDialog(QWidget* w, QDialog* d) { return QRect(w->mapTo(d, QPoint(0, 0)), w->size()); }
+
+// Rows of the picture that hold pure yellow, counted as separate boxes.
+int yellowBoxes(const QImage& image) {
+    int boxes = 0;
+    bool previous = false;
+    for (int y = 0; y < image.height(); ++y) {
+        bool yellow = false;
+        for (int x = 0; x < image.width() && !yellow; ++x) yellow = image.pixel(x, y) == qRgb(255, 255, 0);
+        if (yellow && !previous) ++boxes;
+        previous = yellow;
+    }
+    return boxes;
+}
+
+int overlap(int a0, int a1, int b0, int b1) { return std::min(a1, b1) - std::max(a0, b0); }
+
+std::vector<Message> g_seen;
+long record(const Message& m) {
+    g_seen.push_back(m);
+    return 0;
+}
+
+class QtDialogs : public ::testing::TestWithParam<int> {
+protected:
+    static void SetUpTestSuite() {
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        static int argc = 1;
+        static char name[] = "qtdialogs_test";
+        static char* argv[] = {name, nullptr};
+        ASSERT_EQ(platformStart(argc, argv), 1);
+        normalFont() = QApplication::font();
+    }
+    static void TearDownTestSuite() { platformEnd(); }
+    static QFont& normalFont() {
+        static QFont f;
+        return f;
+    }
+    void SetUp() override {
+        QFont f = normalFont();
+        f.setPointSizeF(f.pointSizeF() * GetParam());
+        QApplication::setFont(f);
+        g_seen.clear();
+    }
+    void TearDown() override { QApplication::setFont(normalFont()); }
+};
+
+struct Case {
+    const DialogTemplate* t;
+    int readouts;  // black-on-yellow boxes
+};
+
+TEST_P(QtDialogs, TemplatesAreLaidOutWithoutOverlapsOrCutTexts) {
+    const Case cases[] = {
+        {&NewFunctionBox, 4}, {&NewFormulaBox, 1}, {&PaletteBox, 0}, {&LevelBox, 0},
+        {&ContBox, 0},        {&InvertBox, 0},     {&DeCompBox, 0},  {&TessBox, 0},
+        {&BioBox, 0},         {&AboutBox, 0},
+    };
+    int cw = 0, ch = 0;
+    dialogBaseUnits(cw, ch);
+    for (const Case& c : cases) {
+        const DialogTemplate& t = *c.t;
+        SCOPED_TRACE(t.name);
+        const int dlg = dialogCreate(t, nullptr, 0);
+        ASSERT_NE(dlg, 0);
+        settle();
+        QDialog* d = shownDialog(t.caption);
+        ASSERT_NE(d, nullptr);
+        const std::vector<QWidget*> w = controlsOf(d);
+        ASSERT_EQ(static_cast<int>(w.size()), t.count);
+        for (int i = 0; i < t.count; ++i) {
+            const ControlDef& a = t.controls[i];
+            const QRect ra = inDialog(w[i], d);
+            SCOPED_TRACE(std::string("control ") + std::to_string(i) + " " + (a.text ? a.text : ""));
+            EXPECT_TRUE(d->rect().contains(ra)) << "outside the dialog";
+            if (auto* b = qobject_cast<QPushButton*>(w[i])) {
+                EXPECT_GT(ra.width(), b->fontMetrics().horizontalAdvance(b->text()) + 4);
+            }
+            if (auto* l = qobject_cast<QLabel*>(w[i]); l && a.id < 0) {
+                EXPECT_GE(ra.width(), l->sizeHint().width());
+            }
+            if (a.kind == kCtlDrawn) {
+                EXPECT_GE(ra.width(), a.w * cw / 4);
+                EXPECT_GE(ra.height(), a.h * ch / 8);
+            }
+            for (int j = i + 1; j < t.count; ++j) {
+                const ControlDef& b = t.controls[j];
+                const QRect rb = inDialog(w[j], d);
+                EXPECT_FALSE(ra.intersects(rb)) << "overlaps control " << j;
+                // Side by side or one above the other in the template: the same in the dialog.
+                const bool rowShared = overlap(a.y, a.y + a.h, b.y, b.y + b.h) >= 3;
+                const bool columnShared = overlap(a.x, a.x + a.w, b.x, b.x + b.w) >= 3;
+                if (rowShared && a.x + a.w <= b.x) EXPECT_LT(ra.right(), rb.left()) << "left of " << j;
+                if (rowShared && b.x + b.w <= a.x) EXPECT_LT(rb.right(), ra.left()) << "right of " << j;
+                if (columnShared && a.y + a.h <= b.y) EXPECT_LT(ra.bottom(), rb.top()) << "above " << j;
+                if (columnShared && b.y + b.h <= a.y) EXPECT_LT(rb.bottom(), ra.top()) << "below " << j;
+            }
+        }
+        for (int id : {kIdReadSize, kIdReadSector, kIdReadIterations, kIdReadZLimit, kIdExampleName})
+            dlgSetText(dlg, id, "123");
+        settle();
+        EXPECT_EQ(yellowBoxes(d->grab().toImage()), c.readouts);
+        dialogEnd(dlg, 0);
+        settle();
+    }
+}
+
+TEST_P(QtDialogs, GroupBoxHoldsTheControlsInsideItsFrame) {
+    const ControlDef controls[] = {
+        {kCtlGroup, 10, "Mode", 4, 4, 120, 30, 0},
+        {kCtlRadio, 11, "Copy", 10, 16, 50, 10, 0},
+        {kCtlRadio, 12, "Spread", 66, 16, 50, 10, 0},
+        {kCtlStatic, -1, "Name:", 4, 42, 30, 8, 0},
+        {kCtlEdit, 13, "", 36, 40, 88, 12, 0},
+        {kCtlDefButton, 1, "OK", 40, 58, 40, 14, 0},
+    };
+    const DialogTemplate t = {"GroupBox", "Grouped", 128, 76, controls, 6};
+    const int dlg = dialogCreate(t, nullptr, 0);
+    settle();
+    QDialog* d = shownDialog("Grouped");
+    ASSERT_NE(d, nullptr);
+    const std::vector<QWidget*> top = controlsOf(d);
+    ASSERT_EQ(top.size(), 4u);  // the radio buttons went into the group box
+    const QRect group = inDialog(top[0], d);
+    std::vector<QRect> radios;
+    for (QObject* o : top[0]->children())
+        if (auto* w = qobject_cast<QWidget*>(o)) radios.push_back(inDialog(w, d));
+    ASSERT_EQ(radios.size(), 2u);
+    for (const QRect& r : radios) EXPECT_TRUE(group.contains(r));
+    EXPECT_LT(radios[0].right(), radios[1].left());
+    for (size_t i = 1; i < top.size(); ++i) EXPECT_FALSE(group.intersects(inDialog(top[i], d)));
+    dlgSetCheck(dlg, 12, true);
+    EXPECT_TRUE(dlgGetCheck(dlg, 12));
+    dialogEnd(dlg, 0);
+    settle();
+}
+
+TEST_P(QtDialogs, RedrawRequestsOfTheWindowReachTheProcedureButItsOwnTextsDoNot) {
+    auto paints = [] {
+        int n = 0;
+        for (const Message& m : g_seen) n += m.kind == kMsgDlgPaint;
+        return n;
+    };
+    const int dlg = dialogCreate(NewFunctionBox, record, 0);
+    settle();
+    QDialog* d = shownDialog(NewFunctionBox.caption);
+    ASSERT_NE(d, nullptr);
+    EXPECT_GE(paints(), 1) << "no paint message on showing";
+
+    g_seen.clear();
+    dlgSetText(dlg, kIdMessageLine, "Re-enter C: -10000.0 <= C <= 10000.0");
+    dlgSetText(dlg, kIdReadIterations, "150");
+    settle();
+    EXPECT_EQ(paints(), 0) << "the program's own texts sent a paint message";
+
+    d->hide();
+    settle();
+    d->show();
+    settle();
+    EXPECT_GE(paints(), 1) << "no paint message on showing again";
+    dialogEnd(dlg, 0);
+    settle();
+}
+
+INSTANTIATE_TEST_SUITE_P(Fonts, QtDialogs, ::testing::Values(1, 2),
+                         [](const ::testing::TestParamInfo<int>& i) {
+                             return i.param == 1 ? std::string("NormalFont") : std::string("DoubleFont");
+                         });
+
+}  // namespace
