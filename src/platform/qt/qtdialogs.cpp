@@ -571,6 +571,10 @@ private:
             break;
         }
         }
+        // A control the program hides keeps its room, so the others stay where they are.
+        QSizePolicy policy = w->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        w->setSizePolicy(policy);
         if (id >= 0) controls_[id] = w;
         return w;
     }
