@@ -44,6 +44,10 @@ inline bool finite4(const KernelPixel& q) {
            __builtin_isfinite(q.pcr) && __builtin_isfinite(q.pci);
 }
 
+// How the replays after a block learn their own exceptions: none were raised; only overflow
+// (read from the replayed values); underflow or division (read from the status flags).
+enum { kWatchNone, kWatchOverflow, kWatchStatus };
+
 inline bool squareSafe(double x) {
     double a = __builtin_fabs(x);
     return a == 0 || (a >= 1e-150 && a <= 1e150);
@@ -137,26 +141,38 @@ void runLanes(const KernelPixel* px, KernelResult* res, int n, int iterations,
     };
     // Puts the next pixel that needs the lanes into lane l (state written to `into`); pixels
     // with non-finite input or an exception in their first squares run scalar at once.
+    auto place = [&](int l, double(*into)[L], int i, double xs, double ys) {
+        const KernelPixel& q = px[i];
+        into[0][l] = q.zx;
+        into[1][l] = q.zy;
+        into[2][l] = xs;
+        into[3][l] = ys;
+        cr[l] = q.pcr;
+        ci[l] = q.pci;
+        idx[l] = i;
+        start[l] = clock;
+        active |= 1u << l;
+    };
     auto fill = [&](int l, double(*into)[L]) {
         while (next < n) {
             int i = next++;
             const KernelPixel& q = px[i];
+            // Squares of 0 or of magnitudes in 1e-150..1e150 raise nothing; other starts
+            // need the (slow) look at the status flags. Flags pending here were raised by
+            // replays that have been accounted for, so they are cleared first.
+            if (finite4(q) && squareSafe(q.zx) && squareSafe(q.zy)) {
+                place(l, into, i, q.zx * q.zx, q.zy * q.zy);
+                return;
+            }
+            csrClear();
             if (finite4(q)) {
-                double xs = q.zx * q.zx, ys = q.zy * q.zy;
-                // Squares of 0 or of magnitudes in 1e-150..1e150 raise nothing, so only
-                // other starts need the (slow) look at the status flags.
-                bool clean = squareSafe(q.zx) && squareSafe(q.zy);
-                if (!clean) settle(xs, ys);
-                if (clean || !csrFaults()) {
-                    into[0][l] = q.zx;
-                    into[1][l] = q.zy;
-                    into[2][l] = xs;
-                    into[3][l] = ys;
-                    cr[l] = q.pcr;
-                    ci[l] = q.pci;
-                    idx[l] = i;
-                    start[l] = clock;
-                    active |= 1u << l;
+                double xs = q.zx, ys = q.zy;
+                settle(xs, ys);
+                xs = xs * xs;
+                ys = ys * ys;
+                settle(xs, ys);
+                if (!csrFaults()) {
+                    place(l, into, i, xs, ys);
                     return;
                 }
                 csrClear();
@@ -169,11 +185,12 @@ void runLanes(const KernelPixel* px, KernelResult* res, int n, int iterations,
         start[l] = LLONG_MAX / 2;
         active &= ~(1u << l);
     };
-    // Replays lane l's block from the saved state. `watch`: the block raised an exception,
-    // so the flags after the replay are this pixel's. Without it the replay raises nothing:
-    // it runs the lane's own steps, and the one operation the lanes may skip, a mapval of an
-    // unchecked step, cannot underflow, and overflows only where the next square does.
-    auto replay = [&](int l, bool watch) {
+    // Replays lane l's block from the saved state; `watch` says how the replay learns the
+    // exceptions it raises (kWatchStatus: the flags after it are this pixel's). With
+    // kWatchNone the replay raises nothing: it runs the lane's own steps, and the one
+    // operation the lanes may skip, a mapval of an unchecked step, cannot underflow, and
+    // overflows only where the next square does.
+    auto replay = [&](int l, int watch) {
         double x = cur[0][l], y = cur[1][l], xs = cur[2][l], ys = cur[3][l], m = 0;
         settle(x, y, xs, ys);
         int from = static_cast<int>(clock - K - start[l]);
@@ -181,7 +198,16 @@ void runLanes(const KernelPixel* px, KernelResult* res, int n, int iterations,
         int c = scalarSteps(x, y, xs, ys, m, cr[l], ci[l], from, to, bailout);
         settle(x, y, xs, ys, m);
         int fp = 0;
-        if (watch && csrFaults()) {
+        if (watch == kWatchOverflow) {
+            // Overflow only: it turns a value infinite (then NaN), and nothing turns it
+            // finite again, so the replay's own overflow shows in its final values.
+            if (!(__builtin_isfinite(x) && __builtin_isfinite(y) && __builtin_isfinite(xs) &&
+                  __builtin_isfinite(ys) && __builtin_isfinite(m))) {
+                fp = kFpOverflow;
+                if (c == to && to < iterations)
+                    c = scalarSteps(x, y, xs, ys, m, cr[l], ci[l], to, iterations, bailout);
+            }
+        } else if (watch == kWatchStatus && csrFaults()) {
             fp = fpBitsOf(csrFaults());
             csrClear();
             settle(x, y, xs, ys, m);
@@ -255,10 +281,13 @@ void runLanes(const KernelPixel* px, KernelResult* res, int n, int iterations,
         }
         // An exception in the block: overflow turns a lane infinite or NaN, so that lane is
         // already marked; underflow (or division) may sit in any lane, so all are replayed.
-        bool watch = false;
+        int watch = kWatchNone;
         if (unsigned f = csrFaults()) {
-            watch = true;
-            if (f & (kCsrUnderflow | kCsrDivide)) mask = ~0u;
+            watch = kWatchOverflow;
+            if (f & (kCsrUnderflow | kCsrDivide)) {
+                mask = ~0u;
+                watch = kWatchStatus;
+            }
             csrClear();
         }
         mask &= active;
@@ -266,6 +295,7 @@ void runLanes(const KernelPixel* px, KernelResult* res, int n, int iterations,
             for (unsigned m = mask; m; m &= m - 1) replay(__builtin_ctz(m), watch);
             oldest = oldestStart();
         }
+        if (watch == kWatchOverflow) csrClear();   // the replays' overflow is accounted for
         double(*t)[L] = cur;
         cur = nxt;
         nxt = t;
