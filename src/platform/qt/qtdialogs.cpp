@@ -189,7 +189,9 @@ public:
         auto* buttons = new QVBoxLayout;
         for (const Placed& p : column) buttons->addWidget(p.widget);
         buttons->addStretch(1);
-        const bool leftOfRest = !items.empty() && column.front().def->x < items.front().def->x;
+        const bool leftOfRest = std::all_of(items.begin(), items.end(), [&](const Placed& p) {
+            return column.front().def->x < p.def->x;
+        }) && !items.empty();
         if (leftOfRest) box->addLayout(buttons);
         box->addLayout(grid, 1);
         if (!leftOfRest) box->addLayout(buttons);
@@ -287,6 +289,8 @@ private:
     }
 
     QBoxLayout* makeGrid(const std::vector<Placed>& items) {
+        auto* bands = new QVBoxLayout;
+        if (items.empty()) return bands;
         auto* grid = new QGridLayout;
         const std::vector<Row> rows = makeRows(items);
 
@@ -359,7 +363,6 @@ private:
         for (int c = 0; c < ncols; ++c) grid->setColumnStretch(c, stretch[c]);
 
         // Button rows go above or below the grid, so their widths do not spread its columns.
-        auto* bands = new QVBoxLayout;
         bands->addLayout(grid);
         bool content = false;
         for (const Row& r : rows) {
