@@ -134,6 +134,10 @@ const Case kCases[] = {
          setText(fig.z3, "0n");
          setRegion(-3, 5, -3, 3);
      }},
+    {"larger_than_picture", [] { fig.rsteps = 700; fig.isteps = 500; fig.iterations = 60; }},
+    {"resume_line", [] { fig.continueflag = 1; fig.contcol = 37.6; fig.contbufcol = 250; }},
+    {"resume_line_sym", [] { fig.continueflag = 1; fig.contcol = 20; fig.contbufcol = 260; fig.symmetry = 3; }},
+    {"resume_solid_odd", [] { fig.solidflag = 1; fig.continueflag = 1; fig.contcol = 21; fig.contbufcol = 5; }},
     {"function_code6", [] {
          formula("p9; fn(z)-cfn(z)");
          fig.fastflag = 0, fig.code1 = 6, fig.fn1 = 11, fig.fn2 = 7;
@@ -232,6 +236,7 @@ TEST(ParallelRules, FiguresWhoseBytesDependOnPixelOrderRunOnOneThread) {
         {[] { fig.solidflag = 1; fig.code1 = 4; }, kSerialPixelResume},
         {[] { fig.rsteps = 1; }, kSerialTooSmall},
         {[] { fig.solidflag = 1; fig.rsteps = 16; fig.isteps = 12; }, kSerialTooSmall},
+        {[] { fig.continueflag = 1; fig.contcol = 170; fig.contbufcol = 400; }, kSerialTooSmall},
     };
     for (const Rule& r : rules) {
         Outcome one = plotWith(1, r.setup);
