@@ -191,6 +191,7 @@ long proc(const Message& m) {
     case 3029:
         editorReverse();
         drawAll(dlg);
+        showValues(dlg);
         break;
     case 322: dialogHelp(688); break;
     default: return 0;
