@@ -137,10 +137,18 @@ TEST_P(QtDialogs, TemplatesAreLaidOutWithoutOverlapsOrCutTexts) {
                 // Side by side or one above the other in the template: the same in the dialog.
                 const bool rowShared = overlap(a.y, a.y + a.h, b.y, b.y + b.h) >= 3;
                 const bool columnShared = overlap(a.x, a.x + a.w, b.x, b.x + b.w) >= 3;
-                if (rowShared && a.x + a.w <= b.x) EXPECT_LT(ra.right(), rb.left()) << "left of " << j;
-                if (rowShared && b.x + b.w <= a.x) EXPECT_LT(rb.right(), ra.left()) << "right of " << j;
-                if (columnShared && a.y + a.h <= b.y) EXPECT_LT(ra.bottom(), rb.top()) << "above " << j;
-                if (columnShared && b.y + b.h <= a.y) EXPECT_LT(rb.bottom(), ra.top()) << "below " << j;
+                if (rowShared && a.x + a.w <= b.x) {
+                    EXPECT_LT(ra.right(), rb.left()) << "left of " << j;
+                }
+                if (rowShared && b.x + b.w <= a.x) {
+                    EXPECT_LT(rb.right(), ra.left()) << "right of " << j;
+                }
+                if (columnShared && a.y + a.h <= b.y) {
+                    EXPECT_LT(ra.bottom(), rb.top()) << "above " << j;
+                }
+                if (columnShared && b.y + b.h <= a.y) {
+                    EXPECT_LT(rb.bottom(), ra.top()) << "below " << j;
+                }
             }
         }
         for (int id : {kIdReadSize, kIdReadSector, kIdReadIterations, kIdReadZLimit, kIdExampleName})
