@@ -135,6 +135,31 @@ void becomeCurrentName(const std::string& name) {
 
 std::string kindFileName(const char* chosen, const char* ext) { return replaceExtension(withKvIfBare(chosen), ext); }
 
+namespace {
+
+// The figure file a Save writes: the name with ".KV", or with ".kv" when only that one is there,
+// so that the file the user picked is the one replaced and no second figure file appears beside it.
+std::string figureFileToSave(const char* chosen) {
+    const std::string upper = kindFileName(chosen, ".KV");
+    if (!fileExists(upper)) {
+        const std::string lower = kindFileName(chosen, ".kv");
+        if (fileExists(lower)) return lower;
+    }
+    return upper;
+}
+
+// The existing file a figure Save would replace: the figure file, else the picture written beside
+// it (an unrelated picture of the same base name would otherwise be lost without a word); "" when
+// there is none.
+std::string fileToReplace(const std::string& figureName) {
+    if (fileExists(figureName)) return figureName;
+    if (filekind.dataonly) return "";
+    const std::string picture = replaceExtension(figureName, filekind.gif ? ".gif" : ".bmp");
+    return fileExists(picture) ? picture : "";
+}
+
+}  // namespace
+
 void showLoaded(bool paletteFile, bool paletteFromBmp) {
     cursorSet(kCursorWait);
     if (!paletteFile) realisePalette(palslot);
@@ -248,8 +273,9 @@ SaveResult saveCommand(bool withBackup) {
         }
         ok = savePaletteFile(name.c_str());
     } else {
-        const std::string name = kindFileName(path, ".KV");
-        if (fileExists(name) && messageBox(kReplaceText, name.c_str(), kBoxOkCancel, kIconInfo) != kAnswerOk) {
+        const std::string name = figureFileToSave(path);
+        const std::string replaced = fileToReplace(name);
+        if (!replaced.empty() && messageBox(kReplaceText, replaced.c_str(), kBoxOkCancel, kIconInfo) != kAnswerOk) {
             clearKind();
             return kSaveCancelled;
         }

@@ -139,6 +139,61 @@ TEST_F(LoadSave, ReplacingAnExistingFileAsksOnceAndCancelKeepsIt) {
     }
 }
 
+// Files already there that a figure save would write over: a lower-case ".kv" of the chosen name
+// is the figure file replaced, and a picture of the same base name is asked about too.
+TEST_F(LoadSave, SavingOverFilesOfTheSameBaseNameAsksFirst) {
+    struct Case {
+        const char* name;
+        int kind;                        // Save list entry
+        const char* present;             // files there before, "+"-separated suffixes
+        const char* asked;               // the file named in the question, "" for none
+        int answer;
+        const char* written;             // the figure file written, "" when cancelled
+    };
+    const Case cases[] = {
+        {"low", 1, ".kv+.bmp", ".kv", kAnswerOk, ".kv"},   // the lower-case figure file is replaced
+        {"pic", 1, ".bmp", ".bmp", kAnswerCancel, ""},     // an unrelated BMP keeps its bytes
+        {"anim", 2, ".gif", ".gif", kAnswerOk, ".KV"},
+        {"only", 3, ".bmp", "", 0, ".KV"},                 // Data Only writes no picture
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string base = path(c.name);
+        std::vector<std::string> before;
+        for (std::string list = c.present; !list.empty();) {
+            const size_t plus = list.find('+');
+            const std::string ext = list.substr(0, plus);
+            writeBytes(base + ext, "OLD " + ext);
+            before.push_back(ext);
+            list = plus == std::string::npos ? "" : list.substr(plus + 1);
+        }
+        headless().boxes.clear();
+        if (c.asked[0]) answerBox(c.answer);
+        savefilterindex = c.kind;
+        choose(base);
+        const SaveResult r = saveCommand();
+        if (c.asked[0]) {
+            ASSERT_EQ(headless().boxes.size(), 1u);
+            EXPECT_EQ(headless().boxes[0].text, "File Exists, Replace?");
+            EXPECT_EQ(headless().boxes[0].caption, base + c.asked);
+        } else {
+            EXPECT_TRUE(headless().boxes.empty());
+        }
+        EXPECT_EQ(r, c.written[0] ? kSaveDone : kSaveCancelled);
+        // A save replaces its figure file and, unless Data Only, its picture; nothing else.
+        const std::string picture = c.kind == 2 ? ".gif" : c.kind == 1 ? ".bmp" : "";
+        for (const std::string& ext : before) {
+            const bool replaced = c.written[0] && (ext == c.written || ext == picture);
+            EXPECT_EQ(readBytes(base + ext).size() == 4 + ext.size(), !replaced) << ext;
+        }
+        // Only the figure file written stands beside the pictures; no second one appears.
+        EXPECT_EQ(exists(base + ".KV"), std::string(c.written) == ".KV");
+        if (c.written[0]) {
+            EXPECT_EQ(std::string(reinterpret_cast<const char*>(readBytes(base + c.written).data()), 5), "KORVO");
+        }
+    }
+}
+
 TEST_F(LoadSave, FailedSaveShowsTheDiskMessageAndKeepsTheName) {
     const std::string kv = saveAs("old");
     const std::vector<uint8_t> before = readBytes(kv);
