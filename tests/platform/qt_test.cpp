@@ -16,6 +16,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <utility>
 #include <vector>
 
 #include "platform/platform.h"
@@ -218,6 +219,40 @@ TEST_F(QtBackend, MenuBarFollowsTheTableAndTheMarks) {
     EXPECT_FALSE(main->menuBar()->isEnabled());
     menuAttach(true);
     EXPECT_TRUE(main->menuBar()->isEnabled());
+}
+
+// Escape closes the popup and leaves its bar item highlighted (the popup's text stays); a
+// second Escape leaves the bar, and the status line must hear that the menu is closed.
+TEST_F(QtBackend, LeavingTheMenuBarWithEscapeClosesTheMenu) {
+    QMainWindow* main = qobject_cast<QMainWindow*>(qtMainWidget());
+    ASSERT_NE(main, nullptr);
+    QMenuBar* bar = main->menuBar();
+    drain();
+    bar->setActiveAction(bar->actions()[0]);
+    drain();
+    QWidget* popup = QApplication::activePopupWidget();
+    ASSERT_NE(popup, nullptr);
+    auto lastSelect = [](const std::vector<Message>& got) {
+        long flags = -1, item = -1;
+        for (const Message& m : got)
+            if (m.kind == kMsgMenuSelect) {
+                item = m.a;
+                flags = m.b;
+            }
+        return std::pair(item, flags);
+    };
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(popup, &escape);
+    auto [item, flags] = lastSelect(drain());
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    ASSERT_NE(bar->activeAction(), nullptr);
+    EXPECT_EQ(item, 147);
+    EXPECT_EQ(flags, kMenuFlagPopup);
+
+    QKeyEvent again(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(bar, &again);
+    EXPECT_EQ(bar->activeAction(), nullptr);
+    EXPECT_EQ(lastSelect(drain()).second, kMenuClosed);
 }
 
 }  // namespace

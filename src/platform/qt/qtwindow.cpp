@@ -243,9 +243,26 @@ private:
     bool setting_ = false;
 };
 
+// Once the bar has no highlighted item (Escape, a click elsewhere, the pointer leaving it)
+// the menu is closed for the program too: a popup's own hiding does not tell that when the
+// popup was closed first and its bar item stayed highlighted.
+class MenuBar : public QMenuBar {
+public:
+    using QMenuBar::QMenuBar;
+
+protected:
+    bool event(QEvent* e) override {
+        const bool active = activeAction() != nullptr;
+        const bool done = QMenuBar::event(e);
+        if (active && !activeAction()) postMessage({kMainWindow, kMsgMenuSelect, 0, kMenuClosed});
+        return done;
+    }
+};
+
 class MainWindow : public QMainWindow {
 public:
     MainWindow() {
+        setMenuBar(new MenuBar(this));
         auto* central = new QWidget(this);
         auto* grid = new QGridLayout(central);
         grid->setContentsMargins(0, 0, 0, 0);
