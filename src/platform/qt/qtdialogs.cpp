@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
@@ -17,9 +18,11 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QStyle>
@@ -651,6 +654,23 @@ int measureLines(QPrinter& printer, int& lineHeight) {
     return printer.pageLayout().paintRectPixels(printer.resolution()).height() / lineHeight;
 }
 
+// The window that was active before a modal window opened is activated again when it
+// closes: without a window manager nothing else gives the keyboard back.
+class ReturnFocus {
+public:
+    ReturnFocus() : before_(QApplication::activeWindow()) {}
+    template <class F>
+    int after(F run) {
+        const int result = run();
+        QWidget* back = before_ ? before_.data() : qtMainWidget();
+        if (back && back->isVisible()) back->activateWindow();
+        return result;
+    }
+
+private:
+    QPointer<QWidget> before_;
+};
+
 }  // namespace
 
 // ---- Boxes and beeps ------------------------------------------------------------------------
@@ -672,7 +692,7 @@ int messageBox(const char* text, const char* caption, int buttons, int icon) {
     case kBoxYesNo: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
     default: box.setStandardButtons(QMessageBox::Ok); break;
     }
-    switch (box.exec()) {
+    switch (ReturnFocus().after([&] { return box.exec(); })) {
     case QMessageBox::Yes: return kAnswerYes;
     case QMessageBox::No: return kAnswerNo;
     case QMessageBox::Cancel: return kAnswerCancel;
@@ -687,8 +707,49 @@ void beep() {
 }
 
 // ---- File choosers --------------------------------------------------------------------------
-static int chooseFile(bool save, const char* title, const FileFilter* filters, int nfilters,
-                      int& index, char* path, int size) {
+namespace {
+
+// A name with wildcards, given as the start text or typed into the name box, is a pattern for
+// the list (until another kind is chosen), not a file.
+bool isPattern(const QString& name) { return name.contains('*') || name.contains('?'); }
+
+QStringList patternList(const QString& text) {
+    QStringList out;
+    for (QString p : text.split(QRegularExpression("[;\\s]+"), Qt::SkipEmptyParts))
+        out << (p == "*.*" ? QString("*") : p);  // every file, with or without an extension
+    return out;
+}
+
+// The toolkit's own chooser (the desktop's may not take a name that does not exist yet, nor
+// a pattern): a typed name goes to the program as it stands, whether or not a file has it,
+// so the program can add its extension and report a missing file itself.
+class FileChooser : public QFileDialog {
+public:
+    FileChooser(QWidget* parent, const QString& title) : QFileDialog(parent, title) {
+        setOption(QFileDialog::DontUseNativeDialog);
+        setOption(QFileDialog::DontConfirmOverwrite);  // the caller asks
+        setFileMode(QFileDialog::AnyFile);
+    }
+    // Lists the files matching the pattern; a directory in front of it is opened.
+    void usePattern(const QString& text) {
+        QFileInfo fi(text);
+        if (text.contains('/') && fi.dir().exists()) setDirectory(fi.absolutePath());
+        if (auto* model = findChild<QFileSystemModel*>()) model->setNameFilters(patternList(fi.fileName()));
+    }
+
+protected:
+    void accept() override {
+        const QStringList files = selectedFiles();
+        if (!files.isEmpty() && isPattern(QFileInfo(files.first()).fileName())) {
+            usePattern(files.first());
+            return;
+        }
+        QFileDialog::accept();
+    }
+};
+
+int chooseFile(bool save, const char* title, const FileFilter* filters, int nfilters, int& index,
+               char* path, int size) {
     if (!qApp) return 0;
     QStringList names;
     for (int i = 0; i < nfilters; ++i) {
@@ -699,23 +760,27 @@ static int chooseFile(bool save, const char* title, const FileFilter* filters, i
         if (label.contains('(')) label = label.left(label.indexOf('(')).trimmed();
         names << label + " (" + pattern.simplified() + ")";
     }
-    QFileDialog fd(qtMainWidget(), QString::fromLocal8Bit(title ? title : ""));
+    FileChooser fd(qtMainWidget(), QString::fromLocal8Bit(title ? title : ""));
     fd.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    fd.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-    fd.setOption(QFileDialog::DontConfirmOverwrite);  // the caller asks
     fd.setNameFilters(names);
     if (index >= 0 && index < names.size()) fd.selectNameFilter(names[index]);
-    QString start = QString::fromLocal8Bit(path ? path : "");
-    if (!start.isEmpty() && !start.contains('*')) {
+    const QString start = QString::fromLocal8Bit(path ? path : "").trimmed();
+    if (isPattern(start)) {
+        fd.usePattern(start);
+        fd.selectFile(QFileInfo(start).fileName());
+    } else if (!start.isEmpty()) {
         QFileInfo fi(start);
         if (fi.dir().exists()) fd.setDirectory(fi.absolutePath());
         fd.selectFile(fi.fileName());
     }
-    if (fd.exec() != QDialog::Accepted || fd.selectedFiles().isEmpty()) return 0;
+    const int answer = ReturnFocus().after([&] { return fd.exec(); });
+    if (answer != QDialog::Accepted || fd.selectedFiles().isEmpty()) return 0;
     index = std::max<qsizetype>(0, names.indexOf(fd.selectedNameFilter()));
     copyOut(fd.selectedFiles().first(), path, size);
     return 1;
 }
+
+}  // namespace
 
 int fileChooseOpen(const char* title, const FileFilter* filters, int nfilters, int& index,
                    char* path, int size) {
@@ -733,10 +798,12 @@ int dialogRun(const DialogTemplate& t, WindowProc proc, long param) {
     int dlg = openDialog(t, proc, true);
     TemplateDialog* d = dialog(dlg);
     d->call(kMsgInitDialog, param, 0);
-    if (!d->ended) d->exec();
-    int result = d->result;
-    closeDialog(dlg);
-    return result;
+    return ReturnFocus().after([&] {
+        if (!d->ended) d->exec();
+        const int result = d->result;
+        closeDialog(dlg);
+        return result;
+    });
 }
 
 int dialogCreate(const DialogTemplate& t, WindowProc proc, long param) {
