@@ -28,6 +28,8 @@ extern int picturewindow;     // the full-screen picture window is open
 
 enum { kPlotNew = 0, kPlotContinue = 1 };
 constexpr int kHotKeyText = 145;
+// Message and caption when a help page cannot be shown.
+constexpr int kTextHelpMissing = 3500, kTextHelpCaption = 3501;
 constexpr int kAutoSaveTimer = 1;
 
 // Hooks for work of other parts of the shell (null until they exist): the save-changes

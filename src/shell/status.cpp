@@ -1,5 +1,6 @@
 // The status line's texts for highlighted menu items, and help by context number.
 #include <cstring>
+#include <string>
 
 #include "resources/strings.h"
 #include "shell/shell.h"
@@ -79,8 +80,13 @@ int sysHelpContext(int cmd) { return lookup(kSysHelp, cmd); }
 void showHelp(int context) {
     cursorSet(kCursorWait);
     statusHide();
-    if (!helpShow(helppath, context)) beep();  // no page, or no browser to show it
+    const int shown = helpShow(helppath, context);
     statusid = kHotKeyText;
     statusUnhide();
     cursorSet(kCursorArrow);
+    if (!shown) {
+        beep();
+        const std::string text = std::string(loadString(kTextHelpMissing)) + "\n" + helppath;
+        messageBox(text.c_str(), loadString(kTextHelpCaption), kBoxOk, kIconWarning);
+    }
 }

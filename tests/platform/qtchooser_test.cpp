@@ -9,11 +9,13 @@
 #include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QTextBrowser>
 #include <QTimer>
 
 #include <unistd.h>
@@ -188,6 +190,103 @@ TEST_F(QtChooser, TypedNamesAndPatterns) {
         EXPECT_EQ(fs::path(path), dir_ / c.returned);
         EXPECT_EQ(index, 0);
     }
+}
+
+// ---- Help window ------------------------------------------------------------------------
+class QtHelp : public QtChooser {
+protected:
+    void SetUp() override {
+        QtChooser::SetUp();
+        std::ofstream(dir_ / "index.html")
+            << "<html><head><title>Contents</title></head><body><p><a href=\"topic5.html\">Five</a></p></body></html>";
+        std::ofstream(dir_ / "topic5.html")
+            << "<html><head><title>Five</title></head><body><p><a href=\"index.html\">Contents</a></p></body></html>";
+    }
+    static QWidget* help() {
+        for (QWidget* w : QApplication::allWidgets())
+            if (w->objectName() == "help") return w;
+        return nullptr;
+    }
+    static void press(QWidget* w, int key) {
+        QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier);
+        QCoreApplication::sendEvent(w, &down);
+        settle();
+    }
+    static void click(const char* button) {
+        auto* b = help()->findChild<QPushButton*>(button);
+        ASSERT_NE(b, nullptr);
+        ASSERT_TRUE(b->isEnabled()) << button;
+        b->click();
+        settle();
+    }
+    static std::string title() { return help()->windowTitle().toStdString(); }
+};
+
+TEST_F(QtHelp, PagesShowInTheProgramsOwnWindowWithWorkingLinks) {
+    const std::string dir = dir_.string();
+    ASSERT_EQ(helpShow(dir.c_str(), 0), 1);
+    settle();
+    ASSERT_NE(help(), nullptr);
+    EXPECT_TRUE(help()->isVisible());
+    EXPECT_EQ(title(), "Contents");
+
+    // The keyboard follows the page's link.
+    auto* browser = help()->findChild<QTextBrowser*>();
+    ASSERT_NE(browser, nullptr);
+    browser->setFocus();
+    press(browser, Qt::Key_Tab);
+    press(browser, Qt::Key_Return);
+    EXPECT_EQ(title(), "Five");
+    click("back");
+    EXPECT_EQ(title(), "Contents");
+    click("forward");
+    EXPECT_EQ(title(), "Five");
+    click("contents");
+    EXPECT_EQ(title(), "Contents");
+
+    // A topic without a page is refused and the window keeps its page; a topic is shown in
+    // the same window.
+    EXPECT_EQ(helpShow(dir.c_str(), 7), 0);
+    EXPECT_EQ(title(), "Contents");
+    ASSERT_EQ(helpShow(dir.c_str(), 5), 1);
+    EXPECT_EQ(title(), "Five");
+    press(help(), Qt::Key_Escape);
+    EXPECT_FALSE(help()->isVisible());
+}
+
+const ControlDef kOkOnly[] = {{kCtlDefButton, 1, "OK", 10, 10, 40, 14, 0}};
+const DialogTemplate kOkBox = {"OkBox", "Ask", 60, 34, kOkOnly, 1};
+
+QWidget* g_helpOwner = nullptr;
+QWidget* g_modal = nullptr;
+std::string g_helpDir;
+
+long askForHelp(const Message& m) {
+    if (m.kind == kMsgInitDialog) {
+        const int dlg = m.window;
+        QTimer::singleShot(0, [dlg] {
+            g_modal = QApplication::activeModalWidget();
+            helpShow(g_helpDir.c_str(), 5);
+            for (QWidget* w : QApplication::allWidgets())
+                if (w->objectName() == "help") g_helpOwner = w->parentWidget();
+            dialogEnd(dlg, 1);
+        });
+    }
+    return 0;
+}
+
+// Help asked for from a modal dialog belongs to the dialog (so it takes input while the
+// dialog is open) and stays open when the dialog closes.
+TEST_F(QtHelp, HelpFromAModalDialogOutlivesTheDialog) {
+    g_helpDir = dir_.string();
+    ASSERT_EQ(dialogRun(kOkBox, askForHelp, 0), 1);
+    settle();
+    ASSERT_NE(g_modal, nullptr);
+    EXPECT_EQ(g_helpOwner, g_modal);
+    ASSERT_NE(help(), nullptr);
+    EXPECT_TRUE(help()->isVisible());
+    EXPECT_EQ(help()->parentWidget(), nullptr);  // no main window in this test
+    EXPECT_EQ(title(), "Five");
 }
 
 }  // namespace

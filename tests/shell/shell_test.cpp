@@ -790,6 +790,17 @@ TEST_F(ShellTest, HelpCommandsOpenTheirTopics) {
     while (peekMessage(m))
         if (!acceleratorTranslate(m)) dispatchMessage(m);
     EXPECT_EQ(headless().helpContext, 0);
+
+    // A page that cannot be shown is reported, naming the help folder; the status line is
+    // back to the hot-key line either way.
+    headless().helpMissing = true;
+    headless().boxes.clear();
+    command(244);
+    ASSERT_EQ(headless().boxes.size(), 1u);
+    EXPECT_NE(headless().boxes[0].text.find(helppath), std::string::npos);
+    EXPECT_EQ(headless().boxes[0].caption, loadString(kTextHelpCaption));
+    EXPECT_EQ(statusid, kHotKeyText);
+    EXPECT_EQ(headless().status, loadString(kHotKeyText));
 }
 
 TEST_F(ShellTest, PictureWindowCyclesAndCloses) {

@@ -377,6 +377,7 @@ void printEnd() {}
 int helpShow(const char* dir, int context) {
     g_state.helpDir = dir ? dir : "";
     g_state.helpContext = context;
+    if (g_state.helpMissing) return 0;
     ++g_state.helpShown;
     return 1;
 }

@@ -112,6 +112,7 @@ struct HeadlessState {
     std::string helpDir;
     int helpContext = -1;
     int helpShown = 0;
+    bool helpMissing = false;  // helpShow finds no page
 };
 
 HeadlessState& headless();

@@ -4,7 +4,6 @@
 #include <QComboBox>
 #include <QCursor>
 #include <QCloseEvent>
-#include <QDesktopServices>
 #include <QDialog>
 #include <QDir>
 #include <QFileDialog>
@@ -12,6 +11,7 @@
 #include <QFileSystemModel>
 #include <QGroupBox>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -26,6 +26,7 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QStyle>
+#include <QTextBrowser>
 #include <QStandardPaths>
 #include <QUrl>
 #include <QValidator>
@@ -620,6 +621,7 @@ void closeDialog(int dlg) {
     if (!d) return;
     g_dialogs.erase(dlg);
     windowSetProc(dlg, nullptr);
+    qtKeepHelpFrom(d);
     d->hide();
     // A modeless dialog ends from inside one of its own button or key handlers.
     d->deleteLater();
@@ -1036,10 +1038,94 @@ void printEnd() {
 }
 
 // ---- Help -------------------------------------------------------------------------------------
+namespace {
+
+// The help pages in a window of the program's own: links between pages, Back, Forward and
+// the contents page, whatever the desktop offers for HTML files.
+class HelpWindow : public QWidget {
+public:
+    explicit HelpWindow(QWidget* owner) : QWidget(owner, Qt::Window) {
+        setObjectName("help");
+        setWindowTitle("Korvo Help");
+        auto* back = new QPushButton("&Back", this);
+        auto* forward = new QPushButton("&Forward", this);
+        auto* contents = new QPushButton("&Contents", this);
+        back->setObjectName("back");
+        forward->setObjectName("forward");
+        contents->setObjectName("contents");
+        back->setEnabled(false);
+        forward->setEnabled(false);
+        browser_ = new QTextBrowser(this);
+        browser_->setOpenExternalLinks(true);
+        connect(back, &QPushButton::clicked, browser_, &QTextBrowser::backward);
+        connect(forward, &QPushButton::clicked, browser_, &QTextBrowser::forward);
+        connect(browser_, &QTextBrowser::backwardAvailable, back, &QWidget::setEnabled);
+        connect(browser_, &QTextBrowser::forwardAvailable, forward, &QWidget::setEnabled);
+        connect(contents, &QPushButton::clicked, this, [this] { showPage(dir_, "index.html"); });
+        connect(browser_, &QTextBrowser::sourceChanged, this, [this] {
+            const QString title = browser_->documentTitle();
+            setWindowTitle(title.isEmpty() ? QString("Korvo Help") : title);
+        });
+        auto* buttons = new QHBoxLayout;
+        buttons->addWidget(back);
+        buttons->addWidget(forward);
+        buttons->addWidget(contents);
+        buttons->addStretch(1);
+        auto* layout = new QVBoxLayout(this);
+        layout->addLayout(buttons);
+        layout->addWidget(browser_, 1);
+        resize(680, 560);
+    }
+    void showPage(const QString& dir, const QString& file) {
+        dir_ = dir;
+        browser_->setSearchPaths({dir});
+        browser_->setSource(QUrl::fromLocalFile(QDir(dir).absoluteFilePath(file)));
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override {
+        if (e->key() == Qt::Key_Escape) close();
+        else QWidget::keyPressEvent(e);
+    }
+
+private:
+    QTextBrowser* browser_;
+    QString dir_;
+};
+
+QPointer<HelpWindow> g_help;
+
+// The help window belongs to the modal dialog it was asked from (a window beside a modal
+// dialog takes no input), else to the main window.
+void moveHelpTo(QWidget* owner) {
+    if (!g_help || g_help->parentWidget() == owner) return;
+    const bool shown = g_help->isVisible();
+    const QRect place = g_help->geometry();
+    g_help->setParent(owner, Qt::Window);
+    g_help->setGeometry(place);
+    if (shown) g_help->show();
+}
+
+}  // namespace
+
+// A dialog about to go hands its help window back to the main window.
+void qtKeepHelpFrom(QWidget* closing) {
+    if (g_help && closing && g_help->parentWidget() == closing) moveHelpTo(qtMainWidget());
+}
+
+void qtHelpEnd() { delete g_help.data(); }
+
 int helpShow(const char* dir, int context) {
     if (!qApp || !dir) return 0;
     QString name = context == 0 ? QString("index.html") : QString("topic%1.html").arg(context);
     QFileInfo page(QDir(QString::fromLocal8Bit(dir)), name);
     if (!page.exists()) return 0;
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(page.absoluteFilePath())) ? 1 : 0;
+    QWidget* owner = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : qtMainWidget();
+    if (!g_help) g_help = new HelpWindow(owner);
+    moveHelpTo(owner);
+    g_help->showPage(page.absolutePath(), name);
+    g_help->show();
+    g_help->raise();
+    g_help->activateWindow();
+    return 1;
 }

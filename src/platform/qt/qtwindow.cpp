@@ -462,6 +462,7 @@ void platformEnd() {
     g_timers.clear();
     delete g_full;
     g_full = nullptr;
+    qtHelpEnd();
     delete g_main;
     g_main = nullptr;
     delete g_menuHelp;
