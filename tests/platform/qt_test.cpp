@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QTimer>
 #include <QWheelEvent>
 
 #include <cstdlib>
@@ -253,6 +254,34 @@ TEST_F(QtBackend, LeavingTheMenuBarWithEscapeClosesTheMenu) {
     QCoreApplication::sendEvent(bar, &again);
     EXPECT_EQ(bar->activeAction(), nullptr);
     EXPECT_EQ(lastSelect(drain()).second, kMenuClosed);
+}
+
+const ControlDef kOkOnly[] = {{kCtlDefButton, 1, "OK", 10, 10, 40, 14, 0}};
+const DialogTemplate kOkBox = {"OkBox", "Ask", 60, 34, kOkOnly, 1};
+
+long endAtOnce(const Message& m) {
+    if (m.kind == kMsgInitDialog) {
+        const int dlg = m.window;
+        QTimer::singleShot(0, [dlg] { dialogEnd(dlg, 1); });
+    }
+    return 0;
+}
+
+// The main window is active again once a modal dialog or a box has closed (without a window
+// manager nothing else gives it the keyboard back).
+TEST_F(QtBackend, MainWindowIsActiveAgainAfterAModalWindow) {
+    qtMainWidget()->activateWindow();
+    drain();
+    ASSERT_EQ(QApplication::activeWindow(), qtMainWidget());
+    ASSERT_EQ(dialogRun(kOkBox, endAtOnce, 0), 1);
+    drain();
+    EXPECT_EQ(QApplication::activeWindow(), qtMainWidget());
+    QTimer::singleShot(0, [] {
+        if (QWidget* box = QApplication::activeModalWidget()) box->close();
+    });
+    messageBox("text", "caption", kBoxOk, kIconInfo);
+    drain();
+    EXPECT_EQ(QApplication::activeWindow(), qtMainWidget());
 }
 
 }  // namespace
