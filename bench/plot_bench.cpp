@@ -111,14 +111,17 @@ int main(int argc, char** argv) {
     int threads = ThreadPool::hardwareThreads();
     double minSeconds = 1.0;
     bool quick = false;
+    const char* only = nullptr;
     for (int i = 1; i < argc; i++) {
         if (!std::strcmp(argv[i], "--threads") && i + 1 < argc) {
             threads = std::atoi(argv[++i]);
+        } else if (!std::strcmp(argv[i], "--only") && i + 1 < argc) {
+            only = argv[++i];
         } else if (!std::strcmp(argv[i], "--quick")) {
             minSeconds = 0.2;
             quick = true;
         } else {
-            std::fprintf(stderr, "usage: plot_bench [--threads N] [--quick]\n");
+            std::fprintf(stderr, "usage: plot_bench [--threads N] [--quick] [--only TEXT]\n");
             return 1;
         }
     }
@@ -146,6 +149,7 @@ int main(int argc, char** argv) {
                 "ms/frame", "G it/s", "x 1 loop", "effic.", "path");
     int failures = 0;
     for (const Scene& sc : scenes) {
+        if (only && !std::strstr(sc.name, only)) continue;
         std::vector<uint8_t> ref;
         double base = 0;
         for (int kind : {static_cast<int>(kKernelScalar), kernelBest()}) {

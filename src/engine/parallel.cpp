@@ -46,6 +46,10 @@ struct InlineCache {
     std::vector<unsigned> keys, heldKeys;
     std::vector<KernelResult> res;
     size_t cursor = 0;
+    // The pixel mappings of a batch run with the flags held aside, so that they never count
+    // against the pixel being evaluated; heldClean says they raised none.
+    unsigned heldFlags = 0;
+    bool holding = false, heldClean = false;
 
     static unsigned keyOf(int x, int y) {
         return (static_cast<unsigned>(x) << 16) ^ static_cast<unsigned>(y) ^ 0x80000000u;
@@ -56,8 +60,15 @@ struct InlineCache {
         cursor = 0;
     }
     void clear() {
+        if (holding) fpFlagsRelease(heldFlags);
+        holding = false;
         px.clear();
         keys.clear();
+    }
+    void hold() {
+        if (holding) return;
+        heldFlags = fpFlagsHold();
+        holding = true;
     }
     void add(int x, int y, const KernelPixel& k) {
         px.push_back(k);
@@ -65,7 +76,10 @@ struct InlineCache {
     }
     void run(int iterations, double bailout) {
         const size_t n = px.size();
+        bool clean = !holding || fpFlagsRelease(heldFlags) == 0;
+        holding = false;
         if (n == 0) return;
+        heldClean = clean;
         res.resize(n);
         runKernel(kind, px.data(), res.data(), static_cast<int>(n), iterations, bailout);
         px.swap(heldPx);
@@ -115,6 +129,7 @@ bool kernelStart(const PlotRun& r, int column, int row, KernelPixel& k) {
 
 void cacheAdd(const PlotRun& r, int x, int y) {
     KernelPixel k;
+    tlsCache.hold();
     if (kernelStart(r, x, y, k)) tlsCache.add(x, y, k);
 }
 
@@ -181,6 +196,7 @@ struct CacheScope {   // kernel use of this thread for one piece of work
         tlsCache.kind = plotKernel();
         tlsCache.clear();
         tlsCache.invalidate();
+        fpPixelForget();
     }
     ~CacheScope() { tlsCache.mode = kCacheOff; }
 };
@@ -784,14 +800,19 @@ int parallelScan(PlotRun& r) {
     tlsCache.kind = plotKernel();
     tlsCache.clear();
     tlsCache.invalidate();
+    fpPixelForget();
     return 0;
 }
 
-void serialScanDone() { tlsCache.mode = kCacheOff; }
+void serialScanDone() {
+    tlsCache.mode = kCacheOff;
+    fpPixelForget();
+}
 
-int inlineCached(PlotRun& r, int column, int row) {
+int inlineCached(PlotRun& r, int column, int row, bool& flagFree) {
     Orbit& o = r.o;
     InlineCache& c = tlsCache;
+    flagFree = false;
     if (c.mode == kCacheOff || o.abortflag || r.p.f.filter) return inlineLoop(o, r.p);
     long i = c.find(column, row);
     if (i < 0 && c.mode != kCacheExplicit) {
@@ -814,6 +835,7 @@ int inlineCached(PlotRun& r, int column, int row) {
     o.xsq = k.xsq;
     o.ysq = k.ysq;
     o.mapval = k.mapval;
+    flagFree = c.heldClean && !k.fpflags;
     if (k.fpflags)
         feraiseexcept(((k.fpflags & kFpDivide) ? FE_DIVBYZERO : 0) |
                       ((k.fpflags & kFpOverflow) ? FE_OVERFLOW : 0) |

@@ -40,5 +40,7 @@ int parallelScan(PlotRun& r);
 void serialScanDone();
 
 // Inline path of pixel evaluation: the kernel's result when it holds this pixel with the
-// same start, otherwise the one-pixel loop. Identical results either way.
-int inlineCached(PlotRun& r, int column, int row);
+// same start, otherwise the one-pixel loop. Identical results either way. flagFree is set
+// when the result is the kernel's and neither its loop nor its batch's pixel mappings raised
+// a floating-point flag.
+int inlineCached(PlotRun& r, int column, int row, bool& flagFree);

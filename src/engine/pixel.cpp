@@ -158,7 +158,13 @@ int evaluatePixel(PlotRun& r, int column, int row) {
     if (r.h.pump) r.h.pump(r.h.ctx);
     if (r.stopped()) return 0;
 
-    fpPixelBegin();
+    // Between two pixels of a run without the shell's hooks and without the per-row constant
+    // of plane type 13 no arithmetic runs, so the flags the last pixel left clear stay clear.
+    const bool quiet = !r.h.pump && !r.h.push && !r.h.show && !r.h.paint && f.julia != 13;
+    fpPixelResume(quiet ? &r : nullptr);
+    // The first mapping of a plot may turn the corners or pick the inversion circle here.
+    const bool firstMapping = f.rotation != 0 || p.autocentre;
+    bool flagFree = false;
     int count = 0;
     int passes = 0;
     do {
@@ -166,7 +172,7 @@ int evaluatePixel(PlotRun& r, int column, int row) {
         colourReset(o, p);
         mapPixel(o, p, column, row);
         if (p.inlinepath)
-            count = inlineCached(r, column, row);   // vector kernel results when held
+            count = inlineCached(r, column, row, flagFree);   // vector kernel results when held
         else if (f.fastflag)
             count = fastLoop(o, p, r.step);
         else
@@ -174,14 +180,17 @@ int evaluatePixel(PlotRun& r, int column, int row) {
     } while (p.repeatmode && ++passes < kRepeatPasses && !r.stopped());
     if (r.stopped()) return 0;
 
-    if (fpPixelFaulted()) {
+    // A kernel result with a clean batch leaves nothing raised since the start of the pixel.
+    const bool known = flagFree && !firstMapping && !p.repeatmode;
+    if (!known && fpPixelFaulted()) {
         writeFaultPixel(r, column, row);
+        fpPixelForget();
     } else {
         o.icount = count;
         if (p.potflag) colourPotential(o, p, count);
         colourValue(o, p);
         colourFinal(o, p, column, row, r.bufcol, r.bufrow);
-        if (fpPixelFaulted()) writeFaultPixel(r, column, row);
+        if (fpPixelEnd(quiet ? &r : nullptr)) writeFaultPixel(r, column, row);
     }
     if (!f.quarterflag) r.bufrow++;
     return 1;

@@ -29,21 +29,23 @@ void fpSignalHandler(int sig, int /*status*/) {
     fparmed.store(kFpAll);
 }
 
-// The two calls run around every pixel, so on x86-64 they read the status words directly:
-// the library's clear rewrites the whole x87 environment, which costs more than a short
-// orbit. Same flags cleared and tested as feclearexcept / fetestexcept.
-#if defined(__x86_64__)
+// The guard runs around every pixel, so on x86-64 it reads the status words directly: the
+// library's clear rewrites the whole x87 environment, which costs more than a short orbit.
+// Same flags cleared and tested as feclearexcept / fetestexcept. Each read waits for the
+// arithmetic in flight, so a pixel following a clean one skips the read at its start.
 namespace {
 constexpr unsigned kPixelFlags = FE_DIVBYZERO | FE_OVERFLOW | FE_UNDERFLOW;
+thread_local const void* cleanRun = nullptr;   // flags known clear for this run
+}  // namespace
 
-unsigned statusFlags() {
+#if defined(__x86_64__)
+static unsigned statusFlags() {
     unsigned short sw;
     unsigned csr;
     asm volatile("fnstsw %0" : "=am"(sw));
     asm volatile("stmxcsr %0" : "=m"(csr));
     return (sw | csr) & FE_ALL_EXCEPT;
 }
-}  // namespace
 
 void fpPixelBegin() {
     unsigned short sw;
@@ -56,18 +58,47 @@ void fpPixelBegin() {
         asm volatile("ldmxcsr %0" : : "m"(csr));
     }
 }
-
-static int testFlags(int flags) { return static_cast<int>(statusFlags()) & flags; }
 #else
-void fpPixelBegin() { feclearexcept(FE_DIVBYZERO | FE_OVERFLOW | FE_UNDERFLOW); }
+static unsigned statusFlags() { return static_cast<unsigned>(fetestexcept(FE_ALL_EXCEPT)); }
 
-static int testFlags(int flags) { return fetestexcept(flags); }
+void fpPixelBegin() { feclearexcept(kPixelFlags); }
 #endif
 
-bool fpPixelFaulted() {
-    int raised = testFlags(flagsOf(fparmed.load(std::memory_order_relaxed)));
+// Tests the armed flags among `status`; runs the handler when one is raised.
+static bool faultedIn(unsigned status) {
+    int raised = static_cast<int>(status) & flagsOf(fparmed.load(std::memory_order_relaxed));
     if (!raised) return false;
     fptraps.fetch_add(1, std::memory_order_relaxed);
     fpSignalHandler(SIGFPE, raised);
     return true;
+}
+
+bool fpPixelFaulted() { return faultedIn(statusFlags()); }
+
+void fpPixelResume(const void* run) {
+    if (run == nullptr || cleanRun != run) fpPixelBegin();
+    cleanRun = nullptr;
+}
+
+bool fpPixelEnd(const void* run) {
+    unsigned status = statusFlags();
+    bool faulted = faultedIn(status);
+    // The handler clears every flag; otherwise they are clear when none of the three is up.
+    if (faulted || !(status & kPixelFlags)) cleanRun = run;
+    return faulted;
+}
+
+void fpPixelForget() { cleanRun = nullptr; }
+
+unsigned fpFlagsHold() {
+    unsigned held = statusFlags() & kPixelFlags;
+    if (held) feclearexcept(kPixelFlags);
+    return held;
+}
+
+unsigned fpFlagsRelease(unsigned held) {
+    unsigned raised = statusFlags() & kPixelFlags;
+    if (raised) feclearexcept(kPixelFlags);
+    if (held) feraiseexcept(static_cast<int>(held));
+    return raised;
 }

@@ -26,3 +26,18 @@ void fpSignalHandler(int sig, int status);
 void fpPixelBegin();
 // True when an armed exception was raised since fpPixelBegin; runs the handler then.
 bool fpPixelFaulted();
+
+// Cheaper guard for runs of pixels. fpPixelEnd is fpPixelFaulted at a pixel's end that also
+// remembers, for this thread and `run`, when it left none of the three flags raised;
+// fpPixelResume(run) then needs no look at the flags: it clears them only when that is not
+// known. The caller vouches that nothing between the two raised a flag; fpPixelForget drops
+// what is known (start of a plot or of a piece of work).
+void fpPixelResume(const void* run);
+bool fpPixelEnd(const void* run);
+void fpPixelForget();
+
+// Keeps the flags out of a stretch of work that belongs to no pixel: fpFlagsHold clears the
+// three flags and returns those that were raised; fpFlagsRelease(held) returns the flags the
+// stretch raised and puts back the held ones.
+unsigned fpFlagsHold();
+unsigned fpFlagsRelease(unsigned held);
