@@ -1,6 +1,7 @@
 // Golden pictures: small figure areas of many figures, each checked by the checksum of the
 // whole 640x480 picture. KORVO_REBUILD_GOLDEN=1 rewrites tests/data/golden/engine.txt;
-// KORVO_GOLDEN_DUMP=DIR writes each figure area as DIR/NAME.ppm for review.
+// KORVO_GOLDEN_DUMP=DIR writes each figure area as DIR/NAME.ppm for review. Every figure is
+// plotted at several thread counts against the same checksum.
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -8,6 +9,8 @@
 #include <map>
 #include <ostream>
 #include <sstream>
+#include <string>
+#include <tuple>
 
 #include "plot_harness.h"
 
@@ -186,10 +189,18 @@ void dumpArea(const PlotHarness& h, const std::string& path) {
     fclose(f);
 }
 
-class GoldenTest : public ::testing::TestWithParam<Golden> {};
+// Thread counts each golden is plotted with: one thread, a few, more than the pieces of
+// some scans.
+const int kThreadCounts[] = {1, 3, 16};
+
+class GoldenTest : public ::testing::TestWithParam<std::tuple<Golden, int>> {
+protected:
+    void TearDown() override { setThreadCount(0); }
+};
 
 TEST_P(GoldenTest, PictureMatches) {
-    const Golden& g = GetParam();
+    const Golden& g = std::get<0>(GetParam());
+    setThreadCount(std::get<1>(GetParam()));
     PlotHarness h;
     if (g.underlay) {
         defaultPlotFigure();
@@ -214,7 +225,11 @@ TEST_P(GoldenTest, PictureMatches) {
     EXPECT_EQ(it->second, sum) << g.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Engine, GoldenTest, ::testing::ValuesIn(kGoldens),
-                         [](const ::testing::TestParamInfo<Golden>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Engine, GoldenTest,
+                         ::testing::Combine(::testing::ValuesIn(kGoldens), ::testing::ValuesIn(kThreadCounts)),
+                         [](const ::testing::TestParamInfo<GoldenTest::ParamType>& i) {
+                             return std::string(std::get<0>(i.param).name) + "_threads" +
+                                    std::to_string(std::get<1>(i.param));
+                         });
 
 }  // namespace

@@ -1,7 +1,8 @@
 // Every formula plotted through the engine, in complex and in hypercomplex mode: the
 // example figure of each formula at 96x72, checked by the checksum of the 640x480 picture.
 // KORVO_REBUILD_GOLDEN=1 rewrites tests/data/golden/formulas.txt; KORVO_GOLDEN_DUMP=DIR
-// writes each figure area as DIR/NAME.ppm for review.
+// writes each figure area as DIR/NAME.ppm for review. Every case is plotted at several thread
+// counts against the same checksum.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -11,9 +12,11 @@
 #include <map>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "engine/engine.h"
+#include "engine/threadpool.h"
 #include "figure/figure.h"
 #include "figure/fpsig.h"
 
@@ -94,10 +97,16 @@ void dumpArea(const std::vector<uint8_t>& pic, const std::string& path) {
     fclose(f);
 }
 
-class FormulaGolden : public ::testing::TestWithParam<Case> {};
+const int kThreadCounts[] = {1, 3, 16};
+
+class FormulaGolden : public ::testing::TestWithParam<std::tuple<Case, int>> {
+protected:
+    void TearDown() override { setThreadCount(0); }
+};
 
 TEST_P(FormulaGolden, PictureMatches) {
-    const Case& c = GetParam();
+    const Case& c = std::get<0>(GetParam());
+    setThreadCount(std::get<1>(GetParam()));
     setupFigure(c);
     std::vector<uint8_t> pic(kW * kH, 0);
     std::atomic<int> stop{0};
@@ -127,7 +136,10 @@ TEST_P(FormulaGolden, PictureMatches) {
     EXPECT_EQ(it->second, sum) << c.name();
 }
 
-INSTANTIATE_TEST_SUITE_P(Formulas, FormulaGolden, ::testing::ValuesIn(allCases()),
-                         [](const ::testing::TestParamInfo<Case>& i) { return i.param.name(); });
+INSTANTIATE_TEST_SUITE_P(Formulas, FormulaGolden,
+                         ::testing::Combine(::testing::ValuesIn(allCases()), ::testing::ValuesIn(kThreadCounts)),
+                         [](const ::testing::TestParamInfo<FormulaGolden::ParamType>& i) {
+                             return std::get<0>(i.param).name() + "_threads" + std::to_string(std::get<1>(i.param));
+                         });
 
 }  // namespace
