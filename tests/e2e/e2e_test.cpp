@@ -347,3 +347,47 @@ TEST_F(EndToEnd, ParametersDialogChangesIterationsAndPlotsAgain) {
     destroyMainWindow();
     headlessDrain();
 }
+
+// Help shows in the program's own window; Load takes a name typed without its extension and
+// finds the figure file itself; after the chooser the main window has the keyboard again.
+TEST_F(EndToEnd, HelpWindowAndLoadingANameTypedWithoutExtension) {
+    // The start-up figure saved under another name, beside the program.
+    headlessReset();
+    ASSERT_EQ(chdir(dir_.c_str()), 0);
+    ASSERT_EQ(shellStart("", kShowNormal), 1);
+    ASSERT_EQ(saveParameterFile((dir_ / "howl.KV").c_str(), FileOptions{}), 1);
+    destroyMainWindow();
+    headlessDrain();
+
+    startProgram();
+    ASSERT_TRUE(waitFor(dump(), 60s)) << "the first plot was not shown";
+    auto find = [&](const std::string& name) {
+        return run("timeout 20 xdotool search --sync --onlyvisible --name '" + name + "' | head -1");
+    };
+    const std::string window = find("^Korvo32$");
+    ASSERT_FALSE(window.empty());
+    std::system(("xdotool windowfocus --sync " + window).c_str());
+
+    keys("shift+F1");
+    const std::string help = find("^Korvo: Help contents$");
+    ASSERT_FALSE(help.empty()) << "no help window";
+    std::system(("xdotool windowfocus --sync " + help).c_str());
+    keys("Escape");
+    EXPECT_TRUE(run("xdotool search --onlyvisible --name '^Korvo: Help contents$'").empty());
+
+    std::system(("xdotool windowfocus --sync " + window).c_str());
+    keys("shift+F2");
+    const std::string chooser = find("^Load Function/Palettes$");
+    ASSERT_FALSE(chooser.empty()) << "no Load chooser";
+    std::system(("xdotool windowfocus --sync " + chooser).c_str());
+    std::system("xdotool type --delay 50 howl");
+    keys("Return");
+    EXPECT_FALSE(find("howl\\.KV").empty()) << "the typed name was not loaded";
+    EXPECT_EQ(run("xdotool getwindowfocus"), window);
+
+    std::system("xdotool mousemove 0 0");
+    keys("ctrl+x");
+    EXPECT_EQ(waitExit(20s), 0);
+    destroyMainWindow();
+    headlessDrain();
+}
