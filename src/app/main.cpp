@@ -2,10 +2,16 @@
 #include <cstdio>
 #include <string>
 
+#include "engine/threadsetting.h"
 #include "platform/platform.h"
 #include "shell/shell.h"
 
 int main(int argc, char** argv) {
+    std::string threadsError;   // `--threads N` is the program's own, not part of the figure name
+    if (!takeThreadsOption(argc, argv, threadsError)) {
+        std::fprintf(stderr, "korvo: %s\n", threadsError.c_str());
+        return 1;
+    }
     if (!platformStart(argc, argv)) {
         std::fprintf(stderr, "korvo: cannot open the display\n");
         return 1;

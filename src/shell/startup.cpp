@@ -7,6 +7,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "engine/threadsetting.h"
 #include "figure/figure.h"
 #include "figure/fpsig.h"
 #include "files/files.h"
@@ -96,6 +97,7 @@ void setDefaultFigure() { setStartupFigure(); }
 
 int shellStart(const char* cmdline, int show) {
     fpArmFull();
+    applyThreadSetting();
     aspect = 1;
     windowSetProc(kMainWindow, mainWindowProc);
     windowSetProc(kPictureWindow, pictureWindowProc);
