@@ -143,15 +143,23 @@ protected:
 
 TEST_F(QtChooser, StartPatternListsEveryFileUntilAnotherKindIsChosen) {
     std::vector<std::string> atStart, kvOnly;
+    std::string nameBox, nameSelected;
     int index = 0;
     std::string path = "*.*";
     const int chosen = runChooser(false, kShortList, 6, index, path, [&](QFileDialog* fd) {
+        // The name box shows the pattern, selected, so typing replaces it.
+        auto* edit = fd->findChild<QLineEdit*>("fileNameEdit");
+        ASSERT_NE(edit, nullptr);
+        nameBox = edit->text().toStdString();
+        nameSelected = edit->selectedText().toStdString();
         fd->setDirectory(QString::fromStdString(dir_.string()));
         atStart = listed(fd);
         chooseKind(fd, 3);
         kvOnly = listed(fd);
         typeAndOpen(fd, "b.kv");
     });
+    EXPECT_EQ(nameBox, "*.*");
+    EXPECT_EQ(nameSelected, "*.*");
     EXPECT_EQ(atStart, (std::vector<std::string>{"a.bmp", "b.kv", "c.gif", "notes"}));
     EXPECT_EQ(kvOnly, (std::vector<std::string>{"b.kv"}));
     ASSERT_EQ(chosen, 1);
