@@ -391,3 +391,45 @@ TEST_F(ParamFile, DamagedFilesNeverCrashTheReader) {
 }
 
 }  // namespace
+
+namespace {
+
+// The four hypercomplex constants keep ten decimals after every load: in the live figure, and
+// in the other figures' records, which a full load brings up to date.
+TEST_F(ParamFile, LoadedHyperConstantsKeepTenDecimals) {
+    struct Value {
+        double stored, loaded;
+    };
+    const Value cj{0.123456789012345, 0.1234567890}, ck{-1.98765432109876, -1.9876543211},
+        hj{1e-11, 0.0}, hk{2.00000000004999, 2.0000000000};
+    auto expectRounded = [&](double a, double b, double c, double d, const std::string& where) {
+        EXPECT_EQ(a, cj.loaded) << where;
+        EXPECT_EQ(b, ck.loaded) << where;
+        EXPECT_EQ(c, hj.loaded) << where;
+        EXPECT_EQ(d, hk.loaded) << where;
+    };
+    for (bool data : {false, true}) {
+        forget();
+        fourFigures(1);
+        for (int n = 0; n < 4; n++) {
+            apply(workset.records[n]);
+            fig.cj = cj.stored, fig.ck = ck.stored, fig.hj = hj.stored, fig.hk = hk.stored;
+            store(workset.records[n]);
+        }
+        apply(workset.records[1]);
+        const std::string kv = path("hyper.kv");
+        ASSERT_EQ(saveParameterFile(kv.c_str(), data ? dataOnly() : FileOptions()), 1) << fileErrorDetail();
+        forget();
+        ASSERT_EQ(loadParameterFile(kv.c_str(), data ? dataOnly() : FileOptions()), 1) << fileErrorDetail();
+        const std::string kind = data ? "data only" : "full";
+        expectRounded(fig.cj, fig.ck, fig.hj, fig.hk, kind + " live");
+        if (data) continue;
+        for (int n : {0, 2, 3}) {
+            const FigureRecord& r = workset.records[n];
+            expectRounded(getD(r, off::cj), getD(r, off::ck), getD(r, off::hj), getD(r, off::hk),
+                          kind + " figure " + std::to_string(n));
+        }
+    }
+}
+
+}  // namespace
