@@ -4,6 +4,7 @@
 #include <cctype>
 #include <charconv>
 #include <climits>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -22,6 +23,29 @@ const char* skipBlanks(const char* s) {
     return s;
 }
 bool digit(char c) { return c >= '0' && c <= '9'; }
+
+// Whether the unsigned decimal number in [s, end) (digits, fraction, exponent) is at least 0.1,
+// judged from the place of its first non-zero digit and its exponent alone.
+bool largeMagnitude(const char* s, const char* end) {
+    long long place = 0;  // decimal places of the first non-zero digit left of the point
+    bool seen = false, point = false;
+    for (; s < end && *s != 'e' && *s != 'E'; ++s) {
+        if (*s == '.') {
+            point = true;
+        } else if (!seen && *s != '0') {
+            seen = true;
+            place = point ? place : place + 1;
+        } else if (!seen) {
+            if (point) --place;
+        } else if (!point) {
+            ++place;
+        }
+    }
+    if (!seen) return false;
+    long long exponent = 0;
+    if (s < end) exponent = leadingInt(s + 1);
+    return place + exponent > 0;
+}
 }  // namespace
 
 int leadingInt(const char* text) {
@@ -59,8 +83,12 @@ double leadingReal(const char* text) {
     // from_chars takes no leading '+' and is independent of the locale.
     if (*start == '+') ++start;
     double v = 0;
-    std::from_chars(start, end, v);
-    return v;
+    if (std::from_chars(start, end, v).ec != std::errc::result_out_of_range) return v;
+    // Out of range: too large becomes infinite, so range checks refuse it; too small is 0.
+    const bool negative = *start == '-';
+    return largeMagnitude(negative ? start + 1 : start, end)
+               ? (negative ? -HUGE_VAL : HUGE_VAL)
+               : (negative ? -0.0 : 0.0);
 }
 
 int fieldInt(int dlg, int id) {

@@ -1,6 +1,8 @@
 // The dialogs driven through the headless backend: Parameters, Formula/Type, the option
 // dialogs, About and the palette editor, each run by its menu command.
 #include <algorithm>
+#include <climits>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -84,6 +86,8 @@ TEST_F(DialogTest, ParametersRefuseTheFirstFieldOutOfRange) {
         int message, focus;
     } cases[] = {
         {{{303, "10000.5"}}, 801, 303},
+        {{{354, "1e999"}}, 801, 354},  // too large for a double: still refused
+        {{{356, "-0.001e400"}}, 801, 356},
         {{{305, "-2e4"}, {306, "99999"}}, 801, 305},
         {{{313, "12345"}}, 801, 313},
         {{{306, "20000"}, {340, "20000"}}, 802, 306},
@@ -138,6 +142,24 @@ TEST_F(DialogTest, ParametersConvertFieldsLeniently) {
     EXPECT_EQ(fig.cz, 0.0);
     EXPECT_EQ(fig.cw, 0.5);
     EXPECT_EQ(fig.rmin, -3.0);
+}
+
+TEST(LenientNumbers, LeadingValues) {
+    const double inf = HUGE_VAL;
+    const struct {
+        const char* text;
+        double real;
+        int integer;
+    } cases[] = {
+        {"", 0, 0},           {"  -1.5e1x", -15, -1}, {"+.5", 0.5, 0},      {"\t7;", 7, 7},
+        {"e5", 0, 0},         {"-", 0, 0},            {"1e999", inf, 1},    {"-1e999", -inf, -1},
+        {"0.0001e313", inf, 0}, {"1e-999", 0, 1},     {"123456e-330", 0, 123456},
+        {"99999999999", 99999999999.0, INT_MAX},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(leadingReal(c.text), c.real) << c.text;
+        EXPECT_EQ(leadingInt(c.text), c.integer) << c.text;
+    }
 }
 
 TEST_F(DialogTest, ParametersScrollBarsStepAndClamp) {
