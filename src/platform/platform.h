@@ -166,8 +166,9 @@ void menuDelete(int id);
 // Detaches (false) or re-attaches (true) the menu bar; menuAttached tells which is in force.
 void menuAttach(bool attached);
 bool menuAttached();
-// Chooses the highlighted menu item as if Enter were pressed (context help).
-void menuChooseHighlighted();
+// Chooses the highlighted menu item as if Enter were pressed (context help); 0 when no
+// item that can be chosen is highlighted.
+int menuChooseHighlighted();
 
 // Keys that become commands: a key with modifiers -> command id, for the main window.
 struct Accelerator {

@@ -192,9 +192,11 @@ long mainWindowProc(const Message& m) {
         showStatusText(statusTextId(m.a, m.b));
         return 0;
     case kMsgMenuHelp:
+        // Help mode lasts only for an item that is chosen: with nothing to choose the next
+        // command runs as usual.
         if (!(menuflags & (kMenuGreyed | kMenuFlagPopup))) {
             helpmode = 1;
-            menuChooseHighlighted();
+            if (!menuChooseHighlighted()) helpmode = 0;
         }
         return 0;
     case kMsgActivate:

@@ -284,4 +284,49 @@ TEST_F(QtBackend, MainWindowIsActiveAgainAfterAModalWindow) {
     EXPECT_EQ(QApplication::activeWindow(), qtMainWidget());
 }
 
+// The pointer over a greyed item or between items is told with the item's id and the greyed
+// flag, or the popup's own id; moving within the same item tells nothing new.
+TEST_F(QtBackend, PointerOverGreyedItemsAndSeparatorsIsTold) {
+    QMainWindow* main = qobject_cast<QMainWindow*>(qtMainWidget());
+    QMenuBar* bar = main->menuBar();
+    menuGrey(100, true);
+    bar->setActiveAction(bar->actions()[0]);
+    drain();
+    auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(popup, nullptr);
+    QAction *plot = nullptr, *separator = nullptr;
+    for (QAction* a : popup->actions()) {
+        if (a->isSeparator()) separator = a;
+        if (!a->isEnabled()) plot = a;  // item 100, greyed above
+    }
+    ASSERT_TRUE(plot && separator);
+    struct Case {
+        QAction* over;
+        long item, flags;  // the last menu message, -1 for none
+    } cases[] = {
+        {plot, 100, kMenuGreyed},
+        {plot, -1, -1},
+        {separator, 147, kMenuFlagPopup},
+        {plot, 100, kMenuGreyed},
+    };
+    for (const Case& c : cases) {
+        const QPoint at = popup->actionGeometry(c.over).center();
+        QMouseEvent move(QEvent::MouseMove, QPointF(at), popup->mapToGlobal(QPointF(at)), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(popup, &move);
+        long item = -1, flags = -1;
+        for (const Message& m : drain())
+            if (m.kind == kMsgMenuSelect) {
+                item = m.a;
+                flags = m.b;
+            }
+        EXPECT_EQ(item, c.item) << c.over->text().toStdString();
+        EXPECT_EQ(flags, c.flags) << c.over->text().toStdString();
+    }
+    popup->close();
+    bar->setActiveAction(nullptr);
+    menuGrey(100, false);
+    drain();
+}
+
 }  // namespace

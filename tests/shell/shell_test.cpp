@@ -760,6 +760,7 @@ TEST_F(ShellTest, ContextHelpWithF1OnAMenuItem) {
         {206, 0, 1, 0},           // Help Index runs as usual
         {100, kMenuGreyed, 0, -1},
         {147, kMenuFlagPopup, 0, -1},
+        {0, 0, 0, -1},            // nothing highlighted that can be chosen: no help mode left
     };
     for (const Case& c : cases) {
         headless().helpShown = 0;

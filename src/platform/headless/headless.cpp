@@ -180,8 +180,10 @@ void menuDelete(int id) {
 
 void menuAttach(bool attached) { g_state.attached = attached; }
 bool menuAttached() { return g_state.attached; }
-void menuChooseHighlighted() {
-    if (g_state.highlighted) postMessage({kMainWindow, kMsgCommand, g_state.highlighted, 0});
+int menuChooseHighlighted() {
+    if (!g_state.highlighted) return 0;
+    postMessage({kMainWindow, kMsgCommand, g_state.highlighted, 0});
+    return 1;
 }
 
 // ---- Timers -----------------------------------------------------------------------------

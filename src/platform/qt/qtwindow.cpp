@@ -15,6 +15,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStatusBar>
@@ -346,7 +347,9 @@ protected:
 
 FullView* g_full = nullptr;
 
-// F1 on an open menu asks for the highlighted item's help; the menu stays open.
+// F1 on an open menu asks for the highlighted item's help; the menu stays open. The toolkit
+// highlights neither a greyed item nor the room between items, so the pointer over those is
+// told here: a greyed item by its id, no item by the popup's own id.
 class MenuHelpFilter : public QObject {
 protected:
     bool eventFilter(QObject* o, QEvent* e) override {
@@ -354,8 +357,28 @@ protected:
             postMessage({kMainWindow, kMsgMenuHelp, 0, 0});
             return true;
         }
+        auto* menu = qobject_cast<QMenu*>(o);
+        if (menu && e->type() == QEvent::Show) under_ = nullptr;
+        if (menu && e->type() == QEvent::MouseMove)
+            pointerAt(menu, static_cast<QMouseEvent*>(e)->position().toPoint());
         return QObject::eventFilter(o, e);
     }
+
+private:
+    void pointerAt(QMenu* menu, const QPoint& pos) {
+        if (!menu->rect().contains(pos)) return;  // over another menu or the bar
+        QAction* a = menu->actionAt(pos);
+        if (a && a->isSeparator()) a = nullptr;
+        QObject* under = a ? static_cast<QObject*>(a) : menu;
+        if (under == under_) return;
+        under_ = under;
+        if (!a)
+            postMessage({kMainWindow, kMsgMenuSelect, menu->menuAction()->data().toInt(), kMenuFlagPopup});
+        else if (!a->isEnabled())
+            postMessage({kMainWindow, kMsgMenuSelect, a->data().toInt(), kMenuGreyed});
+        // An item that can be chosen is highlighted and tells itself.
+    }
+    QPointer<QObject> under_;
 };
 MenuHelpFilter* g_menuHelp = nullptr;
 
@@ -512,6 +535,7 @@ int windowCreateMain(const char* caption, const MenuEntry* menu, int menuCount, 
     std::vector<QMenu*> stack;
     auto hookMenu = [](QMenu* m, int id) {
         m->installEventFilter(g_menuHelp);
+        m->menuAction()->setData(id);
         m->setToolTipsVisible(false);
         QObject::connect(m->menuAction(), &QAction::hovered,
                          [id] { postMessage({kMainWindow, kMsgMenuSelect, id, kMenuFlagPopup}); });
@@ -542,6 +566,7 @@ int windowCreateMain(const char* caption, const MenuEntry* menu, int menuCount, 
             if (stack.empty()) break;
             QAction* a = stack.back()->addAction(label);
             int id = e.id;
+            a->setData(id);
             a->setCheckable(e.flags & kMenuChecked);
             a->setChecked(e.flags & kMenuChecked);
             a->setEnabled(!(e.flags & kMenuGreyed));
@@ -770,6 +795,7 @@ void menuAppend(int popup, int id, const char* label) {
     auto it = g_main->popups.find(popup);
     if (it == g_main->popups.end()) return;
     QAction* a = it->second->addAction(QString::fromLocal8Bit(label ? label : ""));
+    a->setData(id);
     QObject::connect(a, &QAction::triggered, [a, id] {
         a->setChecked(!a->isChecked());
         postMessage({kMainWindow, kMsgCommand, id, 0});
@@ -797,12 +823,13 @@ void menuAttach(bool attached) {
 
 bool menuAttached() { return g_attached; }
 
-void menuChooseHighlighted() {
+int menuChooseHighlighted() {
     auto* m = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-    if (!m) return;
+    if (!m) return 0;
     QAction* a = m->activeAction();
-    if (!a || a->menu() || !a->isEnabled()) return;
+    if (!a || a->menu() || !a->isEnabled()) return 0;
     // Close every open popup, then choose the item.
     while (QWidget* w = QApplication::activePopupWidget()) w->close();
     a->trigger();
+    return 1;
 }
