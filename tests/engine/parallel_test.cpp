@@ -434,23 +434,42 @@ TEST(Kernel, EveryKindMatchesThePlainLoopBitForBit) {
 }
 
 // The plot with the kernel and with the plain loop: the same picture on one and on many
-// threads, for each scan.
+// threads, for each scan; also for views whose pixels partly fault (overflow of huge
+// coordinates, underflow of tiny ones, overflow in the mapping alone), where the pixels
+// after a lost one must not inherit its flags.
 TEST(Kernel, PlotsWithAndWithoutTheKernelAgree) {
-    for (int solid : {0, 1, 2})
-        for (int threads : {1, kThreads}) {
-            SCOPED_TRACE(testing::Message() << "solidflag " << solid << " threads " << threads);
-            auto setup = [&] {
-                fig.solidflag = solid;
-                fig.iterations = 500;
-                setRegion(-0.7436 - 0.01, -0.7436 + 0.01, 0.1318 - 0.0075, 0.1318 + 0.0075);
-            };
-            setPlotKernel(kKernelScalar);
-            Outcome plain = plotWith(threads, setup);
-            setPlotKernel(-1);
-            Outcome fast = plotWith(threads, setup);
-            EXPECT_TRUE(plain.pic == fast.pic);
-            expectSameFigure(plain.after, fast.after);
-        }
+    struct View {
+        const char* name;
+        double rmin, rmax, imin, imax;
+        double ci = 0;   // with plane type 12: z starts at c + i ci
+    } views[] = {
+        {"zoom", -0.7436 - 0.01, -0.7436 + 0.01, 0.1318 - 0.0075, 0.1318 + 0.0075},
+        {"huge", -3e154, 3e154, -2.25e154, 2.25e154},
+        {"tiny", -1e-160, 1e-160, -0.75e-160, 0.75e-160},
+        {"mapping overflow", -0.8e308, 0.8e308, -0.6e308, 0.6e308, -1.5e308},
+    };
+    for (const View& v : views)
+        for (int solid : {0, 1, 2})
+            for (int threads : {1, kThreads}) {
+                SCOPED_TRACE(testing::Message() << v.name << " solidflag " << solid << " threads " << threads);
+                auto setup = [&] {
+                    fig.solidflag = solid;
+                    fig.iterations = 500;
+                    setRegion(v.rmin, v.rmax, v.imin, v.imax);
+                    if (v.ci != 0) fig.julia = 12, fig.ci = v.ci;
+                };
+                setPlotKernel(kKernelScalar);
+                long trapsBefore = fptraps.load();
+                Outcome plain = plotWith(threads, setup);
+                long plainTraps = fptraps.load() - trapsBefore;
+                setPlotKernel(-1);
+                Outcome fast = plotWith(threads, setup);
+                EXPECT_TRUE(plain.pic == fast.pic);
+                expectSameFigure(plain.after, fast.after);
+                if (v.name[0] != 'z') {
+                    EXPECT_GT(plainTraps, 0);   // the view does fault
+                }
+            }
 }
 
 }  // namespace
