@@ -18,7 +18,7 @@ long failAfter = -1;
 
 void failWritesAfter(long bytes) { failAfter = bytes; }
 
-int readWholeFile(const std::string& path, std::vector<uint8_t>& out) {
+int readWholeFile(const std::string& path, std::vector<uint8_t>& out, size_t limit) {
     out.clear();
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return 0;
@@ -28,8 +28,8 @@ int readWholeFile(const std::string& path, std::vector<uint8_t>& out) {
         return 0;
     }
     uint8_t buf[kPiece];
-    for (;;) {
-        ssize_t got = read(fd, buf, sizeof buf);
+    while (out.size() < limit) {
+        ssize_t got = read(fd, buf, std::min(sizeof buf, limit - out.size()));
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) {
             close(fd);

@@ -21,8 +21,10 @@ void setFileErrorName(const std::string& path);
 // loadParameterFile on the bytes of the file at path (its companion picture is beside path).
 int loadParameterBuffer(const std::vector<uint8_t>& file, const char* path, const FileOptions& opt);
 
-// Reads the whole file; 0 when it cannot be opened or read.
-int readWholeFile(const std::string& path, std::vector<uint8_t>& out);
+// Reads the file, or its first `limit` bytes when it is longer (formats of a known greatest
+// size need no more, and a huge file picked by mistake is not read into memory); 0 when it
+// cannot be opened or read.
+int readWholeFile(const std::string& path, std::vector<uint8_t>& out, size_t limit = SIZE_MAX);
 
 // Writes data to a temporary file in path's folder, in pieces of at most 32768 bytes, and
 // renames it over path once everything is written. Returns n on success, -1 when the file

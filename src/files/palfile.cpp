@@ -33,7 +33,7 @@ int savePaletteFile(const char* path) {
 int loadPaletteFile(const char* path) {
     std::string name = replaceExtension(path, ".pl");
     std::vector<uint8_t> file;
-    if (!readWholeFile(name, file)) {
+    if (!readWholeFile(name, file, 5 + kPaletteSlots * kSlotBytes)) {
         setFileErrorName(name);
         return 0;
     }

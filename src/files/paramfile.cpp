@@ -12,6 +12,9 @@ namespace {
 
 constexpr char kMagic[6] = {'K', 'O', 'R', 'V', 'O', 0};
 
+// The longest parameter file: both tables at their largest size.
+constexpr size_t kLongestFile = 6 + kRecordSize + 4 + 2 * 12800 + 8 + 2 + 3 * kRecordSize + 3 * 8;
+
 int tableBytes(int version) {
     if (version >= 330) return 12800;
     if (version >= 328) return 4096;
@@ -193,7 +196,7 @@ int saveParameterFile(const char* path, const FileOptions& opt) {
 
 int loadParameterFile(const char* path, const FileOptions& opt) {
     std::vector<uint8_t> file;
-    if (!readWholeFile(path, file)) {
+    if (!readWholeFile(path, file, kLongestFile)) {
         setFileErrorName(path);
         return 0;
     }

@@ -116,12 +116,12 @@ int writePng(const char* path) {
 
 int preparePicture(const std::string& name, bool gif, PreparedPicture& pic) {
     std::vector<uint8_t> file;
-    if (!readWholeFile(name, file)) {
-        setFileErrorName(name);
-        return 0;
-    }
     pic.gif = gif;
     try {
+        if (!readWholeFile(name, file)) {
+            setFileErrorName(name);
+            return 0;
+        }
         if (gif) {
             GifImage image;
             int code = 0;
@@ -213,8 +213,13 @@ int readGif(const char* path) {
 int loadPaletteFromPicture(const char* path) {
     std::string name = replaceExtension(path, ".bmp");
     std::vector<uint8_t> file;
-    if (!readWholeFile(name, file)) {
-        setFileErrorName(name);
+    try {
+        if (!readWholeFile(name, file)) {
+            setFileErrorName(name);
+            return 0;
+        }
+    } catch (const std::bad_alloc&) {
+        setFileError(35, kMarkNoMemory);
         return 0;
     }
     BmpInfo info;

@@ -45,7 +45,7 @@ std::string baseFolder(const char* var, const char* fallback) {
 
 void readSettings() {
     std::vector<uint8_t> file;
-    if (!readWholeFile(housekeepingPath(kSettingsFile), file)) file.clear();
+    if (!readWholeFile(housekeepingPath(kSettingsFile), file, kSettingsSize)) file.clear();
     int* options[4] = {&alertflag, &backupflag, &warnflag, &autosave};
     for (int i = 0; i < 4; i++) {
         const uint8_t* p = file.data() + 4 * i;
