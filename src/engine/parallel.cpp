@@ -198,7 +198,10 @@ struct CacheScope {   // kernel use of this thread for one piece of work
         tlsCache.invalidate();
         fpPixelForget();
     }
-    ~CacheScope() { tlsCache.mode = kCacheOff; }
+    ~CacheScope() {
+        tlsCache.mode = kCacheOff;
+        tlsCache.clear();   // puts back flags held for a batch that was never run
+    }
 };
 
 bool explicitCache() { return tlsCache.mode == kCacheExplicit; }
@@ -806,6 +809,7 @@ int parallelScan(PlotRun& r) {
 
 void serialScanDone() {
     tlsCache.mode = kCacheOff;
+    tlsCache.clear();
     fpPixelForget();
 }
 
