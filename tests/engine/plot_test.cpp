@@ -222,15 +222,25 @@ TEST_F(PlotTest, StopThenContinueGivesTheUninterruptedPicture) {
 }
 
 TEST_F(PlotTest, SymmetryComputesPartAndMirrorsTheRest) {
-    struct Case { int symmetry, rsteps, isteps; long pixels; } cases[] = {
-        {1, 96, 72, 96 * 37}, {2, 96, 72, 48 * 72}, {3, 96, 72, 48 * 37}, {3, 95, 71, 48 * 37}};
+    // pixels -1: solid guessing, whose count depends on the picture.
+    struct Case { int solidflag, symmetry, rsteps, isteps; long pixels; } cases[] = {
+        {0, 1, 96, 72, 96 * 37}, {0, 2, 96, 72, 48 * 72}, {0, 3, 96, 72, 48 * 37},
+        {0, 3, 95, 71, 48 * 37}, {1, 1, 96, 72, -1},      {1, 2, 96, 72, -1},
+        {1, 3, 96, 72, -1}};
     for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "solidflag " << c.solidflag << " symmetry " << c.symmetry);
         defaultPlotFigure();
+        fig.solidflag = c.solidflag;
         fig.symmetry = c.symmetry, fig.rsteps = c.rsteps, fig.isteps = c.isteps;
         PlotHarness h;
         h.run();
-        EXPECT_EQ(h.pumps, c.pixels) << "symmetry " << c.symmetry;
+        if (c.pixels >= 0) {
+            EXPECT_EQ(h.pumps, c.pixels);
+        }
+        // The mirrored rest completes the plot: nothing is left to continue.
         EXPECT_EQ(fig.continueflag, 0);
+        EXPECT_EQ(fig.rsteps, c.rsteps);
+        EXPECT_EQ(fig.isteps, c.isteps);
         int x0 = (kPicW - c.rsteps) / 2, y0 = (kPicH - c.isteps) / 2, bad = 0;
         for (int y = 0; y < c.isteps; y++)
             for (int x = 0; x < c.rsteps; x++) {
