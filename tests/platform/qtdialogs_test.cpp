@@ -4,7 +4,9 @@
 // and the paint messages the window system's redraw requests send to the procedure.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QFont>
@@ -213,6 +215,32 @@ TEST_P(QtDialogs, RedrawRequestsOfTheWindowReachTheProcedureButItsOwnTextsDoNot)
     d->show();
     settle();
     EXPECT_GE(paints(), 1) << "no paint message on showing again";
+    dialogEnd(dlg, 0);
+    settle();
+}
+
+const ControlDef kComboOnly[] = {{kCtlCombo, 7, "", 4, 4, 60, 60, kCtlEditable}};
+const DialogTemplate kComboBox = {"ComboBox", "Choose", 70, 70, kComboOnly, 1};
+
+// An open list shows its longest entry whole, however narrow the box.
+TEST_P(QtDialogs, OpenListShowsItsLongestEntryWhole) {
+    const char* longest = "p8; (x^2-y^2-1,2xy) when x<0 else (x^2-y^2-1+jx,2xy+kx)";
+    const int dlg = dialogCreate(kComboBox, record, 0);
+    settle();
+    for (const char* entry : {"p0; z^2+c", longest, "p9; fn1(z)-fn2(z)*c"}) dlgComboAdd(dlg, 7, entry);
+    QDialog* d = shownDialog(kComboBox.caption);
+    ASSERT_NE(d, nullptr);
+    auto* combo = d->findChild<QComboBox*>();
+    ASSERT_NE(combo, nullptr);
+    combo->showPopup();
+    settle();
+    QAbstractItemView* list = combo->view();
+    ASSERT_TRUE(list->isVisible());
+    EXPECT_EQ(list->textElideMode(), Qt::ElideNone);
+    EXPECT_GT(list->width(), combo->width());
+    EXPECT_GE(list->viewport()->width(), list->sizeHintForColumn(0));
+    EXPECT_GT(list->sizeHintForColumn(0), QFontMetrics(list->font()).horizontalAdvance(longest));
+    combo->hidePopup();
     dialogEnd(dlg, 0);
     settle();
 }

@@ -1,6 +1,7 @@
 // Qt backend: message boxes, beeps, file choosers, dialogs from templates, printing, help.
 #include <QApplication>
 #include <QCheckBox>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QCursor>
 #include <QCloseEvent>
@@ -513,6 +514,7 @@ private:
             b->setEditable(true);
             b->setInsertPolicy(QComboBox::NoInsert);
             b->setCompleter(nullptr);  // the typed text stays as typed, not completed from the list
+            b->view()->setTextElideMode(Qt::ElideNone);  // the list shows its entries whole
             b->setEditText(text);
             connect(b, QOverload<int>::of(&QComboBox::activated), this,
                     [this, id] { call(kMsgCommand, id, kNotifySelChange); });
@@ -889,13 +891,21 @@ void dlgFocus(int dlg, int id) {
 }
 
 void dlgComboClear(int dlg, int id) {
-    if (auto* c = control<QComboBox>(dlg, id)) c->clear();
+    if (auto* c = control<QComboBox>(dlg, id)) {
+        c->clear();
+        c->view()->setMinimumWidth(0);
+    }
     else if (auto* l = control<QListWidget>(dlg, id)) l->clear();
 }
 
 void dlgComboAdd(int dlg, int id, const char* text) {
     QString s = QString::fromLocal8Bit(text ? text : "");
-    if (auto* c = control<QComboBox>(dlg, id)) c->addItem(s);
+    if (auto* c = control<QComboBox>(dlg, id)) {
+        c->addItem(s);
+        // The open list is as wide as its longest entry, even beyond the box.
+        QAbstractItemView* v = c->view();
+        v->setMinimumWidth(v->sizeHintForColumn(0) + 2 * v->frameWidth() + v->verticalScrollBar()->sizeHint().width());
+    }
     else if (auto* l = control<QListWidget>(dlg, id)) l->addItem(s);
 }
 
