@@ -25,6 +25,9 @@ void clearFileError();
 // ---- Names -------------------------------------------------------------------------------
 // path with everything from its last "." (in the last path component) replaced by ext.
 std::string replaceExtension(const std::string& path, const char* ext);
+// For reading: path with extension ext, or, when no such file exists, the same name with the
+// extension in upper case (pictures made on case-blind systems often end in ".BMP", ".GIF").
+std::string existingWithExtension(const std::string& path, const char* ext);
 
 // ---- Parameter files ---------------------------------------------------------------------
 struct FileOptions {

@@ -212,7 +212,7 @@ int loadParameterBuffer(const std::vector<uint8_t>& file, const char* path, cons
     // picture leaves figures, picture and palette as they were.
     PreparedPicture pic;
     if (!dataonly) {
-        std::string name = replaceExtension(path, opt.gif ? ".gif" : ".bmp");
+        std::string name = existingWithExtension(path, opt.gif ? ".gif" : ".bmp");
         if (!preparePicture(name, opt.gif != 0, pic) || !placePicture(pic)) return 0;
     }
 

@@ -201,7 +201,7 @@ int placePicture(const PreparedPicture& pic) {
 
 int loadPictureFile(const char* path, int gif) {
     PreparedPicture pic;
-    std::string name = replaceExtension(path, gif ? ".gif" : ".bmp");
+    std::string name = existingWithExtension(path, gif ? ".gif" : ".bmp");
     return preparePicture(name, gif != 0, pic) && placePicture(pic);
 }
 
@@ -211,7 +211,7 @@ int readGif(const char* path) {
 }
 
 int loadPaletteFromPicture(const char* path) {
-    std::string name = replaceExtension(path, ".bmp");
+    std::string name = existingWithExtension(path, ".bmp");
     std::vector<uint8_t> file;
     try {
         if (!readWholeFile(name, file)) {

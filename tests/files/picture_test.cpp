@@ -41,13 +41,16 @@ TEST_F(PictureFile, WrittenPicturesComeBackWithTheirIndicesAndColours) {
     struct Case {
         const char* name;
         const char* file;
+        const char* load;  // the name handed to the loader
         int gif, rgb;
     };
-    for (Case c : {Case{"bmp rle8", "a.bmp", 0, 0}, Case{"bmp rgb", "a.bmp", 0, 1}, Case{"gif", "a.gif", 1, 0}}) {
+    for (Case c : {Case{"bmp rle8", "a.bmp", "a.xyz", 0, 0}, Case{"bmp rgb", "a.bmp", "a.xyz", 0, 1},
+                   Case{"gif", "a.gif", "a.xyz", 1, 0}, Case{"upper-case bmp", "B.BMP", "B.BMP", 0, 0},
+                   Case{"upper-case gif", "C.GIF", "C.GIF", 1, 0}}) {
         ASSERT_EQ(c.gif ? writeGif(path(c.file).c_str()) : writeBmp(path(c.file).c_str(), c.rgb), 1) << c.name;
         memset(picbits, 0, pic.size());
         colourSlot(kLoadedSlot, 123);
-        ASSERT_EQ(loadPictureFile(path("a.xyz").c_str(), c.gif), 1) << c.name << " " << fileErrorDetail();
+        ASSERT_EQ(loadPictureFile(path(c.load).c_str(), c.gif), 1) << c.name << " " << fileErrorDetail();
         EXPECT_TRUE(picture() == pic) << c.name;
         EXPECT_EQ(palslot, kLoadedSlot) << c.name;
         EXPECT_EQ(realisedSlot(), kLoadedSlot) << c.name;
