@@ -38,6 +38,8 @@ std::string trimmed(const std::string& s) {
 }  // namespace
 
 int takeThreadsOption(int& argc, char** argv, std::string& error) {
+    g_commandLineThreads = -1;
+    int taken = -1;
     int out = 1;
     for (int i = 1; i < argc; i++) {
         if (std::strcmp(argv[i], "--threads") != 0) {
@@ -49,9 +51,10 @@ int takeThreadsOption(int& argc, char** argv, std::string& error) {
             error = std::string("--threads ") + kRangeMessage;
             return 0;
         }
-        g_commandLineThreads = n;
+        taken = n;
         i++;
     }
+    g_commandLineThreads = taken;
     argc = out;
     argv[argc] = nullptr;
     return 1;

@@ -7,7 +7,8 @@
 constexpr int kMaxThreadSetting = 1024;
 
 // Takes `--threads N` out of argv (argc shrinks). Returns 0 with a message in `error` when
-// N is missing or not a number of 0 to 1024; the last of several options counts.
+// N is missing or not a number of 0 to 1024; the last of several options counts. Each call
+// replaces what an earlier one took.
 int takeThreadsOption(int& argc, char** argv, std::string& error);
 
 // The value of the first `threads=N` line of an engine.conf text (blanks around the parts,

@@ -547,6 +547,9 @@ TEST(ThreadSetting, FileSetsThePoolAndTheCommandLineWins) {
     setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
     EXPECT_EQ(engineConfPath(), dir + "/korvo/engine.conf");
     auto writeConf = [&](const char* text) { std::ofstream(dir + "/korvo/engine.conf") << text; };
+    int ok;
+    std::string error;
+    takeFrom({"korvo", "a.kv"}, ok, error);   // a command line without the option
 
     writeConf("threads=3\n");
     applyThreadSetting();
@@ -560,8 +563,6 @@ TEST(ThreadSetting, FileSetsThePoolAndTheCommandLineWins) {
     EXPECT_EQ(threadCount(), ThreadPool::hardwareThreads());
 
     writeConf("threads=3\n");
-    int ok;
-    std::string error;
     takeFrom({"korvo", "--threads", "5"}, ok, error);
     ASSERT_EQ(ok, 1);
     applyThreadSetting();
