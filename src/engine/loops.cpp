@@ -199,7 +199,7 @@ int boundaryProbe(Orbit& o, Plot& p, StepFn step, int column, int row) {
     const Figure& f = p.f;
     double szx = o.zx, szy = o.zy, pcr = o.pcr, pci = o.pci, pcj = o.pcj, pck = o.pck;
     double mapval = o.mapval, xsq = o.xsq, ysq = o.ysq;
-    int sqflag = o.sqflag;
+    int sqflag = o.sqflag, abortflag = o.abortflag;
 
     double dxr = (f.rtl - f.rmin) / f.rsteps, dxi = (f.imax - f.itl) / f.rsteps;
     double dyr = (f.rmax - f.rtl) / f.isteps, dyi = (f.itl - f.imin) / f.isteps;
@@ -242,5 +242,6 @@ int boundaryProbe(Orbit& o, Plot& p, StepFn step, int column, int row) {
     o.sqflag = sqflag;
     o.xsq = xsq;
     o.ysq = ysq;
+    o.abortflag = abortflag;  // a guard met by a probe point must not end the next pixel's orbit
     return escaped;
 }

@@ -109,6 +109,23 @@ TEST_F(PlotTest, BoundaryProbeSeparatesInteriorFromBoundary) {
     }
 }
 
+TEST_F(PlotTest, AnAbortInsideTheBoundaryProbeStaysWithItsPixel) {
+    // p9 with 1/w: the first pixel's probe starts at z = 0 and aborts in the guard (code1 6);
+    // the second pixel never meets a guard and lies on the boundary either way.
+    for (int code1 : {0, 6}) {
+        defaultPlotFigure();
+        setText(fig.z, "p9");
+        fig.fn1 = 10, fig.fn2 = 15, fig.julia = 11, fig.cr = fig.ci = 0, fig.code1 = code1;
+        fig.fastflag = 0, fig.boundflag = 1, fig.iterations = 1, fig.zlimit = 2, fig.limitflag = 2;
+        fig.rsteps = 1, fig.isteps = 2;
+        fig.rmin = -0.5, fig.rtl = 0, fig.rmax = 0, fig.imax = 0, fig.itl = 0, fig.imin = -0.5;
+        PlotHarness h;
+        ASSERT_EQ(h.run(), 1);
+        EXPECT_EQ(h.at(kOneX, kOneY), 10) << "code1 " << code1;
+        EXPECT_EQ(h.at(kOneX, kOneY + 1), 245) << "code1 " << code1;
+    }
+}
+
 TEST_F(PlotTest, InversionOfThePlanePoints) {
     // Circle around (-0.5, 0.3) with radius 0.8; the centre itself stays put (its distance
     // is raised to the floor, so nothing divides by zero), a point at distance 0.4 goes to
