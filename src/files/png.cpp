@@ -32,6 +32,12 @@ std::vector<uint8_t> encodePng(const uint8_t* bits, int width, int height, int s
         return out;
     }
     png_set_write_fn(png, &out, appendData, noFlush);
+    // Indexed pictures gain little from row filters, and the fastest deflate level keeps the
+    // encode a small part of a render; the decoded pixels are the same at any level.
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+    png_set_compression_level(png, 1);
+    png_set_compression_strategy(png, 3);
+    out.reserve(size_t(width) * size_t(height) / 4 + 1024);
     png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_color colours[256];
