@@ -130,6 +130,7 @@ int main(int argc, char** argv) {
     std::vector<Scene> scenes = {
         {"full 1000 line", [] { mandelbrot(-2.5, 1.0, -1.3125, 1.3125, 1000, 0); },
          inlineSteps(-2.5, 1.0, -1.3125, 1.3125, 1000)},
+        {"full 1 line", [] { mandelbrot(-2.5, 1.0, -1.3125, 1.3125, 1, 0); }},
         {"full 1000 solid", [] { mandelbrot(-2.5, 1.0, -1.3125, 1.3125, 1000, 1); }},
         {"full 1000 tess", [] { mandelbrot(-2.5, 1.0, -1.3125, 1.3125, 1000, 2); }},
         {"zoom 1e-4 1000", [=] { mandelbrot(zc - zw / 2, zc + zw / 2, zi - zw * 0.375, zi + zw * 0.375, 1000, 0); },

@@ -345,6 +345,26 @@ int lineSpan(int columns) {
     return span < 1 ? 1 : span > 16 ? 16 : span;
 }
 
+// The order the pieces of a line scan start in. The pieces of one 64-byte stretch of a
+// picture row share its cache line, so the pieces running at the same time are taken from
+// different stretches: in each group of as many stretches as threads (or more), the first piece of
+// every stretch, then the second, and so on. A stop leaves at most one group to compute
+// again on Continue.
+std::vector<int> lineStartOrder(int count, int span, int threads) {
+    const int perLine = span >= 64 ? 1 : 64 / span;
+    const int lines = (count + perLine - 1) / perLine;
+    const int groups = lines / threads > 1 ? lines / threads : 1;
+    std::vector<int> order;
+    order.reserve(count);
+    for (int g = 0; g < groups; g++) {
+        const int first = lines * g / groups * perLine;
+        const int end = g + 1 == groups ? count : lines * (g + 1) / groups * perLine;
+        for (int slot = 0; slot < perLine; slot++)
+            for (int k = first + slot; k < end; k += perLine) order.push_back(k);
+    }
+    return order;
+}
+
 void lineScanParallel(PlotRun& r, const LinePlan& plan) {
     Plot& p = r.p;
     const int isteps = p.f.isteps;
@@ -355,8 +375,10 @@ void lineScanParallel(PlotRun& r, const LinePlan& plan) {
     const int span = lineSpan(plan.count);
     const int count = (plan.count + span - 1) / span;
     std::vector<JobRecord> jobs(count);
+    const std::vector<int> startOrder = lineStartOrder(count, span, plotPool().size());
 
-    auto job = [&](int j) {
+    auto job = [&](int i) {
+        const int j = startOrder[i];
         PlotRun& w = workerRun(tmpl, gen);
         JobRecord& rec = jobs[j];
         beginJob(w, rec);
@@ -384,14 +406,28 @@ void lineScanParallel(PlotRun& r, const LinePlan& plan) {
     };
 
     Pump pump(r);
-    int shown = 0;   // columns 0 .. shown - 1 are on the screen
+    // Pieces end out of column order, so each finished piece is shown, adjacent ones together.
+    std::vector<char> shown(count, 0);
+    auto showFinished = [&] {
+        bool pushed = false;
+        for (int k = 0; k < count;) {
+            if (shown[k] || jobs[k].state.load(std::memory_order_acquire) != kJobDone) {
+                k++;
+                continue;
+            }
+            int e = k;
+            while (e < count && !shown[e] && jobs[e].state.load(std::memory_order_acquire) == kJobDone)
+                shown[e++] = 1;
+            if (!pushed) pushPicture(r);
+            pushed = true;
+            const int c0 = k * span, c1 = e * span < plan.count ? e * span : plan.count;
+            if (p.f.code1 != 4) showArea(r, bufcol0 + c0, 0, c1 - c0, p.picheight);
+            k = e;
+        }
+    };
     auto screen = [&](bool force) {
         int done = doneColumns();
-        if (done > shown && (force || pump.screenDue())) {
-            pushPicture(r);
-            if (p.f.code1 != 4) showArea(r, bufcol0 + shown, 0, done - shown, p.picheight);
-            shown = done;
-        }
+        if (force || pump.screenDue()) showFinished();
         int k = firstUnfinished(jobs);
         if (k > 0) {
             r.o.pcr = jobs[k - 1].pcr;
