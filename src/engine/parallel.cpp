@@ -42,6 +42,7 @@ struct InlineCache {
     static constexpr int kLookAhead = 4;
     int mode = kCacheOff;
     int kind = kKernelScalar;
+    int columnEnd = 0;   // line scan: one past the last column of the piece being scanned
     std::vector<KernelPixel> px, heldPx;   // pending batch / batch with results
     std::vector<unsigned> keys, heldKeys;
     std::vector<KernelResult> res;
@@ -148,12 +149,19 @@ void cacheInterior(const PlotRun& r, int x0, int y0, int x1, int y1) {
         for (int y = y0 + 1; y < y1; y++) cacheAdd(r, x, y);
 }
 
-// Rest of a line-scan column from `row`.
+// Rest of a line-scan column from `row`, and whole columns after it in the same piece until
+// the batch holds about kColumnBatch pixels: a batch's last pixels run in a few lanes only,
+// so fewer, larger batches keep the lanes fuller.
+constexpr int kColumnBatch = 2048;
+
 void cacheColumn(const PlotRun& r, int column, int row) {
     const Plot& p = r.p;
     int end = p.f.isteps;
     if (mirrorsRows(p) && p.halfrow + 2 < end) end = p.halfrow + 2;
     for (int y = row; y < end; y++) cacheAdd(r, column, y);
+    int pixels = end - row;
+    for (int x = column + 1; x < tlsCache.columnEnd && pixels < kColumnBatch && end > 0; x++, pixels += end)
+        for (int y = 0; y < end; y++) cacheAdd(r, x, y);
     cacheRun(r);
 }
 
@@ -194,6 +202,7 @@ struct CacheScope {   // kernel use of this thread for one piece of work
     explicit CacheScope(const PlotRun& r, int mode) {
         tlsCache.mode = kernelApplies(r) ? mode : kCacheOff;
         tlsCache.kind = plotKernel();
+        tlsCache.columnEnd = 0;
         tlsCache.clear();
         tlsCache.invalidate();
         fpPixelForget();
@@ -385,6 +394,7 @@ void lineScanParallel(PlotRun& r, const LinePlan& plan) {
         CacheScope scope(w, kCacheColumns);
         bool complete = true;
         const int end = (j + 1) * span < plan.count ? (j + 1) * span : plan.count;
+        tlsCache.columnEnd = plan.first + end;
         for (int c = j * span; c < end && complete; c++) {
             w.bufcol = bufcol0 + c;
             w.bufrow = w.p.rowbase;
@@ -837,6 +847,7 @@ int parallelScan(PlotRun& r) {
                     : solid == 1      ? kCacheBlocks
                                       : kCacheColumns;
     tlsCache.kind = plotKernel();
+    tlsCache.columnEnd = mirrorsColumns(r.p) ? r.p.halfcol + 1 : r.p.f.rsteps;
     tlsCache.clear();
     tlsCache.invalidate();
     fpPixelForget();
