@@ -149,9 +149,10 @@ void cacheInterior(const PlotRun& r, int x0, int y0, int x1, int y1) {
         for (int y = y0 + 1; y < y1; y++) cacheAdd(r, x, y);
 }
 
-// Rest of a line-scan column from `row`, and whole columns after it in the same piece until
-// the batch holds about kColumnBatch pixels: a batch's last pixels run in a few lanes only,
-// so fewer, larger batches keep the lanes fuller.
+// Rest of a line-scan column from `row`, and on one thread whole columns after it until the
+// batch holds about kColumnBatch pixels: a batch's last pixels run in a few lanes only, so
+// fewer, larger batches keep the lanes fuller. The parallel pieces keep one column a batch:
+// larger batches on every worker cost more in fresh memory than they gain.
 constexpr int kColumnBatch = 2048;
 
 void cacheColumn(const PlotRun& r, int column, int row) {
@@ -394,7 +395,6 @@ void lineScanParallel(PlotRun& r, const LinePlan& plan) {
         CacheScope scope(w, kCacheColumns);
         bool complete = true;
         const int end = (j + 1) * span < plan.count ? (j + 1) * span : plan.count;
-        tlsCache.columnEnd = plan.first + end;
         for (int c = j * span; c < end && complete; c++) {
             w.bufcol = bufcol0 + c;
             w.bufrow = w.p.rowbase;
