@@ -6,6 +6,7 @@
 #include <immintrin.h>
 
 #include <climits>
+#include <vector>
 
 #include "engine/kernel.h"
 #include "figure/fpsig.h"
@@ -310,12 +311,37 @@ void vectorBatch(const KernelPixel* px, KernelResult* res, int n, int iterations
         scalarBatch(px, res, n, iterations, bailout);
         return;
     }
-    bool stays = bailout >= 4;
-    for (int i = 0; i < n && stays; i++) stays = escapeStays(px[i], bailout);
-    if (stays)
-        runLanes<V, G, K, false>(px, res, n, iterations, bailout);
-    else
+    if (bailout < 4) {
         runLanes<V, G, K, true>(px, res, n, iterations, bailout);
+        return;
+    }
+    int stay = 0;
+    for (int i = 0; i < n; i++) stay += escapeStays(px[i], bailout) ? 1 : 0;
+    if (stay == n) {
+        runLanes<V, G, K, false>(px, res, n, iterations, bailout);
+        return;
+    }
+    if (stay == 0) {
+        runLanes<V, G, K, true>(px, res, n, iterations, bailout);
+        return;
+    }
+    // A mixed batch: the pixels whose escape stays run with the test at the end of each
+    // block, the others with the test at every step; each pixel's result is its own.
+    thread_local std::vector<KernelPixel> part;
+    thread_local std::vector<KernelResult> partRes;
+    thread_local std::vector<int> where;
+    part.resize(n);
+    partRes.resize(n);
+    where.resize(n);
+    int lo = 0, hi = stay;
+    for (int i = 0; i < n; i++) {
+        const int k = escapeStays(px[i], bailout) ? lo++ : hi++;
+        part[k] = px[i];
+        where[k] = i;
+    }
+    runLanes<V, G, K, false>(part.data(), partRes.data(), stay, iterations, bailout);
+    runLanes<V, G, K, true>(part.data() + stay, partRes.data() + stay, n - stay, iterations, bailout);
+    for (int k = 0; k < n; k++) res[where[k]] = partRes[k];
 }
 
 }  // namespace
