@@ -143,8 +143,9 @@ void applyExtras(int dlg, const DialogTemplate& t) {
 
 void dialogHelp(int context) {
     cursorSet(kCursorWait);
-    helpShow(helppath, context);
+    const int shown = helpShow(helppath, context);
     cursorSet(kCursorArrow);
+    if (!shown) reportMissingHelp();
 }
 
 int loadThumbnail(int index, uint8_t* bits, PalEntry colours[256]) {

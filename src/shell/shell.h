@@ -85,3 +85,5 @@ void showStatusText(int id);
 int helpContext(int id);
 int sysHelpContext(int cmd);
 void showHelp(int context);
+// Beeps and says that the help page cannot be found in the help folder.
+void reportMissingHelp();

@@ -84,9 +84,11 @@ void showHelp(int context) {
     statusid = kHotKeyText;
     statusUnhide();
     cursorSet(kCursorArrow);
-    if (!shown) {
-        beep();
-        const std::string text = std::string(loadString(kTextHelpMissing)) + "\n" + helppath;
-        messageBox(text.c_str(), loadString(kTextHelpCaption), kBoxOk, kIconWarning);
-    }
+    if (!shown) reportMissingHelp();
+}
+
+void reportMissingHelp() {
+    beep();
+    const std::string text = std::string(loadString(kTextHelpMissing)) + "\n" + helppath;
+    messageBox(text.c_str(), loadString(kTextHelpCaption), kBoxOk, kIconWarning);
 }

@@ -724,6 +724,17 @@ TEST_F(DialogTest, HelpKeepsEachDialogOpen) {
             headlessClick(dlg, c.command == 104 || c.command == 218 ? 312 : 2);
         });
     }
+    // A page that cannot be shown is reported, and the dialog stays open.
+    headless().helpMissing = true;
+    withDialog(104, [&](int dlg) {
+        headless().boxes.clear();
+        headlessClick(dlg, 322);
+        ASSERT_EQ(headless().boxes.size(), 1u);
+        EXPECT_EQ(headless().boxes[0].caption, loadString(kTextHelpCaption));
+        EXPECT_TRUE(open(dlg));
+        headlessClick(dlg, 312);
+    });
+    headless().helpMissing = false;
 }
 
 TEST_F(DialogTest, AboutShowsTheVersion) {
