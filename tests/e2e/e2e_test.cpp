@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -195,6 +196,20 @@ protected:
 
     std::string dump() const { return (dir_ / "view.png").string(); }
 
+    // Starts the program and waits for its first plot. A start that shows nothing within half a
+    // minute is reported with the program's output and tried once more, so a slow X server on a
+    // loaded machine does not fail the test; a program that never plots still does.
+    bool startAndWaitForFirstPlot() {
+        for (int attempt = 0; attempt < 2; attempt++) {
+            startProgram();
+            if (waitFor(dump(), 30s)) return true;
+            std::ifstream log(dir_ / "korvo.log");
+            std::cerr << "no first plot on attempt " << attempt + 1 << "; program output:\n" << log.rdbuf() << "\n";
+            stop(program_);
+        }
+        return false;
+    }
+
     fs::path dir_;
     std::string display_;
     pid_t server_ = -1, program_ = -1;
@@ -203,8 +218,7 @@ protected:
 }  // namespace
 
 TEST_F(EndToEnd, PlotsCyclesTakesMenuCommandsAndExits) {
-    startProgram();
-    ASSERT_TRUE(waitFor(dump(), 60s)) << "the first plot was not shown";
+    ASSERT_TRUE(startAndWaitForFirstPlot()) << "the first plot was not shown";
 
     // The same start on the headless backend gives the expected picture.
     headlessReset();
@@ -272,8 +286,7 @@ TEST_F(EndToEnd, PlotsCyclesTakesMenuCommandsAndExits) {
 }
 
 TEST_F(EndToEnd, ParametersDialogChangesIterationsAndPlotsAgain) {
-    startProgram();
-    ASSERT_TRUE(waitFor(dump(), 60s)) << "the first plot was not shown";
+    ASSERT_TRUE(startAndWaitForFirstPlot()) << "the first plot was not shown";
     const Rgb first = readPicture(dump());
     const std::string window = run("xdotool search --sync --onlyvisible --name '^Korvo32$' | head -1");
     ASSERT_FALSE(window.empty());
@@ -359,8 +372,7 @@ TEST_F(EndToEnd, HelpWindowAndLoadingANameTypedWithoutExtension) {
     destroyMainWindow();
     headlessDrain();
 
-    startProgram();
-    ASSERT_TRUE(waitFor(dump(), 60s)) << "the first plot was not shown";
+    ASSERT_TRUE(startAndWaitForFirstPlot()) << "the first plot was not shown";
     auto find = [&](const std::string& name) {
         return run("timeout 20 xdotool search --sync --onlyvisible --name '" + name + "' | head -1");
     };

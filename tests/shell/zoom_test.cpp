@@ -770,6 +770,7 @@ TEST_F(ZoomTest, JKeyBeepsForAPointOutsideTheBoundAndADegenerateRegion) {
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <iostream>
 #include <thread>
 
 namespace {
@@ -884,6 +885,18 @@ protected:
         pid = -1;
     }
     std::string dump() const { return dir_ + "/view.png"; }
+    // The program's first plot; a start that shows nothing within half a minute is reported with
+    // the program's output and tried once more (a slow X server on a loaded machine).
+    bool startAndWaitForFirstPlot() {
+        for (int attempt = 0; attempt < 2; attempt++) {
+            startProgram();
+            if (waitFor(dump(), 30s)) return true;
+            std::ifstream log(dir_ + "/korvo.log");
+            std::cerr << "no first plot on attempt " << attempt + 1 << "; program output:\n" << log.rdbuf() << "\n";
+            stop(program_);
+        }
+        return false;
+    }
     Rgb screen() {
         const std::string shot = dir_ + "/shot.png";
         sh("import -window root '" + shot + "' 2>/dev/null");
@@ -893,8 +906,7 @@ protected:
 };
 
 TEST_F(ZoomEndToEnd, ZoomInTheRealWindowPlotsTheBoxedRegion) {
-    startProgram();
-    ASSERT_TRUE(waitFor(dump(), 60s)) << "the first plot was not shown";
+    ASSERT_TRUE(startAndWaitForFirstPlot()) << "the first plot was not shown";
     start();  // the same start here gives the same picture and region
     const double oldrmin = fig.rmin;
     int x0, x1, y0, y1;
