@@ -24,16 +24,15 @@
 #include "platform/headless/headless.h"
 #include "shell/shell.h"
 #include "surfaces/surfaces.h"
+#include "xsession.h"
 
 namespace fs = std::filesystem;
+using xsession::readPicture;
+using xsession::Rgb;
+using xsession::waitFor;
 using namespace std::chrono_literals;
 
 namespace {
-
-bool onPath(const char* tool) {
-    std::string cmd = std::string("command -v ") + tool + " >/dev/null 2>&1";
-    return std::system(cmd.c_str()) == 0;
-}
 
 std::string run(const std::string& cmd) {
     std::string out;
@@ -44,25 +43,6 @@ std::string run(const std::string& cmd) {
     }
     while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
     return out;
-}
-
-// An RGB picture read through ImageMagick.
-struct Rgb {
-    int width = 0, height = 0;
-    std::vector<uint8_t> bytes;
-    const uint8_t* at(int x, int y) const { return &bytes[(static_cast<size_t>(y) * width + x) * 3]; }
-};
-
-Rgb readPicture(const std::string& path) {
-    Rgb r;
-    std::string size = run("identify -format '%w %h' '" + path + "' 2>/dev/null");
-    if (std::sscanf(size.c_str(), "%d %d", &r.width, &r.height) != 2) return {};
-    const std::string raw = path + ".rgb";
-    if (std::system(("convert '" + path + "' -depth 8 'rgb:" + raw + "'").c_str()) != 0) return {};
-    std::ifstream in(raw, std::ios::binary);
-    r.bytes.assign(std::istreambuf_iterator<char>(in), {});
-    if (r.bytes.size() != static_cast<size_t>(r.width) * r.height * 3) return {};
-    return r;
 }
 
 // The colours the headless view shows for the working picture.
@@ -88,19 +68,10 @@ long differences(const Rgb& view, const Rgb& expected) {
     return n;
 }
 
-bool waitFor(const fs::path& file, std::chrono::seconds limit) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < end) {
-        if (fs::exists(file)) return true;
-        std::this_thread::sleep_for(50ms);
-    }
-    return false;
-}
-
 class EndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!onPath("Xvfb") || !onPath("xdotool") || !onPath("convert") || !onPath("identify"))
+        if (!xsession::toolsPresent())
             GTEST_SKIP() << "Xvfb, xdotool or ImageMagick is not installed";
         char tmpl[] = "/tmp/korvo-e2e-XXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
@@ -111,61 +82,13 @@ protected:
         setenv("XDG_CONFIG_HOME", (dir_ / "config").c_str(), 1);
         setenv("XDG_STATE_HOME", (dir_ / "state").c_str(), 1);
         setenv("XDG_RUNTIME_DIR", (dir_ / "runtime").c_str(), 1);
-        if (!startServer()) GTEST_SKIP() << "no X server could be started";
+        if (!x_.startServer()) GTEST_SKIP() << "no X server could be started";
     }
 
     void TearDown() override {
-        stop(program_);
-        stop(server_);
+        xsession::Session::stop(x_.program);
+        xsession::Session::stop(x_.server);
         if (!dir_.empty()) fs::remove_all(dir_);
-    }
-
-    // Xvfb picks a free display and writes its number to the pipe.
-    bool startServer() {
-        int fds[2];
-        if (pipe(fds) != 0) return false;
-        server_ = fork();
-        if (server_ == 0) {
-            close(fds[0]);
-            int null = open("/dev/null", O_WRONLY);
-            dup2(null, 1);
-            dup2(null, 2);
-            std::string fd = std::to_string(fds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten",
-                   "tcp", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        char buf[16] = {};
-        ssize_t n = read(fds[0], buf, sizeof buf - 1);
-        close(fds[0]);
-        if (server_ < 0 || n <= 0) return false;
-        buf[strcspn(buf, "\n")] = 0;
-        display_ = std::string(":").append(buf);
-        setenv("DISPLAY", display_.c_str(), 1);
-        return true;
-    }
-
-    void startProgram() {
-        program_ = fork();
-        if (program_ == 0) {
-            if (chdir(dir_.c_str()) != 0) _exit(126);
-            setenv("KORVO_VIEW_DUMP", dump().c_str(), 1);
-            setenv("QT_QPA_PLATFORM", "xcb", 1);
-            int log = open((dir_ / "korvo.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            dup2(log, 1);
-            dup2(log, 2);
-            execl(KORVO_PROGRAM, "korvo", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        ASSERT_GT(program_, 0);
-    }
-
-    static void stop(pid_t& pid) {
-        if (pid <= 0) return;
-        kill(pid, SIGTERM);
-        waitpid(pid, nullptr, 0);
-        pid = -1;
     }
 
     // Exit status of the program within the time limit, -1 when it keeps running.
@@ -173,8 +96,8 @@ protected:
         const auto end = std::chrono::steady_clock::now() + limit;
         while (std::chrono::steady_clock::now() < end) {
             int status = 0;
-            if (waitpid(program_, &status, WNOHANG) == program_) {
-                program_ = -1;
+            if (waitpid(x_.program, &status, WNOHANG) == x_.program) {
+                x_.program = -1;
                 return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
             }
             std::this_thread::sleep_for(50ms);
@@ -196,23 +119,10 @@ protected:
 
     std::string dump() const { return (dir_ / "view.png").string(); }
 
-    // Starts the program and waits for its first plot. A start that shows nothing within half a
-    // minute is reported with the program's output and tried once more, so a slow X server on a
-    // loaded machine does not fail the test; a program that never plots still does.
-    bool startAndWaitForFirstPlot() {
-        for (int attempt = 0; attempt < 2; attempt++) {
-            startProgram();
-            if (waitFor(dump(), 30s)) return true;
-            std::ifstream log(dir_ / "korvo.log");
-            std::cerr << "no first plot on attempt " << attempt + 1 << "; program output:\n" << log.rdbuf() << "\n";
-            stop(program_);
-        }
-        return false;
-    }
+    bool startAndWaitForFirstPlot() { return x_.startAndWaitForFirstPlot(KORVO_PROGRAM, dir_.string(), dump()); }
 
     fs::path dir_;
-    std::string display_;
-    pid_t server_ = -1, program_ = -1;
+    xsession::Session x_;
 };
 
 }  // namespace

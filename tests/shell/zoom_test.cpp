@@ -764,45 +764,19 @@ TEST_F(ZoomTest, JKeyBeepsForAPointOutsideTheBoundAndADegenerateRegion) {
 #endif
 
 #ifdef KORVO_PROGRAM
-#include <signal.h>
-#include <sys/wait.h>
-
-#include <chrono>
-#include <cstdio>
-#include <fstream>
-#include <iostream>
-#include <thread>
+#include "../e2e/xsession.h"
 
 namespace {
+
+using xsession::readPicture;
+using xsession::Rgb;
+using xsession::waitFor;
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-bool onPath(const char* tool) { return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0; }
-
 void sh(const std::string& cmd) {
     if (std::system(cmd.c_str()) != 0) ADD_FAILURE() << "failed: " << cmd;
-}
-
-// An RGB picture read through ImageMagick; empty when it cannot be read.
-struct Rgb {
-    int width = 0, height = 0;
-    std::vector<uint8_t> bytes;
-    const uint8_t* at(int x, int y) const { return &bytes[(static_cast<size_t>(y) * width + x) * 3]; }
-};
-
-Rgb readPicture(const std::string& path) {
-    Rgb r;
-    const std::string raw = path + ".rgb";
-    if (std::system(("convert '" + path + "' -depth 8 'rgb:" + raw + "' 2>/dev/null").c_str()) != 0) return r;
-    FILE* p = popen(("identify -format '%w %h' '" + path + "' 2>/dev/null").c_str(), "r");
-    if (!p) return r;
-    if (std::fscanf(p, "%d %d", &r.width, &r.height) != 2) r.width = r.height = 0;
-    pclose(p);
-    std::ifstream in(raw, std::ios::binary);
-    r.bytes.assign(std::istreambuf_iterator<char>(in), {});
-    if (r.bytes.size() != static_cast<size_t>(r.width) * r.height * 3) r = {};
-    return r;
 }
 
 bool shows(const Rgb& shot, int x, int y, const PalEntry& c) {
@@ -821,88 +795,30 @@ long differences(const Rgb& view) {
     return n;
 }
 
-bool waitFor(const fs::path& file, std::chrono::seconds limit) {
-    for (auto end = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < end;) {
-        if (fs::exists(file)) return true;
-        std::this_thread::sleep_for(50ms);
-    }
-    return false;
-}
-
 class ZoomEndToEnd : public ShellTest {
 protected:
     void SetUp() override {
-        if (!onPath("Xvfb") || !onPath("xdotool") || !onPath("convert") || !onPath("identify"))
+        if (!xsession::toolsPresent())
             GTEST_SKIP() << "Xvfb, xdotool or ImageMagick is not installed";
         ShellTest::SetUp();
         fs::create_directories(dir_ + "/runtime");
         fs::permissions(dir_ + "/runtime", fs::perms::owner_all);
         setenv("XDG_RUNTIME_DIR", (dir_ + "/runtime").c_str(), 1);
-        ASSERT_TRUE(startServer()) << "no X server could be started";
+        ASSERT_TRUE(x_.startServer()) << "no X server could be started";
     }
     void TearDown() override {
-        stop(program_);
-        stop(server_);
+        xsession::Session::stop(x_.program);
+        xsession::Session::stop(x_.server);
         if (!dir_.empty()) ShellTest::TearDown();
     }
-    bool startServer() {
-        int fds[2];
-        if (pipe(fds) != 0) return false;
-        server_ = fork();
-        if (server_ == 0) {
-            close(fds[0]);
-            if (!freopen("/dev/null", "w", stdout) || !freopen("/dev/null", "w", stderr)) _exit(126);
-            const std::string fd = std::to_string(fds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-                   static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        char buf[16] = {};
-        const ssize_t n = read(fds[0], buf, sizeof buf - 1);
-        close(fds[0]);
-        if (server_ < 0 || n <= 0) return false;
-        buf[strcspn(buf, "\n")] = 0;
-        setenv("DISPLAY", (std::string(":") + buf).c_str(), 1);
-        return true;
-    }
-    void startProgram() {
-        program_ = fork();
-        if (program_ == 0) {
-            setenv("KORVO_VIEW_DUMP", dump().c_str(), 1);
-            setenv("QT_QPA_PLATFORM", "xcb", 1);
-            const std::string log = dir_ + "/korvo.log";
-            if (!freopen(log.c_str(), "w", stdout) || !freopen(log.c_str(), "a", stderr)) _exit(126);
-            execl(KORVO_PROGRAM, "korvo", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        ASSERT_GT(program_, 0);
-    }
-    static void stop(pid_t& pid) {
-        if (pid <= 0) return;
-        kill(pid, SIGTERM);
-        waitpid(pid, nullptr, 0);
-        pid = -1;
-    }
     std::string dump() const { return dir_ + "/view.png"; }
-    // The program's first plot; a start that shows nothing within half a minute is reported with
-    // the program's output and tried once more (a slow X server on a loaded machine).
-    bool startAndWaitForFirstPlot() {
-        for (int attempt = 0; attempt < 2; attempt++) {
-            startProgram();
-            if (waitFor(dump(), 30s)) return true;
-            std::ifstream log(dir_ + "/korvo.log");
-            std::cerr << "no first plot on attempt " << attempt + 1 << "; program output:\n" << log.rdbuf() << "\n";
-            stop(program_);
-        }
-        return false;
-    }
+    bool startAndWaitForFirstPlot() { return x_.startAndWaitForFirstPlot(KORVO_PROGRAM, dir_, dump()); }
     Rgb screen() {
         const std::string shot = dir_ + "/shot.png";
         sh("import -window root '" + shot + "' 2>/dev/null");
         return readPicture(shot);
     }
-    pid_t server_ = -1, program_ = -1;
+    xsession::Session x_;
 };
 
 TEST_F(ZoomEndToEnd, ZoomInTheRealWindowPlotsTheBoxedRegion) {

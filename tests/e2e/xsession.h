@@ -1,0 +1,133 @@
+// What the window tests share: a private Xvfb, the real program started on it with a view dump,
+// and pictures read back through ImageMagick.
+#pragma once
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace xsession {
+
+using namespace std::chrono_literals;
+
+inline bool onPath(const char* tool) {
+    return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// Xvfb, xdotool and ImageMagick, which every window test needs.
+inline bool toolsPresent() { return onPath("Xvfb") && onPath("xdotool") && onPath("convert") && onPath("identify"); }
+
+inline bool waitFor(const std::filesystem::path& file, std::chrono::seconds limit) {
+    for (auto end = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < end;) {
+        if (std::filesystem::exists(file)) return true;
+        std::this_thread::sleep_for(50ms);
+    }
+    return false;
+}
+
+// An RGB picture read through ImageMagick; empty when it cannot be read.
+struct Rgb {
+    int width = 0, height = 0;
+    std::vector<uint8_t> bytes;
+    const uint8_t* at(int x, int y) const { return &bytes[(static_cast<size_t>(y) * width + x) * 3]; }
+};
+
+inline Rgb readPicture(const std::string& path) {
+    Rgb r;
+    const std::string raw = path + ".rgb";
+    if (std::system(("convert '" + path + "' -depth 8 'rgb:" + raw + "' 2>/dev/null").c_str()) != 0) return r;
+    FILE* p = popen(("identify -format '%w %h' '" + path + "' 2>/dev/null").c_str(), "r");
+    if (!p) return r;
+    if (std::fscanf(p, "%d %d", &r.width, &r.height) != 2) r.width = r.height = 0;
+    pclose(p);
+    std::ifstream in(raw, std::ios::binary);
+    r.bytes.assign(std::istreambuf_iterator<char>(in), {});
+    if (r.bytes.size() != static_cast<size_t>(r.width) * r.height * 3) r = {};
+    return r;
+}
+
+// One X server and the program on it; both are stopped when the session ends.
+class Session {
+public:
+    ~Session() {
+        stop(program);
+        stop(server);
+    }
+
+    // Xvfb picks a free display and writes its number to the pipe; DISPLAY is set to it.
+    bool startServer() {
+        int fds[2];
+        if (pipe(fds) != 0) return false;
+        server = fork();
+        if (server == 0) {
+            close(fds[0]);
+            if (!freopen("/dev/null", "w", stdout) || !freopen("/dev/null", "w", stderr)) _exit(126);
+            const std::string fd = std::to_string(fds[1]);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+                   static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        char buf[16] = {};
+        const ssize_t n = read(fds[0], buf, sizeof buf - 1);
+        close(fds[0]);
+        if (server < 0 || n <= 0) return false;
+        buf[strcspn(buf, "\n")] = 0;
+        display = std::string(":").append(buf);
+        setenv("DISPLAY", display.c_str(), 1);
+        return true;
+    }
+
+    // The program in folder dir, writing its view to dump after each plot and its output to
+    // dir/korvo.log.
+    bool startProgram(const std::string& program, const std::string& dir, const std::string& dump) {
+        this->program = fork();
+        if (this->program == 0) {
+            if (chdir(dir.c_str()) != 0) _exit(126);
+            setenv("KORVO_VIEW_DUMP", dump.c_str(), 1);
+            setenv("QT_QPA_PLATFORM", "xcb", 1);
+            const std::string log = dir + "/korvo.log";
+            if (!freopen(log.c_str(), "w", stdout) || !freopen(log.c_str(), "a", stderr)) _exit(126);
+            execl(program.c_str(), "korvo", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        return this->program > 0;
+    }
+
+    // Starts the program and waits for its first plot. A start that shows nothing within half a
+    // minute is reported with the program's output and tried once more, so a slow X server on a
+    // loaded machine does not fail the test; a program that never plots still does.
+    bool startAndWaitForFirstPlot(const std::string& program, const std::string& dir, const std::string& dump) {
+        for (int attempt = 0; attempt < 2; attempt++) {
+            if (startProgram(program, dir, dump) && waitFor(dump, 30s)) return true;
+            std::ifstream log(dir + "/korvo.log");
+            std::cerr << "no first plot on attempt " << attempt + 1 << "; program output:\n" << log.rdbuf() << "\n";
+            stop(this->program);
+        }
+        return false;
+    }
+
+    static void stop(pid_t& pid) {
+        if (pid <= 0) return;
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+        pid = -1;
+    }
+
+    pid_t server = -1, program = -1;
+    std::string display;
+};
+
+}  // namespace xsession
