@@ -52,11 +52,13 @@ bool wholeNumber(const char* text, int lo, int hi, int& out) {
     return true;
 }
 
-// Why a load failed, as the program's Load command words it.
+// Why a load failed, as the program's Load command words it, with the reason when there is one.
 std::string loadFailure() {
-    if (fileErrorMark() == kMarkNotFound) return "Can't locate file.";
-    if (fileErrorMark() == kMarkNotLoadable) return "Can't load this file.";
-    return std::string("I/O Error: ") + fileErrorDetail();
+    std::string text = fileErrorMark() == kMarkNotFound      ? "Can't locate file."
+                       : fileErrorMark() == kMarkNotLoadable ? "Can't load this file."
+                                                             : std::string("I/O Error: ") + fileErrorDetail();
+    const std::string reason = fileErrorReason();
+    return reason.empty() ? text : text + " (" + reason + ")";
 }
 
 // Progress on stderr: the time the plot has taken, at most every quarter second. The pump
@@ -245,7 +247,9 @@ int render(const RenderOptions& opt) {
     if (opt.output) {
         newPlot(opt.progress);
         if (!writePicture(opt)) {
-            fprintf(stderr, "korvo-render: cannot write %s: I/O Error: %s\n", opt.output, fileErrorDetail());
+            const std::string reason = fileErrorReason();
+            fprintf(stderr, "korvo-render: cannot write %s: I/O Error: %s%s\n", opt.output, fileErrorDetail(),
+                    reason.empty() ? "" : (" (" + reason + ")").c_str());
             return kRenderNotWritten;
         }
     }

@@ -10,6 +10,7 @@ int errcode = 0;
 int errmark = kMarkNone;
 std::string errname;
 std::string errtext;
+std::string errfile, errreason;
 
 }  // namespace
 
@@ -17,6 +18,8 @@ void setFileError(int code, int mark) {
     errcode = code;
     errmark = mark;
     errtext = fileErrorText(code);
+    errfile.clear();
+    errreason.clear();
 }
 
 void setFileErrorName(const std::string& path) {
@@ -24,6 +27,13 @@ void setFileErrorName(const std::string& path) {
     errmark = kMarkNotFound;
     errname = path;
     errtext = path;
+    errfile.clear();
+    errreason.clear();
+}
+
+void setFileReason(const std::string& file, const std::string& reason) {
+    errfile = file;
+    errreason = reason;
 }
 
 int fileErrorCode() { return errcode; }
@@ -38,9 +48,23 @@ std::string fileErrorText(int code) {
     return buf;
 }
 
+std::string fileErrorReason() {
+    if (errreason.empty()) return "";
+    return errfile.empty() ? errreason : errfile + ": " + errreason;
+}
+
+std::string withFileErrorReason(const char* text) {
+    std::string out = text;
+    std::string reason = fileErrorReason();
+    if (!reason.empty()) out += "\n" + reason;
+    return out;
+}
+
 void clearFileError() {
     errcode = 0;
     errmark = kMarkNone;
     errname.clear();
     errtext.clear();
+    errfile.clear();
+    errreason.clear();
 }

@@ -9,7 +9,8 @@
 // ---- Failure detail ----------------------------------------------------------------------
 // Operations return 1 for success and 0 for failure and leave here what went wrong: a
 // numeric code, a file name (kErrFileName) or the interlace refusal (kErrInterlace), and a
-// mark the Load command chooses its message by.
+// mark the Load command chooses its message by. Beside the code a failure may leave the file
+// it concerns and the reason in plain words, which messages show on a second line.
 constexpr int kErrFileName = -1;
 constexpr int kErrInterlace = -2;
 enum FileMark { kMarkNone = 0, kMarkNotLoadable = 1, kMarkNotFound = 2, kMarkNoMemory = 3 };
@@ -20,6 +21,10 @@ int fileErrorMark();
 const char* fileErrorDetail();
 // The text of a code (the one place codes become text); kErrFileName gives "".
 std::string fileErrorText(int code);
+// "file: reason" for the second line of a message; "" when the failure left no reason.
+std::string fileErrorReason();
+// text, with "\n" and fileErrorReason() after it when there is a reason.
+std::string withFileErrorReason(const char* text);
 void clearFileError();
 
 // ---- Names -------------------------------------------------------------------------------

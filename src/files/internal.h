@@ -14,7 +14,11 @@ constexpr int kStrPlaneName = 3301;  // + julia - 10 for julia 10..13
 constexpr int kStrMapName = 3310;    // + limitflag 0..8
 constexpr int kStrDocName = 3320;
 
+// Sets the code and mark and forgets any earlier reason.
 void setFileError(int code, int mark = kMarkNone);
+// The file and the plain-words reason of the failure just set (after setFileError or
+// setFileErrorName), e.g. a reader's "the file ends after 3127 of 9216 bytes" or strerror(errno).
+void setFileReason(const std::string& file, const std::string& reason);
 // The detail becomes the file name (the "Can't locate file." case).
 void setFileErrorName(const std::string& path);
 

@@ -11,7 +11,7 @@
 void diskError() {
     beep();
     std::string caption = std::string("I/O Error: ") + fileErrorDetail();
-    messageBox("Problem with disk read/write.", caption.c_str(), kBoxOk, kIconWarning);
+    messageBox(withFileErrorReason("Problem with disk read/write.").c_str(), caption.c_str(), kBoxOk, kIconWarning);
 }
 
 void autoSaveFigure() {

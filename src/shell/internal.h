@@ -11,7 +11,8 @@ void autoSaveTick();
 // Writes the figure with its picture to the auto-save file (and the backup when Backup is
 // on); a failure beeps and shows the disk message.
 void autoSaveFigure();
-// "Problem with disk read/write." with the caption "I/O Error: " and the detail, after a beep.
+// "Problem with disk read/write." with the caption "I/O Error: " and the detail, after a beep;
+// the failure's file and reason, when it left them, on a second line.
 void diskError();
 // The fixed-file keys: "S" and "F" write, "Q" and "R" read back.
 void quickSave(bool dataOnly);

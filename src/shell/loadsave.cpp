@@ -105,13 +105,14 @@ void loadFailed() {
     const int mark = fileErrorMark();
     if (mark == kMarkNotLoadable && lastfilecommand == 101) {
         beep();
-        messageBox("Can't load this file.", "Load Function/Palettes", kBoxOk, kIconWarning);
+        messageBox(withFileErrorReason("Can't load this file.").c_str(), "Load Function/Palettes", kBoxOk,
+                   kIconWarning);
     } else if (mark == kMarkNoMemory) {
         beep();
-        messageBox("Can't load function.", "Not enough memory.", kBoxOk, kIconWarning);
+        messageBox(withFileErrorReason("Can't load function.").c_str(), "Not enough memory.", kBoxOk, kIconWarning);
     } else if (mark == kMarkNotFound) {
         beep();
-        messageBox("Can't locate file.", fileErrorDetail(), kBoxOk, kIconWarning);
+        messageBox(withFileErrorReason("Can't locate file.").c_str(), fileErrorDetail(), kBoxOk, kIconWarning);
     } else {
         diskError();
     }
