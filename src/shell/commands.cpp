@@ -13,15 +13,15 @@ namespace {
 // The Map items and the limitflag value each selects.
 int mapValue(int id) {
     switch (id) {
-    case 116: return 0;
-    case 117: return 1;
-    case 118: return 2;
-    case 114: return 3;
-    case 115: return 4;
-    case 207: return 5;
-    case 215: return 6;
-    case 216: return 7;
-    case 253: return 8;
+    case kCmdMapSum: return 0;
+    case kCmdMapGreater: return 1;
+    case kCmdMapAbs: return 2;
+    case kCmdMapReal: return 3;
+    case kCmdMapImag: return 4;
+    case kCmdMapLess: return 5;
+    case kCmdMapAbsReal: return 6;
+    case kCmdMapAbsImag: return 7;
+    case kCmdMapAbsSum: return 8;
     default: return -1;
     }
 }
@@ -70,10 +70,10 @@ void binary() {
 void externalInternal() {
     int& p = fig.preflag;
     if (p > 2) {
-        menuRelabel(205, "Ex&ternal");
+        menuRelabel(kCmdExternal, "Ex&ternal");
         p = p == 5 ? 0 : p - 2;
     } else {
-        menuRelabel(205, "In&ternal");
+        menuRelabel(kCmdExternal, "In&ternal");
         p = p == 0 ? 5 : p + 2;
     }
 }
@@ -122,7 +122,7 @@ void setSymmetry(int s) {
 }
 
 void aspectCommand(int id) {
-    if (id == 143) {
+    if (id == kCmdAspect43) {
         if (aspect == 1) {
             aspect = 0;
         } else {
@@ -174,7 +174,7 @@ void newWindowCommand() {
         beep();
         return;
     }
-    menuGrey(282, true);  // the undo file belongs to the previous window
+    menuGrey(kCmdUndo, true);  // the undo file belongs to the previous window
     changed = 0;
     figurenumber = 0;
     for (int n = 0; n < 4; ++n) resetfigure(n);
@@ -185,7 +185,7 @@ void newWindowCommand() {
 }
 
 void exHandleCommand() {
-    toggleOption(260, exhandle);
+    toggleOption(kCmdExHandle, exhandle);
     if (exhandle)
         fpArmFull();
     else
@@ -196,84 +196,88 @@ void exHandleCommand() {
 
 int doCommand(int id) {
     switch (id) {
-    case 100: plotSequence(kPlotNew); break;
-    case 105: zoomCommand(); break;
-    case 104: cmdParameters(); break;
-    case 218: cmdFormula(); break;
-    case 107: cmdAbout(); break;
-    case 213: cmdPalette(); break;
-    case 119: cmdBiomorph(); break;
-    case 127: cmdInvert(); break;
-    case 129: cmdLevel(); break;
-    case 132: cmdContPotential(); break;
-    case 202: cmdDecomposition(); break;
-    case 220: cmdTesseral(); break;
-    case 101: loadCommand(); break;
-    case 102: saveCommand(); break;
-    case 282: undoCommand(); break;
-    case 185: printFunctionData(); break;
-    case 276: case 278: case 279: case 280: case 281: recentCommand(recentSlot(id)); break;
-    case 273: resetRanges(figurenumber); break;
-    case 187: resetFigureCommand(); break;
-    case 133: showPicture(); break;
-    case 108: plotSequence(kPlotContinue); break;
-    case 106: exitCommand(); break;
-    case 295: sizeCommand(640); break;
-    case 296: sizeCommand(800); break;
-    case 297: sizeCommand(1024); break;
-    case 109: setType(10); break;
-    case 110: setType(12); break;
-    case 111: setType(11); break;
-    case 113: setType(13); break;
-    case 114: case 115: case 116: case 117: case 118: case 207: case 215: case 216: case 253:
+    case kCmdNewPlot: plotSequence(kPlotNew); break;
+    case kCmdZoom: zoomCommand(); break;
+    case kCmdParameters: cmdParameters(); break;
+    case kCmdFormula: cmdFormula(); break;
+    case kCmdAbout: cmdAbout(); break;
+    case kCmdPalette: cmdPalette(); break;
+    case kCmdBiomorph: cmdBiomorph(); break;
+    case kCmdInvert: cmdInvert(); break;
+    case kCmdLevel: cmdLevel(); break;
+    case kCmdContPotential: cmdContPotential(); break;
+    case kCmdDecomposition: cmdDecomposition(); break;
+    case kCmdTesseral: cmdTesseral(); break;
+    case kCmdLoad: loadCommand(); break;
+    case kCmdSave: saveCommand(); break;
+    case kCmdUndo: undoCommand(); break;
+    case kCmdPrintData: printFunctionData(); break;
+    case kCmdRecent1: case kCmdRecent2: case kCmdRecent3: case kCmdRecent4: case kCmdRecent5:
+        recentCommand(recentSlot(id));
+        break;
+    case kCmdResetRanges: resetRanges(figurenumber); break;
+    case kCmdResetFigure: resetFigureCommand(); break;
+    case kCmdShowPicture: showPicture(); break;
+    case kCmdContinue: plotSequence(kPlotContinue); break;
+    case kCmdExit: exitCommand(); break;
+    case kCmdSize640: sizeCommand(640); break;
+    case kCmdSize800: sizeCommand(800); break;
+    case kCmdSize1024: sizeCommand(1024); break;
+    case kCmdMandelbrot0: setType(10); break;
+    case kCmdMandelbrotP: setType(12); break;
+    case kCmdJulia: setType(11); break;
+    case kCmdJuliaTower: setType(13); break;
+    case kCmdMapReal: case kCmdMapImag: case kCmdMapSum: case kCmdMapGreater: case kCmdMapAbs:
+    case kCmdMapLess: case kCmdMapAbsReal: case kCmdMapAbsImag: case kCmdMapAbsSum:
         setMap(id);
         break;
-    case 123: renormalize(); break;
-    case 121: setLevel(1); break;
-    case 140: setLevel(2); break;
-    case 193: setLevel(3); break;
-    case 139: setLevel(0); break;
-    case 124: binary(); break;
-    case 205: externalInternal(); break;
-    case 125: toggleOption(125, fig.phflag); break;
-    case 246: setSymmetry(1); break;
-    case 247: setSymmetry(2); break;
-    case 265: setSymmetry(3); break;
-    case 284: fastMode(1); break;
-    case 287: fastMode(4); break;
-    case 217:
+    case kCmdRenormalize: renormalize(); break;
+    case kCmdLogMap: setLevel(1); break;
+    case kCmdSmallLog: setLevel(2); break;
+    case kCmdIndexedLog: setLevel(3); break;
+    case kCmdLevelOff: setLevel(0); break;
+    case kCmdBinary: binary(); break;
+    case kCmdExternal: externalInternal(); break;
+    case kCmdPhoenix: toggleOption(kCmdPhoenix, fig.phflag); break;
+    case kCmdSymHorizontal: setSymmetry(1); break;
+    case kCmdSymVertical: setSymmetry(2); break;
+    case kCmdSymXY: setSymmetry(3); break;
+    case kCmdFastMandelbrot: fastMode(1); break;
+    case kCmdFastBiomorph: fastMode(4); break;
+    case kCmdSolidGuessing:
         fig.solidflag = fig.solidflag == 1 ? 0 : 1;
         fig.continueflag = 0;
         refreshMenus();
         break;
-    case 240: toggleOption(240, fig.sliceflag); break;
-    case 128:
+    case kCmdSlice: toggleOption(kCmdSlice, fig.sliceflag); break;
+    case kCmdEscape:
         if (fig.colorflag || fig.addflag || fig.multflag || fig.angleflag) {
             fig.colorflag = fig.addflag = fig.multflag = fig.angleflag = 0;
             refreshMenus();
         }
         break;
-    case 122: toggleOption(122, fig.setflag); break;
-    case 245: toggleOption(245, fig.gradflag); break;
-    case 143: case 274: aspectCommand(id); break;
-    case 141: toggleOption(141, autosave); break;
-    case 142: toggleOption(142, backupflag); break;
-    case 144: toggleOption(144, warnflag); break;
-    case 219: toggleOption(219, alertflag); break;
-    case 260: exHandleCommand(); break;
-    case 299: newWindowCommand(); break;
-    case 300:
+    case kCmdSetOnly: toggleOption(kCmdSetOnly, fig.setflag); break;
+    case kCmdGraded: toggleOption(kCmdGraded, fig.gradflag); break;
+    case kCmdAspect43: case kCmdAspect11: aspectCommand(id); break;
+    case kCmdAutoSave: toggleOption(kCmdAutoSave, autosave); break;
+    case kCmdBackup: toggleOption(kCmdBackup, backupflag); break;
+    case kCmdWarn: toggleOption(kCmdWarn, warnflag); break;
+    case kCmdAlert: toggleOption(kCmdAlert, alertflag); break;
+    case kCmdExHandle: exHandleCommand(); break;
+    case kCmdNewWindow: newWindowCommand(); break;
+    case kCmdCloseWindow:
         closeWindow();
         changed = 0;
         break;
-    case 244: showHelp(750); break;
-    case 206: showHelp(0); break;
-    case 326: showHelp(771); break;
-    case 328: showHelp(773); break;
-    case 242: showHelp(674); break;
+    case kCmdGettingStarted: showHelp(750); break;
+    case kCmdHelpIndex: showHelp(0); break;
+    case kCmdHotKeys: showHelp(771); break;
+    case kCmdFormulaHelp: showHelp(773); break;
+    case kCmdBibliography: showHelp(674); break;
     default:
-        if (id >= kWindowItem && id < kWindowItem + kMaxWindows) {
-            if (id - kWindowItem != curwindow && id - kWindowItem < numwindows) switchWindow(id - kWindowItem);
+        if (id >= kCmdWindow1 && id < kCmdWindow1 + kMaxWindows) {
+            const int n = id - kCmdWindow1;
+            if (n != curwindow && n < numwindows) switchWindow(n);
             break;
         }
         return 0;

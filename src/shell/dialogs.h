@@ -7,16 +7,17 @@
 #include "platform/platform.h"
 
 // ---- Commands (one per menu item) ------------------------------------------------------
-void cmdParameters();      // 104: the Parameters dialog, then a new or continued plot
-void cmdFormula();         // 218: the Formula/Type dialog
-void cmdBiomorph();        // 119
-void cmdInvert();          // 127
-void cmdLevel();           // 129
-void cmdContPotential();   // 132
-void cmdDecomposition();   // 202
-void cmdTesseral();        // 220
-void cmdAbout();           // 107
-void cmdPalette();         // 213: opens the palette editor, or activates it when open
+// Each runs the menu command of the same name (kCmdParameters, kCmdFormula, ...).
+void cmdParameters();  // the Parameters dialog, then a new or continued plot
+void cmdFormula();     // the Formula/Type dialog
+void cmdBiomorph();
+void cmdInvert();
+void cmdLevel();
+void cmdContPotential();
+void cmdDecomposition();
+void cmdTesseral();
+void cmdAbout();
+void cmdPalette();     // opens the palette editor, or activates it when open
 
 // ---- The dialogs alone -----------------------------------------------------------------
 // Parameters: 0 nothing to plot, 1 plot anew (Okay), 2 continue the interrupted plot.

@@ -273,6 +273,6 @@ void cmdParameters() {
         viewUpdate(0, 0, picwidth, picheight);
     }
     plotSequence(kPlotContinue);
-    menuGrey(105, fig.regionmode || fig.code1 == 4 || fig.code1 == 5);
-    menuGrey(108, fig.continueflag != 1);
+    menuGrey(kCmdZoom, fig.regionmode || fig.code1 == 4 || fig.code1 == 5);
+    menuGrey(kCmdContinue, fig.continueflag != 1);
 }

@@ -103,7 +103,7 @@ std::string figureFileToLoad(const std::string& chosen) {
 
 void loadFailed() {
     const int mark = fileErrorMark();
-    if (mark == kMarkNotLoadable && lastfilecommand == 101) {
+    if (mark == kMarkNotLoadable && lastfilecommand == kCmdLoad) {
         beep();
         messageBox(withFileErrorReason("Can't load this file.").c_str(), "Load Function/Palettes", kBoxOk,
                    kIconWarning);
@@ -174,14 +174,14 @@ void showLoaded(bool paletteFile, bool paletteFromBmp) {
 }
 
 void loadCommand() {
-    startCommand(101);
+    startCommand(kCmdLoad);
     if (changed && warnflag) {
         if (askSaveChanges() == kAnswerCancel) {
             clearKind();
             return;
         }
         // A save inside the question ran as its own command.
-        startCommand(101);
+        startCommand(kCmdLoad);
     } else {
         changed = 0;
     }
@@ -217,7 +217,7 @@ void loadCommand() {
             return;
         }
         opened = true;
-        menuGrey(kUndoItem, true);
+        menuGrey(kCmdUndo, true);
     }
 
     int ok = 0;
@@ -249,7 +249,7 @@ void loadCommand() {
 }
 
 SaveResult saveCommand(bool withBackup) {
-    startCommand(102);
+    startCommand(kCmdSave);
     char path[260];
     setText(path, plotname);
     int index = savefilterindex - 1;

@@ -7,7 +7,7 @@
 #include "platform/platform.h"
 
 // ---- State -----------------------------------------------------------------------------------
-// 101 while Load runs, 102 while Save runs.
+// kCmdLoad while Load runs, kCmdSave while Save runs.
 extern int lastfilecommand;
 // The filter last chosen, 1-based in the long Load list and in the Save list.
 extern int loadfilterindex, savefilterindex;
@@ -33,9 +33,9 @@ extern const FileFilter kSaveFilters[4];
 constexpr int kLoadShortFirst = 2;  // the short list starts at this entry of the long one
 
 // ---- Commands ---------------------------------------------------------------------------------
-// Load (101): asks about a changed figure, runs the chooser, reads the chosen kind.
+// Load (kCmdLoad): asks about a changed figure, runs the chooser, reads the chosen kind.
 void loadCommand();
-// Save (102) with the backup after it. The result tells the save-changes question what
+// Save (kCmdSave) with the backup after it. The result tells the save-changes question what
 // happened.
 enum SaveResult { kSaveCancelled = 0, kSaveDone = 1, kSaveFailed = 2 };
 SaveResult saveCommand(bool withBackup = true);
@@ -45,7 +45,7 @@ int askSaveChanges();
 // The undo file with the current kind flags; on success undoname = plotname and "&Undo" is
 // enabled. 1 on success; a failure is silent.
 int writeUndo();
-// Undo (282): the undo file back into the current drawing window.
+// Undo (kCmdUndo): the undo file back into the current drawing window.
 void undoCommand();
 // The backup file; a failure beeps and shows the disk message. 1 on success.
 int writeBackupFile();
@@ -53,7 +53,7 @@ int writeBackupFile();
 void recentCommand(int slot);
 // The recent slot (1..5) a menu command opens, 0 for other commands.
 int recentSlot(int id);
-// Print Function Data (185): the report of the current drawing window's figures on the
+// Print Function Data (kCmdPrintData): the report of the current drawing window's figures on the
 // printer; without a printer the report can be written to a PDF file. 1 when it ran to its end.
 int printFunctionData();
 

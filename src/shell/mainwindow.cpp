@@ -88,7 +88,7 @@ void commandInHelpMode(int id) {
         statusHide();
         showHelp(topic);
         cursorSet(kCursorArrow);
-    } else if (id == 206) {
+    } else if (id == kCmdHelpIndex) {
         doCommand(id);
     }
 }

@@ -120,7 +120,7 @@ void plotSequence(int kind) {
         autosave = 1;
     }
     menuAttach(true);
-    menuGrey(108, fig.continueflag != 1);
+    menuGrey(kCmdContinue, fig.continueflag != 1);
 
     cursorSet(kCursorArrow);
     statusUnhide();

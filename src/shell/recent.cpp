@@ -9,11 +9,11 @@
 
 int recentSlot(int id) {
     switch (id) {
-    case 276: return 1;
-    case 278: return 2;
-    case 279: return 3;
-    case 280: return 4;
-    case 281: return 5;
+    case kCmdRecent1: return 1;
+    case kCmdRecent2: return 2;
+    case kCmdRecent3: return 3;
+    case kCmdRecent4: return 4;
+    case kCmdRecent5: return 5;
     default: return 0;
     }
 }
@@ -25,7 +25,7 @@ void recentCommand(int slot) {
         beep();
         return;
     }
-    menuGrey(kUndoItem, true);
+    menuGrey(kCmdUndo, true);
     cursorSet(kCursorWait);
     // Pushing the name moves the slots, so the name is taken out first; the whole slot is
     // read even when the start-file buffer is shorter.

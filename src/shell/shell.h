@@ -5,6 +5,7 @@
 #include <atomic>
 
 #include "platform/platform.h"
+#include "resources/commands.h"
 
 // ---- Shell state ---------------------------------------------------------------------------
 // Options not kept in the settings file (warnflag, alertflag, backupflag and autosave live

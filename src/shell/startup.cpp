@@ -171,7 +171,7 @@ int shellStart(const char* cmdline, int show) {
     realisePalette(0);
     runDriver(false);
     menuAttach(true);
-    menuGrey(108, fig.continueflag != 1);
+    menuGrey(kCmdContinue, fig.continueflag != 1);
     return 1;
 }
 

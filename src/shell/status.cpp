@@ -4,6 +4,7 @@
 
 #include "resources/strings.h"
 #include "shell/shell.h"
+#include "surfaces/surfaces.h"
 
 namespace {
 
@@ -12,17 +13,24 @@ struct Pair {
 };
 
 const Pair kHelpContexts[] = {
-    {100, 608}, {101, 609}, {102, 610}, {104, 604}, {105, 636}, {106, 613}, {107, 614},
-    {109, 617}, {110, 618}, {111, 619}, {113, 620}, {114, 630}, {115, 631}, {116, 632},
-    {117, 633}, {118, 635}, {119, 637}, {121, 652}, {122, 639}, {123, 641}, {124, 642},
-    {125, 653}, {127, 622}, {128, 643}, {129, 644}, {132, 623}, {133, 611}, {139, 652},
-    {140, 652}, {141, 655}, {142, 656}, {143, 626}, {144, 627}, {185, 679}, {187, 680},
-    {193, 652}, {202, 642}, {205, 642}, {207, 634}, {213, 688}, {215, 689}, {216, 690},
-    {217, 691}, {218, 693}, {219, 694}, {220, 695}, {240, 698}, {242, 674}, {244, 750},
-    {245, 751}, {246, 752}, {247, 752}, {253, 755}, {260, 756}, {265, 752}, {273, 680},
-    {274, 626}, {276, 762}, {278, 762}, {279, 762}, {280, 762}, {281, 762}, {282, 761},
-    {284, 763}, {287, 763}, {295, 767}, {296, 767}, {297, 767}, {299, 769}, {300, 770},
-    {326, 771}, {328, 773},
+    {kCmdNewPlot, 608}, {kCmdLoad, 609}, {kCmdSave, 610}, {kCmdParameters, 604}, {kCmdZoom, 636},
+    {kCmdExit, 613}, {kCmdAbout, 614}, {kCmdMandelbrot0, 617}, {kCmdMandelbrotP, 618},
+    {kCmdJulia, 619}, {kCmdJuliaTower, 620}, {kCmdMapReal, 630}, {kCmdMapImag, 631},
+    {kCmdMapSum, 632}, {kCmdMapGreater, 633}, {kCmdMapAbs, 635}, {kCmdBiomorph, 637},
+    {kCmdLogMap, 652}, {kCmdSetOnly, 639}, {kCmdRenormalize, 641}, {kCmdBinary, 642},
+    {kCmdPhoenix, 653}, {kCmdInvert, 622}, {kCmdEscape, 643}, {kCmdLevel, 644},
+    {kCmdContPotential, 623}, {kCmdShowPicture, 611}, {kCmdLevelOff, 652}, {kCmdSmallLog, 652},
+    {kCmdAutoSave, 655}, {kCmdBackup, 656}, {kCmdAspect43, 626}, {kCmdWarn, 627},
+    {kCmdPrintData, 679}, {kCmdResetFigure, 680}, {kCmdIndexedLog, 652}, {kCmdDecomposition, 642},
+    {kCmdExternal, 642}, {kCmdMapLess, 634}, {kCmdPalette, 688}, {kCmdMapAbsReal, 689},
+    {kCmdMapAbsImag, 690}, {kCmdSolidGuessing, 691}, {kCmdFormula, 693}, {kCmdAlert, 694},
+    {kCmdTesseral, 695}, {kCmdSlice, 698}, {kCmdBibliography, 674}, {kCmdGettingStarted, 750},
+    {kCmdGraded, 751}, {kCmdSymHorizontal, 752}, {kCmdSymVertical, 752}, {kCmdMapAbsSum, 755},
+    {kCmdExHandle, 756}, {kCmdSymXY, 752}, {kCmdResetRanges, 680}, {kCmdAspect11, 626},
+    {kCmdRecent1, 762}, {kCmdRecent2, 762}, {kCmdRecent3, 762}, {kCmdRecent4, 762},
+    {kCmdRecent5, 762}, {kCmdUndo, 761}, {kCmdFastMandelbrot, 763}, {kCmdFastBiomorph, 763},
+    {kCmdSize640, 767}, {kCmdSize800, 767}, {kCmdSize1024, 767}, {kCmdNewWindow, 769},
+    {kCmdCloseWindow, 770}, {kCmdHotKeys, 771}, {kCmdFormulaHelp, 773},
 };
 
 // System commands and their help topics.
@@ -37,8 +45,10 @@ int lookup(const Pair (&table)[N], int id) {
 }
 
 // Popups known to the status line (their ids are their text ids).
-const int kPopups[] = {146, 147, 196, 239, 298, 148, 149, 339, 340, 155,
-                       203, 249, 256, 288, 151, 261, 283, 321, 152};
+const int kPopups[] = {kPopupSystem, kPopupProject, kPopupReset,    kPopupEdit,  kPopupSize,
+                       kPopupType,   kPopupMap,     kPopupBreak,    kPopupRender, kPopupLevel,
+                       kPopupDecomp, kPopupPixel,   kPopupSymmetry, kPopupFast,  kPopupColor,
+                       kPopupAuto,   kPopupAspect,  kPopupWindow,   kPopupHelp};
 
 }  // namespace
 
@@ -71,7 +81,7 @@ void statusUnhide() {
 }
 
 int helpContext(int id) {
-    if (id >= 301 && id <= 320) return 768;
+    if (id >= kCmdWindow1 && id < kCmdWindow1 + kMaxWindows) return 768;
     return lookup(kHelpContexts, id);
 }
 

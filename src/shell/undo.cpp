@@ -31,7 +31,7 @@ int writeUndo() {
     opt.dataonly = filekind.dataonly;
     if (!saveParameterFile(housekeepingPath(kUndoFile).c_str(), opt)) return 0;
     setText(undoname, plotname);
-    menuGrey(kUndoItem, false);
+    menuGrey(kCmdUndo, false);
     return 1;
 }
 
@@ -46,7 +46,7 @@ void undoCommand() {
         diskError();
     }
     cursorSet(kCursorArrow);
-    menuGrey(kUndoItem, true);
+    menuGrey(kCmdUndo, true);
 }
 
 int writeBackupFile() {

@@ -11,9 +11,6 @@
 
 namespace {
 
-constexpr int kUndoItem = 282;
-constexpr int kContinueItem = 108;
-
 // Corners and constants must stay strictly inside this bound (and be numbers at all).
 bool inBounds(double v) { return v > -1000 && v < 1000; }
 
@@ -33,7 +30,7 @@ void writeUndo() {
     }
     if (!ok) return;
     setText(undoname, plotname);
-    menuGrey(kUndoItem, false);
+    menuGrey(kCmdUndo, false);
 }
 
 // The picture is shown from (0, 0) with the scroll bars at 0 and held there.
@@ -268,7 +265,7 @@ void juliaPreviewKey() {
     selecting = 0;
     menuAttach(true);
     // A preview replaced the figure's resume point: the figure cannot be continued.
-    if (previewed) menuGrey(kContinueItem, true);
+    if (previewed) menuGrey(kCmdContinue, true);
     statusUnhide();
     if (outside) beep();
 }

@@ -37,7 +37,7 @@ int pickPoint();
 // (cx, cy), truncated to whole pixels.
 void boxOutline(const BoxRect& r, double cx, double cy, int angle, OutlineLine out[4]);
 
-// Zoom In/Out (command 105): undo file, box, new region, new plot.
+// Zoom In/Out (kCmdZoom): undo file, box, new region, new plot.
 void zoomCommand();
 // "Z": the box and the new region, without plotting and without the undo file.
 void zoomKey();

@@ -6,15 +6,13 @@
 
 #include "figure/figure.h"
 #include "platform/platform.h"
+#include "resources/commands.h"
 
 constexpr int kMaxWindows = 20;
 constexpr int kColumns = 6400;        // entries of each column table
 constexpr int kTitleSize = 260;
 constexpr int kThumbWidth = 96, kThumbHeight = 72;
 constexpr uint8_t kClearByte = 10;    // picture byte of palette colour 0
-constexpr int kWindowPopup = 321;     // the Window menu
-constexpr int kWindowItem = 301;      // menu item of drawing window 0; window n has 301 + n
-constexpr int kNewWindowItem = 299, kCloseWindowItem = 300, kUndoItem = 282;
 
 struct DrawingWindow {
     int recency;             // 50 for the current window, lower for windows used longer ago

@@ -29,7 +29,7 @@ void enterWindow(int n) {
     }
     w.recency = 50;
     curwindow = n;
-    menuGrey(kUndoItem, true);
+    menuGrey(kCmdUndo, true);
 
     for (int k = 0; k < 4; k++) {
         copyRecord(workset.records[k], w.figures[k]);
@@ -121,10 +121,10 @@ int newWindow() {
     }
     numwindows++;
     const char* title = loadString(kStrNewPlot);
-    menuAppend(kWindowPopup, kWindowItem + n, title);
+    menuAppend(kPopupWindow, kCmdWindow1 + n, title);
     if (surfaceSetTitle) surfaceSetTitle(title);
-    menuGrey(kCloseWindowItem, numwindows <= 1);
-    menuGrey(kNewWindowItem, numwindows >= kMaxWindows);
+    menuGrey(kCmdCloseWindow, numwindows <= 1);
+    menuGrey(kCmdNewWindow, numwindows >= kMaxWindows);
     for (int i = 0; i < n; i++) drawwin[i].recency--;
     drawwin[n].recency = 50;
     curwindow = n;
@@ -151,20 +151,20 @@ int closeWindow() {
     drawwin[numwindows - 1] = DrawingWindow{};
     numwindows--;
     if (next > closing) next--;
-    menuGrey(kNewWindowItem, numwindows >= kMaxWindows);
-    menuGrey(kCloseWindowItem, numwindows <= 1);
+    menuGrey(kCmdNewWindow, numwindows >= kMaxWindows);
+    menuGrey(kCmdCloseWindow, numwindows <= 1);
     for (int i = 0; i < numwindows; i++) drawwin[i].recency++;
 
     enterWindow(next);
     closingwindow = 0;
     if (figureMenuRefresh) figureMenuRefresh();
-    menuDelete(kWindowItem + numwindows);
+    menuDelete(kCmdWindow1 + numwindows);
     return 1;
 }
 
 void relabelWindowItem(int n, const char* label) {
     if (n < 0 || n >= kMaxWindows || !menuAttached()) return;
-    menuRelabel(kWindowItem + n, label);
+    menuRelabel(kCmdWindow1 + n, label);
     if (n < numwindows && label != drawwin[n].title) setText(drawwin[n].title, label);
     if (!closingwindow && figureMenuRefresh) figureMenuRefresh();
 }

@@ -179,8 +179,8 @@ TEST_F(EndToEnd, PlotsCyclesTakesMenuCommandsAndExits) {
     keys("alt+t j");
     keys("alt+p n");
     ASSERT_TRUE(waitFor(dump(), 60s)) << "New Plot did not plot";
-    postMessage({kMainWindow, kMsgCommand, 111, 0});
-    postMessage({kMainWindow, kMsgCommand, 100, 0});
+    postMessage({kMainWindow, kMsgCommand, kCmdJulia, 0});
+    postMessage({kMainWindow, kMsgCommand, kCmdNewPlot, 0});
     headlessDrain();
     EXPECT_EQ(fig.julia, 11);
     Rgb julia = readPicture(dump());
@@ -256,7 +256,7 @@ TEST_F(EndToEnd, ParametersDialogChangesIterationsAndPlotsAgain) {
         for (int i = 0; i < 5; ++i) sendMessage({dlg, kMsgDlgScroll, 329, kScrollPageDown});
         headlessClick(dlg, 335);
     };
-    postMessage({kMainWindow, kMsgCommand, 104, 0});
+    postMessage({kMainWindow, kMsgCommand, kCmdParameters, 0});
     headlessDrain();
     headless().dialogScript = nullptr;
     EXPECT_EQ(fig.iterations, iterations + 20);

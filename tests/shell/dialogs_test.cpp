@@ -59,7 +59,7 @@ TEST_F(DialogTest, ParametersShowTheFigureWithTheirFormats) {
     fig.cutoff = 1.4;
     fig.iterations = 321;
     fig.rotation = 30;
-    withDialog(104, [&](int dlg) {
+    withDialog(kCmdParameters, [&](int dlg) {
         EXPECT_EQ(headless().dialogs[dlg].name, "NewFunctionBox");
         EXPECT_EQ(text(dlg, 303), "0.250000000000");
         EXPECT_EQ(text(dlg, 340), "-2.500000000000000");
@@ -105,7 +105,7 @@ TEST_F(DialogTest, ParametersRefuseTheFirstFieldOutOfRange) {
     for (const auto& c : cases) {
         const Figure before = fig;
         const int beeps = headless().beeps;
-        withDialog(104, [&](int dlg) {
+        withDialog(kCmdParameters, [&](int dlg) {
             for (auto& [id, t] : c.typed) headlessType(dlg, id, t);
             headlessClick(dlg, 335);
             EXPECT_TRUE(open(dlg));
@@ -128,7 +128,7 @@ TEST_F(DialogTest, ParametersRefuseTheFirstFieldOutOfRange) {
 }
 
 TEST_F(DialogTest, ParametersConvertFieldsLeniently) {
-    withDialog(104, [&](int dlg) {
+    withDialog(kCmdParameters, [&](int dlg) {
         headlessType(dlg, 303, "");           // empty: 0
         headlessType(dlg, 354, "  -1.5e1x");  // -15
         headlessType(dlg, 355, "abc");        // 0
@@ -165,7 +165,7 @@ TEST(LenientNumbers, LeadingValues) {
 TEST_F(DialogTest, ParametersScrollBarsStepAndClamp) {
     fig.iterations = 150;
     fig.sector = 0;
-    withDialog(104, [&](int dlg) {
+    withDialog(kCmdParameters, [&](int dlg) {
         const struct {
             int bar, code, pos, want;
         } steps[] = {
@@ -195,7 +195,7 @@ TEST_F(DialogTest, ParametersScrollBarsStepAndClamp) {
 
 TEST_F(DialogTest, ParametersThumbnailTogglesQuarterAndEighth) {
     ASSERT_EQ(picwidth, 1024);
-    withDialog(104, [&](int dlg) {
+    withDialog(kCmdParameters, [&](int dlg) {
         for (int want : {256, 128, 256}) {
             headlessClick(dlg, 3032);
             EXPECT_EQ(headlessControl(dlg, 342).pos, want);
@@ -316,7 +316,7 @@ TEST_F(DialogTest, ParametersOkayPlotsAnewAndContinueWithoutAPlotDoesNothing) {
     // Okay with a new iteration count: the figure area is plotted again.
     std::fill(picbits, picbits + static_cast<size_t>(picwidth) * picheight, uint8_t{200});
     changed = 0;
-    withDialog(104, [&](int dlg) {
+    withDialog(kCmdParameters, [&](int dlg) {
         scroll(dlg, 329, kScrollThumbTrack, 20);
         headlessClick(dlg, 335);
     });
@@ -340,7 +340,7 @@ TEST_F(DialogTest, ParametersOkayPlotsAnewAndContinueWithoutAPlotDoesNothing) {
     std::fill(picbits, picbits + static_cast<size_t>(picwidth) * picheight, uint8_t{200});
     changed = 0;
     fig.continueflag = 0;
-    withDialog(104, [&](int dlg) {
+    withDialog(kCmdParameters, [&](int dlg) {
         scroll(dlg, 329, kScrollThumbTrack, 33);
         headlessClick(dlg, 316);
     });
@@ -368,7 +368,7 @@ TEST_F(DialogTest, FormulaListsAndFirstFill) {
     setText(fig.z, "p3; cz^2-1");
     fig.fn1 = 12;
     fig.fn2 = 35;
-    withDialog(218, [&](int dlg) {
+    withDialog(kCmdFormula, [&](int dlg) {
         EXPECT_EQ(headless().dialogs[dlg].name, "NewFormulaBox");
         const HeadlessControl& formulas = headlessControl(dlg, 318);
         ASSERT_EQ(formulas.items.size(), 10u);
@@ -408,7 +408,7 @@ TEST_F(DialogTest, FormulaOkayValidatesThenAssigns) {
         {"p1", "-1", "1", 813, 352},
         {"p1", "29", "30", 813, 353},
     };
-    withDialog(218, [&](int dlg) {
+    withDialog(kCmdFormula, [&](int dlg) {
         for (const auto& r : refused) {
             headlessType(dlg, 318, r.formula);
             headlessType(dlg, 352, r.f1);
@@ -436,7 +436,7 @@ TEST_F(DialogTest, FormulaResetRefillsFromTheFigure) {
     setText(fig.z, "p5; z^3+c");
     fig.fn1 = 3;
     fig.fn2 = 4;
-    withDialog(218, [&](int dlg) {
+    withDialog(kCmdFormula, [&](int dlg) {
         headlessType(dlg, 318, "p2");
         headlessType(dlg, 352, "9");
         headlessClick(dlg, 336);
@@ -470,7 +470,7 @@ TEST_F(DialogTest, UseExampleLoadsThePresetAndShowsItsThumbnail) {
         fig.addflag = fig.multflag = 1;
         fig.quarterflag = 1;
         fig.startcolor = 50;
-        withDialog(218, [&](int dlg) {
+        withDialog(kCmdFormula, [&](int dlg) {
             headlessType(dlg, 318, c.typed);
             headlessClick(dlg, 1012);
             EXPECT_FALSE(open(dlg));
@@ -483,7 +483,7 @@ TEST_F(DialogTest, UseExampleLoadsThePresetAndShowsItsThumbnail) {
         EXPECT_EQ(fig.startcolor, 0);
         EXPECT_EQ(fig.endcolor, palcolors - 1);
         EXPECT_EQ(fig.addflag + fig.multflag + fig.quarterflag + fig.extracolor, 0);
-        EXPECT_TRUE(checked(c.julia == 10 ? 109 : 111)) << "menus refreshed";
+        EXPECT_TRUE(checked(c.julia == 10 ? kCmdMandelbrot0 : kCmdJulia)) << "menus refreshed";
         // The figure went into its record.
         FigureRecord expected;
         copyRecord(expected, workset.records[figurenumber]);
@@ -519,7 +519,7 @@ TEST_F(DialogTest, UseExampleWithoutAFormulaNumber) {
     Figure before = fig;
     const std::vector<uint8_t> pic(picbits, picbits + static_cast<size_t>(picwidth) * picheight);
     for (const char* typed : {"", "pP"}) {
-        withDialog(218, [&](int dlg) {
+        withDialog(kCmdFormula, [&](int dlg) {
             EXPECT_EQ(text(dlg, kIdExampleName), "");
             headlessType(dlg, 318, typed);
             headlessClick(dlg, 1012);
@@ -533,7 +533,7 @@ TEST_F(DialogTest, UseExampleWithoutAFormulaNumber) {
     }
     // With p4 shown, an emptied field still runs the example of p4.
     setText(fig.z, "p4; c^2/(c+z^2)");
-    withDialog(218, [&](int dlg) {
+    withDialog(kCmdFormula, [&](int dlg) {
         EXPECT_EQ(text(dlg, kIdExampleName), "tapestry.kv");
         headlessType(dlg, 318, "");
         headlessClick(dlg, 1012);
@@ -578,7 +578,7 @@ TEST_F(DialogTest, LevelAndPotentialQFactor) {
     // Opening with another colouring sets 200, also when cancelled.
     fig.colorflag = 0;
     fig.qfactor = 7;
-    withDialog(129, [&](int dlg) {
+    withDialog(kCmdLevel, [&](int dlg) {
         EXPECT_EQ(headless().dialogs[dlg].name, "LevelBox");
         EXPECT_EQ(text(dlg, 1017), "200");
         headlessClick(dlg, 2);
@@ -588,7 +588,7 @@ TEST_F(DialogTest, LevelAndPotentialQFactor) {
 
     for (const char* bad : {"0", "-5", "", "x"}) {
         const size_t boxes = headless().boxes.size();
-        withDialog(129, [&](int dlg) {
+        withDialog(kCmdLevel, [&](int dlg) {
             headlessType(dlg, 1017, bad);
             headlessClick(dlg, 1);
             EXPECT_TRUE(open(dlg));
@@ -601,7 +601,7 @@ TEST_F(DialogTest, LevelAndPotentialQFactor) {
     }
 
     fig.addflag = fig.multflag = fig.angleflag = 2;
-    withDialog(129, [&](int dlg) {
+    withDialog(kCmdLevel, [&](int dlg) {
         headlessType(dlg, 1017, "12345");  // four characters at most
         headlessClick(dlg, 1);
     });
@@ -610,7 +610,7 @@ TEST_F(DialogTest, LevelAndPotentialQFactor) {
     EXPECT_EQ(fig.addflag + fig.multflag + fig.angleflag, 0);
 
     // Level colouring keeps its QFactor on opening; the potential then takes over.
-    withDialog(132, [&](int dlg) {
+    withDialog(kCmdContPotential, [&](int dlg) {
         EXPECT_EQ(headless().dialogs[dlg].name, "ContBox");
         EXPECT_EQ(text(dlg, 1017), "1234");
         headlessType(dlg, 1017, "50");
@@ -624,7 +624,7 @@ TEST_F(DialogTest, InversionRadiusCentreAndAutoCoords) {
     fig.invert = 0;
     fig.radius = 5;
     fig.Ox = 3;
-    withDialog(127, [&](int dlg) {
+    withDialog(kCmdInvert, [&](int dlg) {
         EXPECT_EQ(text(dlg, 1018), "1.0000");
         EXPECT_EQ(text(dlg, 303), "0.0000");
         EXPECT_EQ(headlessControl(dlg, 1018).limit, 8);
@@ -639,7 +639,7 @@ TEST_F(DialogTest, InversionRadiusCentreAndAutoCoords) {
     EXPECT_EQ(fig.Oy, -1.0);
 
     // A radius below 0.001 switches inversion off...
-    withDialog(127, [&](int dlg) {
+    withDialog(kCmdInvert, [&](int dlg) {
         EXPECT_EQ(text(dlg, 1018), "0.5000");  // kept while inversion is on
         headlessType(dlg, 1018, "0.0005");
         headlessClick(dlg, 1);
@@ -649,7 +649,7 @@ TEST_F(DialogTest, InversionRadiusCentreAndAutoCoords) {
 
     // ... unless Auto Coords lets the plot choose the centre; the fields are not read.
     fig.invert = 1;
-    withDialog(127, [&](int dlg) {
+    withDialog(kCmdInvert, [&](int dlg) {
         headlessType(dlg, 1018, "9");
         headlessClick(dlg, 1019);
     });
@@ -665,18 +665,18 @@ TEST_F(DialogTest, DecompositionTesseralAndBiomorphClamps) {
         std::function<void()> before, check;
     };
     const Case cases[] = {
-        {202, 1020, "1", [] { fig.preflag = 0; }, [] { EXPECT_EQ(fig.decompangle, 0); EXPECT_EQ(fig.preflag, 0); }},
-        {202, 1020, "300", [] { fig.preflag = 0; }, [] { EXPECT_EQ(fig.decompangle, 256); EXPECT_EQ(fig.preflag, 2); }},
-        {202, 1020, "80", [] { fig.preflag = 3; }, [] { EXPECT_EQ(fig.decompangle, 80); EXPECT_EQ(fig.preflag, 4); }},
-        {202, 1020, "0", [] { fig.preflag = 4; }, [] { EXPECT_EQ(fig.preflag, 5); }},
-        {220, 1021, "-2", [] { fig.solidflag = 1; fig.continueflag = 1; },
+        {kCmdDecomposition, 1020, "1", [] { fig.preflag = 0; }, [] { EXPECT_EQ(fig.decompangle, 0); EXPECT_EQ(fig.preflag, 0); }},
+        {kCmdDecomposition, 1020, "300", [] { fig.preflag = 0; }, [] { EXPECT_EQ(fig.decompangle, 256); EXPECT_EQ(fig.preflag, 2); }},
+        {kCmdDecomposition, 1020, "80", [] { fig.preflag = 3; }, [] { EXPECT_EQ(fig.decompangle, 80); EXPECT_EQ(fig.preflag, 4); }},
+        {kCmdDecomposition, 1020, "0", [] { fig.preflag = 4; }, [] { EXPECT_EQ(fig.preflag, 5); }},
+        {kCmdTesseral, 1021, "-2", [] { fig.solidflag = 1; fig.continueflag = 1; },
          [] { EXPECT_EQ(fig.outlinecolor, -2); EXPECT_EQ(fig.solidflag, 0); EXPECT_EQ(fig.continueflag, 0); }},
-        {220, 1021, "9999", [] { fig.solidflag = 0; }, [] { EXPECT_EQ(fig.outlinecolor, 253); EXPECT_EQ(fig.solidflag, 2); }},
-        {220, 1021, "-1", [] {}, [] { EXPECT_EQ(fig.outlinecolor, -1); EXPECT_EQ(fig.solidflag, 2); }},
-        {119, 1038, "-5", [] { fig.bioflag = 1; }, [] { EXPECT_EQ(fig.biomorph, -1); EXPECT_EQ(fig.bioflag, 0); }},
-        {119, 1038, "500", [] { fig.bioflag = 0; fig.fastflag = 1; fig.defaultflag = 1; },
+        {kCmdTesseral, 1021, "9999", [] { fig.solidflag = 0; }, [] { EXPECT_EQ(fig.outlinecolor, 253); EXPECT_EQ(fig.solidflag, 2); }},
+        {kCmdTesseral, 1021, "-1", [] {}, [] { EXPECT_EQ(fig.outlinecolor, -1); EXPECT_EQ(fig.solidflag, 2); }},
+        {kCmdBiomorph, 1038, "-5", [] { fig.bioflag = 1; }, [] { EXPECT_EQ(fig.biomorph, -1); EXPECT_EQ(fig.bioflag, 0); }},
+        {kCmdBiomorph, 1038, "500", [] { fig.bioflag = 0; fig.fastflag = 1; fig.defaultflag = 1; },
          [] { EXPECT_EQ(fig.biomorph, 235); EXPECT_EQ(fig.bioflag, 1); EXPECT_EQ(fig.fastflag, 0); EXPECT_EQ(fig.defaultflag, 0); }},
-        {119, 1038, "12", [] { fig.fastflag = 4; }, [] { EXPECT_EQ(fig.biomorph, 12); EXPECT_EQ(fig.fastflag, 4); }},
+        {kCmdBiomorph, 1038, "12", [] { fig.fastflag = 4; }, [] { EXPECT_EQ(fig.biomorph, 12); EXPECT_EQ(fig.fastflag, 4); }},
     };
     for (const Case& c : cases) {
         c.before();
@@ -694,7 +694,7 @@ TEST_F(DialogTest, DecompositionTesseralAndBiomorphClamps) {
 TEST_F(DialogTest, BiomorphOpensWithTheLastColourAndCancelTurnsItOff) {
     fig.bioflag = 0;
     fig.biomorph = 17;
-    withDialog(119, [&](int dlg) {
+    withDialog(kCmdBiomorph, [&](int dlg) {
         EXPECT_EQ(text(dlg, 1038), "235");
         headlessClick(dlg, 2);
     });
@@ -703,7 +703,7 @@ TEST_F(DialogTest, BiomorphOpensWithTheLastColourAndCancelTurnsItOff) {
     // With biomorph on, Cancel keeps its colour.
     fig.bioflag = 1;
     fig.biomorph = 17;
-    withDialog(119, [&](int dlg) {
+    withDialog(kCmdBiomorph, [&](int dlg) {
         EXPECT_EQ(text(dlg, 1038), "17");
         sendMessage({dlg, kMsgDlgClose, 0, 0});
     });
@@ -714,19 +714,19 @@ TEST_F(DialogTest, BiomorphOpensWithTheLastColourAndCancelTurnsItOff) {
 TEST_F(DialogTest, HelpKeepsEachDialogOpen) {
     const struct {
         int command, context;
-    } cases[] = {{104, 604}, {218, 693}, {129, 623}, {132, 623}, {127, 622}, {202, 642}, {220, 695}, {119, 637}};
+    } cases[] = {{kCmdParameters, 604}, {kCmdFormula, 693}, {kCmdLevel, 623}, {kCmdContPotential, 623}, {kCmdInvert, 622}, {kCmdDecomposition, 642}, {kCmdTesseral, 695}, {kCmdBiomorph, 637}};
     for (const auto& c : cases) {
         withDialog(c.command, [&](int dlg) {
             headless().helpContext = -1;
             headlessClick(dlg, 322);
             EXPECT_EQ(headless().helpContext, c.context) << c.command;
             EXPECT_TRUE(open(dlg)) << c.command;
-            headlessClick(dlg, c.command == 104 || c.command == 218 ? 312 : 2);
+            headlessClick(dlg, c.command == kCmdParameters || c.command == kCmdFormula ? 312 : 2);
         });
     }
     // A page that cannot be shown is reported, and the dialog stays open.
     headless().helpMissing = true;
-    withDialog(104, [&](int dlg) {
+    withDialog(kCmdParameters, [&](int dlg) {
         headless().boxes.clear();
         headlessClick(dlg, 322);
         ASSERT_EQ(headless().boxes.size(), 1u);
@@ -738,7 +738,7 @@ TEST_F(DialogTest, HelpKeepsEachDialogOpen) {
 }
 
 TEST_F(DialogTest, AboutShowsTheVersion) {
-    withDialog(107, [&](int dlg) {
+    withDialog(kCmdAbout, [&](int dlg) {
         const HeadlessDialog& d = headless().dialogs[dlg];
         EXPECT_EQ(d.name, "AboutBox");
         EXPECT_FALSE(headless().statusShown);
@@ -760,7 +760,7 @@ class EditorTest : public DialogTest {
 protected:
     void SetUp() override {
         DialogTest::SetUp();
-        command(213);
+        command(kCmdPalette);
         dlg_ = paletteEditorWindow();
         ASSERT_NE(dlg_, 0);
     }
@@ -785,7 +785,7 @@ TEST_F(EditorTest, OpensOnceOnEntryZero) {
     EXPECT_EQ(text(dlg_, 369), std::to_string(palstore[0][0].r));
     EXPECT_EQ(headlessControl(dlg_, 361).max, 255);
     EXPECT_GE(headlessControl(dlg_, kIdPaletteGrid).paints, 236);
-    command(213);
+    command(kCmdPalette);
     EXPECT_EQ(paletteEditorWindow(), dlg_);
     int open = 0;
     for (auto& [id, d] : headless().dialogs) open += d.open && d.name == "PaletteBox";

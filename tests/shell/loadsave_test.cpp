@@ -230,8 +230,8 @@ TEST_F(LoadSave, LoadOpensANewWindowWithTheSavedFigureAndPicture) {
         EXPECT_EQ(palslot, kLoadedSlot);
         EXPECT_EQ(headless().caption, kv);
         EXPECT_EQ(std::string(plotname), kv);
-        EXPECT_TRUE(headless().menu[kUndoItem].greyed);
-        EXPECT_EQ(headless().menu[kWindowItem + curwindow].label, kv);
+        EXPECT_TRUE(headless().menu[kCmdUndo].greyed);
+        EXPECT_EQ(headless().menu[kCmdWindow1 + curwindow].label, kv);
         EXPECT_TRUE(headless().boxes.empty());
     }
     // The same file loaded twice stands twice on the list (after the save's entry).
@@ -443,7 +443,7 @@ TEST_F(LoadSave, SaveChangesQuestionOnExitLoadAndClose) {
         headless().boxes.clear();
         for (int a : c.boxes) answerBox(a);
         if (c.boxes[0] == kAnswerYes) choose(c.chooser.empty() || c.chooser[0] == '/' ? c.chooser : path(c.chooser.c_str()));
-        doCommand(106);
+        doCommand(kCmdExit);
         ASSERT_GE(headless().boxes.size(), 1u);
         EXPECT_EQ(headless().boxes[0].text, "This function has changed.\nDo you wish to save the changes?");
         EXPECT_EQ(headless().boxes[0].buttons, kBoxYesNoCancel);
@@ -477,22 +477,22 @@ TEST_F(LoadSave, UndoRestoresTheFigureBeforeAParameterChange) {
         sendMessage(Message{dlg, kMsgDlgScroll, 329, kScrollThumbTrack | 7 << 8});
         headlessClick(dlg, 335);
     };
-    doCommand(104);
+    doCommand(kCmdParameters);
     headless().dialogScript = nullptr;
     ASSERT_EQ(fig.iterations, 7);
     ASSERT_NE(picture(), pic);
-    EXPECT_FALSE(headless().menu[kUndoItem].greyed);
+    EXPECT_FALSE(headless().menu[kCmdUndo].greyed);
     EXPECT_EQ(std::string(undoname), "Mine");
     changed = 1;
     setText(plotname, "Other");
 
-    doCommand(kUndoItem);
+    doCommand(kCmdUndo);
     EXPECT_EQ(fig.iterations, before);
     EXPECT_EQ(picture(), pic);
     EXPECT_EQ(changed, 0);
     EXPECT_EQ(std::string(plotname), "Mine");
     EXPECT_EQ(headless().caption, "Mine");
-    EXPECT_TRUE(headless().menu[kUndoItem].greyed);
+    EXPECT_TRUE(headless().menu[kCmdUndo].greyed);
     EXPECT_TRUE(headless().boxes.empty());
 }
 
@@ -540,16 +540,16 @@ TEST_F(LoadSave, RecentFilesOpenInANewWindowAndFailQuietly) {
     pushRecent(path("gone.KV").c_str());
     pushRecent(path("gone.KV").c_str());
     fig.iterations = 3;
-    EXPECT_EQ(headless().menu[276].label, path("gone.KV"));
-    EXPECT_EQ(headless().menu[278].label, kv);
+    EXPECT_EQ(headless().menu[kCmdRecent1].label, path("gone.KV"));
+    EXPECT_EQ(headless().menu[kCmdRecent2].label, kv);
 
-    doCommand(276);
+    doCommand(kCmdRecent1);
     EXPECT_EQ(headless().beeps, 1);
     EXPECT_TRUE(headless().boxes.empty());
     EXPECT_EQ(numwindows, 1);
     EXPECT_EQ(fig.iterations, 3);
 
-    doCommand(278);
+    doCommand(kCmdRecent2);
     EXPECT_EQ(numwindows, 2);
     EXPECT_EQ(fig.iterations, 432);
     EXPECT_EQ(std::string(plotname), kv);
@@ -559,7 +559,7 @@ TEST_F(LoadSave, RecentFilesOpenInANewWindowAndFailQuietly) {
     EXPECT_EQ(headless().caption, kv);
 
     memset(recentfiles[5], 0, kRecentSize);
-    doCommand(281);  // an empty slot does nothing
+    doCommand(kCmdRecent5);  // an empty slot does nothing
     EXPECT_EQ(numwindows, 2);
     EXPECT_EQ(headless().beeps, 1);
 }

@@ -46,10 +46,10 @@ TEST_F(ShellTest, StartPlotsTheDefaultFigure) {
     EXPECT_EQ(headless().showState, kShowMaximized);
     EXPECT_STREQ(plotname, "New Plot");
     EXPECT_EQ(picwidth, 1024);
-    EXPECT_TRUE(checked(297));
-    EXPECT_FALSE(checked(296));
+    EXPECT_TRUE(checked(kCmdSize1024));
+    EXPECT_FALSE(checked(kCmdSize800));
     EXPECT_TRUE(headless().attached);
-    EXPECT_TRUE(greyed(108));
+    EXPECT_TRUE(greyed(kCmdContinue));
     EXPECT_EQ(headless().status, "<Shift-F1> Help, <Shift-F2> Load Function, <Ctrl-X> Exit");
     // The default region holds both the set (colour 0) and its outside.
     int inside = 0, outside = 0;
@@ -108,7 +108,7 @@ TEST_F(ShellTest, HelpPathFitsOrGivesAName) {
 
 TEST_F(ShellTest, StartOpensTheCommandLineFileThenTitleFigure) {
     start();
-    command(295);
+    command(kCmdSize640);
     postMessage({kMainWindow, kMsgChar, 'S', 0});
     headlessDrain();
     const std::string saved = housekeepingPath(kTempPlotFile);
@@ -123,7 +123,7 @@ TEST_F(ShellTest, StartOpensTheCommandLineFileThenTitleFigure) {
     EXPECT_EQ(picwidth, 640);
     EXPECT_EQ(picture(), plotted);
     EXPECT_EQ(headless().caption, "Korvo32");
-    EXPECT_EQ(headless().menu[301].label, saved);
+    EXPECT_EQ(headless().menu[kCmdWindow1].label, saved);
     EXPECT_EQ(changed, 0);
     destroyMainWindow();
     headlessDrain();
@@ -171,47 +171,47 @@ TEST_F(ShellTest, StartLoadsTitlePalette) {
 TEST_F(ShellTest, CommandsSetTheirMarks) {
     start();
     // Without a settings file Warn and Alert start off.
-    EXPECT_FALSE(checked(144));
-    EXPECT_FALSE(checked(219));
+    EXPECT_FALSE(checked(kCmdWarn));
+    EXPECT_FALSE(checked(kCmdAlert));
     struct Step {
         int command;
         std::vector<int> on, off;
     } steps[] = {
-        {111, {111}, {109, 110, 113}},
-        {110, {110}, {111}},
-        {113, {113}, {110}},
-        {109, {109}, {113}},
-        {116, {116}, {118}},
-        {253, {253}, {116}},
-        {118, {118}, {253}},
-        {121, {121}, {140, 193}},
-        {193, {193}, {121}},
-        {139, {}, {121, 140, 193}},
-        {246, {246}, {247, 265}},
-        {265, {265}, {246}},
-        {265, {}, {246, 247, 265}},
-        {217, {}, {217, 220}},
-        {217, {217}, {220}},
-        {274, {274}, {143}},
-        {143, {143}, {274}},
-        {143, {}, {143, 274}},
-        {125, {125}, {}},
-        {122, {122}, {}},
-        {245, {245}, {}},
-        {240, {240}, {}},
-        {141, {141}, {}},
-        {142, {142}, {}},
-        {144, {144}, {}},
-        {219, {219}, {}},
-        {123, {123}, {}},
-        {123, {}, {123}},
+        {kCmdJulia, {kCmdJulia}, {kCmdMandelbrot0, kCmdMandelbrotP, kCmdJuliaTower}},
+        {kCmdMandelbrotP, {kCmdMandelbrotP}, {kCmdJulia}},
+        {kCmdJuliaTower, {kCmdJuliaTower}, {kCmdMandelbrotP}},
+        {kCmdMandelbrot0, {kCmdMandelbrot0}, {kCmdJuliaTower}},
+        {kCmdMapSum, {kCmdMapSum}, {kCmdMapAbs}},
+        {kCmdMapAbsSum, {kCmdMapAbsSum}, {kCmdMapSum}},
+        {kCmdMapAbs, {kCmdMapAbs}, {kCmdMapAbsSum}},
+        {kCmdLogMap, {kCmdLogMap}, {kCmdSmallLog, kCmdIndexedLog}},
+        {kCmdIndexedLog, {kCmdIndexedLog}, {kCmdLogMap}},
+        {kCmdLevelOff, {}, {kCmdLogMap, kCmdSmallLog, kCmdIndexedLog}},
+        {kCmdSymHorizontal, {kCmdSymHorizontal}, {kCmdSymVertical, kCmdSymXY}},
+        {kCmdSymXY, {kCmdSymXY}, {kCmdSymHorizontal}},
+        {kCmdSymXY, {}, {kCmdSymHorizontal, kCmdSymVertical, kCmdSymXY}},
+        {kCmdSolidGuessing, {}, {kCmdSolidGuessing, kCmdTesseral}},
+        {kCmdSolidGuessing, {kCmdSolidGuessing}, {kCmdTesseral}},
+        {kCmdAspect11, {kCmdAspect11}, {kCmdAspect43}},
+        {kCmdAspect43, {kCmdAspect43}, {kCmdAspect11}},
+        {kCmdAspect43, {}, {kCmdAspect43, kCmdAspect11}},
+        {kCmdPhoenix, {kCmdPhoenix}, {}},
+        {kCmdSetOnly, {kCmdSetOnly}, {}},
+        {kCmdGraded, {kCmdGraded}, {}},
+        {kCmdSlice, {kCmdSlice}, {}},
+        {kCmdAutoSave, {kCmdAutoSave}, {}},
+        {kCmdBackup, {kCmdBackup}, {}},
+        {kCmdWarn, {kCmdWarn}, {}},
+        {kCmdAlert, {kCmdAlert}, {}},
+        {kCmdRenormalize, {kCmdRenormalize}, {}},
+        {kCmdRenormalize, {}, {kCmdRenormalize}},
     };
     for (const Step& s : steps) {
         command(s.command);
         for (int id : s.on) EXPECT_TRUE(checked(id)) << "after " << s.command << ": " << id;
         for (int id : s.off) EXPECT_FALSE(checked(id)) << "after " << s.command << ": " << id;
     }
-    EXPECT_TRUE(greyed(139));
+    EXPECT_TRUE(greyed(kCmdLevelOff));
     EXPECT_EQ(fig.phflag, 1);
     EXPECT_EQ(warnflag, 1);
     EXPECT_EQ(alertflag, 1);
@@ -226,8 +226,8 @@ TEST_F(ShellTest, RefreshAppliesTheConsistencyRules) {
     fig.solidflag = 2;
     fig.z[0] = 0;
     fig.colorflag = 1;
-    command(128);  // Escape refreshes
-    for (int id : {100, 104, 105, 284, 287}) EXPECT_TRUE(greyed(id)) << id;
+    command(kCmdEscape);  // Escape refreshes
+    for (int id : {kCmdNewPlot, kCmdParameters, kCmdZoom, kCmdFastMandelbrot, kCmdFastBiomorph}) EXPECT_TRUE(greyed(id)) << id;
     EXPECT_EQ(fig.fastflag, 0);
     EXPECT_EQ(fig.quarterflag, 0);
 
@@ -237,11 +237,11 @@ TEST_F(ShellTest, RefreshAppliesTheConsistencyRules) {
     setText(fig.formulatext, "z*z+c");
     fig.fastflag = 4;
     refreshMenus();
-    EXPECT_FALSE(greyed(284));
-    EXPECT_TRUE(greyed(287));
+    EXPECT_FALSE(greyed(kCmdFastMandelbrot));
+    EXPECT_TRUE(greyed(kCmdFastBiomorph));
     EXPECT_EQ(fig.fastflag, 0);
-    EXPECT_FALSE(greyed(100));
-    EXPECT_TRUE(greyed(105) == false);
+    EXPECT_FALSE(greyed(kCmdNewPlot));
+    EXPECT_TRUE(greyed(kCmdZoom) == false);
 }
 
 TEST_F(ShellTest, RefreshDoesNothingWhileTheBarIsDetached) {
@@ -251,8 +251,8 @@ TEST_F(ShellTest, RefreshDoesNothingWhileTheBarIsDetached) {
     fig.z[0] = 0;
     fig.fastflag = 1;
     refreshMenus();
-    EXPECT_TRUE(checked(109));
-    EXPECT_FALSE(checked(111));
+    EXPECT_TRUE(checked(kCmdMandelbrot0));
+    EXPECT_FALSE(checked(kCmdJulia));
     EXPECT_EQ(fig.fastflag, 1);
     menuAttach(true);
 }
@@ -261,9 +261,9 @@ TEST_F(ShellTest, ColourScalingMarks) {
     start();
     fig.addflag = 1;
     refreshMenus();
-    for (int id : {128, 129, 132}) EXPECT_FALSE(checked(id)) << id;
-    command(128);
-    EXPECT_TRUE(checked(128));
+    for (int id : {kCmdEscape, kCmdLevel, kCmdContPotential}) EXPECT_FALSE(checked(id)) << id;
+    command(kCmdEscape);
+    EXPECT_TRUE(checked(kCmdEscape));
     EXPECT_EQ(fig.addflag, 0);
 }
 
@@ -274,9 +274,9 @@ TEST_F(ShellTest, BinaryAndExternalDecomposition) {
     const int binary[][2] = {{0, 1}, {1, 0}, {2, 1}, {3, 5}, {4, 3}, {5, 3}};
     for (auto [before, after] : binary) {
         fig.preflag = before;
-        command(124);
+        command(kCmdBinary);
         EXPECT_EQ(fig.preflag, after) << before;
-        EXPECT_EQ(checked(124), after == 1 || after == 3);
+        EXPECT_EQ(checked(kCmdBinary), after == 1 || after == 3);
     }
     struct Ext {
         int before, after;
@@ -285,16 +285,16 @@ TEST_F(ShellTest, BinaryAndExternalDecomposition) {
                     {3, 1, "Ex&ternal"}, {2, 4, "In&ternal"}, {4, 2, "Ex&ternal"}};
     for (const Ext& e : external) {
         fig.preflag = e.before;
-        command(205);
+        command(kCmdExternal);
         EXPECT_EQ(fig.preflag, e.after) << e.before;
-        EXPECT_EQ(headless().menu[205].label, e.label) << e.before;
+        EXPECT_EQ(headless().menu[kCmdExternal].label, e.label) << e.before;
     }
     // Internal without decomposition: nothing checked, the label names the inside.
     fig.preflag = 5;
     refreshMenus();
-    EXPECT_FALSE(checked(124));
-    EXPECT_FALSE(checked(202));
-    EXPECT_EQ(headless().menu[205].label, "In&ternal");
+    EXPECT_FALSE(checked(kCmdBinary));
+    EXPECT_FALSE(checked(kCmdDecomposition));
+    EXPECT_EQ(headless().menu[kCmdExternal].label, "In&ternal");
 }
 
 TEST_F(ShellTest, MapItemsAndTheFastMode) {
@@ -302,12 +302,12 @@ TEST_F(ShellTest, MapItemsAndTheFastMode) {
     struct Case {
         int limitflag, fastflag, command, limitAfter, fastAfter;
     } cases[] = {
-        {2, 2, 207, 5, 2},  // "<Abs" keeps the mode that suits it
-        {2, 1, 207, 5, 0},
-        {5, 2, 118, 2, 0},  // Abs(Z) clears only that mode
-        {5, 1, 118, 2, 1},
-        {2, 1, 114, 3, 0},  // the others always clear it
-        {2, 1, 118, 2, 1},  // the item in force changes nothing
+        {2, 2, kCmdMapLess, 5, 2},  // "<Abs" keeps the mode that suits it
+        {2, 1, kCmdMapLess, 5, 0},
+        {5, 2, kCmdMapAbs, 2, 0},  // Abs(Z) clears only that mode
+        {5, 1, kCmdMapAbs, 2, 1},
+        {2, 1, kCmdMapReal, 3, 0},  // the others always clear it
+        {2, 1, kCmdMapAbs, 2, 1},  // the item in force changes nothing
     };
     for (const Case& c : cases) {
         fig.limitflag = c.limitflag;
@@ -324,30 +324,30 @@ TEST_F(ShellTest, FastModesAndRenormalize) {
     fig.solidflag = 0;
     fig.limitflag = 4;
     fig.qflag = 1;
-    command(284);
+    command(kCmdFastMandelbrot);
     EXPECT_EQ(fig.fastflag, 1);
     EXPECT_EQ(fig.limitflag, 2);
     EXPECT_EQ(fig.solidflag, 1);
     EXPECT_EQ(fig.levelflag, 0);
     EXPECT_EQ(fig.qflag, 0);
-    EXPECT_TRUE(checked(284));
-    command(287);
+    EXPECT_TRUE(checked(kCmdFastMandelbrot));
+    command(kCmdFastBiomorph);
     EXPECT_EQ(fig.fastflag, 4);
     EXPECT_EQ(fig.bioflag, 1);
-    EXPECT_TRUE(checked(287));
-    EXPECT_FALSE(checked(284));
-    command(287);
+    EXPECT_TRUE(checked(kCmdFastBiomorph));
+    EXPECT_FALSE(checked(kCmdFastMandelbrot));
+    command(kCmdFastBiomorph);
     EXPECT_EQ(fig.fastflag, 0);
 
     fig.fastflag = 1;
     fig.convlimit = 0;
-    command(123);
+    command(kCmdRenormalize);
     EXPECT_EQ(fig.qflag, 1);
     EXPECT_EQ(fig.fastflag, 0);
     EXPECT_EQ(fig.degree, 2);
     EXPECT_DOUBLE_EQ(fig.convlimit, 0.0001);
     fig.bioflag = 2;
-    command(123);
+    command(kCmdRenormalize);
     EXPECT_EQ(fig.qflag, 0);
     EXPECT_EQ(fig.bioflag, 0);
 }
@@ -356,14 +356,14 @@ TEST_F(ShellTest, AspectCommandsSetThePlotHeight) {
     start();
     fig.rsteps = 800;
     fig.isteps = 333;
-    command(143);  // 4/3 switched off: the height stays
+    command(kCmdAspect43);  // 4/3 switched off: the height stays
     EXPECT_EQ(aspect, 0);
     EXPECT_EQ(fig.isteps, 333);
-    command(274);
+    command(kCmdAspect11);
     EXPECT_EQ(aspect, 2);
     EXPECT_EQ(fig.isteps, 768);  // square, then cut to the picture height
     EXPECT_EQ(fig.rsteps, 768);
-    command(274);  // 1/1 switched off: three quarters
+    command(kCmdAspect11);  // 1/1 switched off: three quarters
     EXPECT_EQ(aspect, 0);
     EXPECT_EQ(fig.isteps, 576);
 }
@@ -372,18 +372,18 @@ TEST_F(ShellTest, SizeCommands) {
     HookSwap<int (*)()> undo(writeUndoFile, countUndo);
     undoWrites = 0;
     start();
-    command(295);
+    command(kCmdSize640);
     EXPECT_EQ(picwidth, 640);
     EXPECT_EQ(picheight, 480);
-    EXPECT_TRUE(checked(295));
-    EXPECT_FALSE(checked(297));
+    EXPECT_TRUE(checked(kCmdSize640));
+    EXPECT_FALSE(checked(kCmdSize1024));
     EXPECT_EQ(coltable1[639], 960);
-    command(295);  // the size in force: only the undo file
+    command(kCmdSize640);  // the size in force: only the undo file
     EXPECT_EQ(undoWrites, 2);
     EXPECT_EQ(picwidth, 640);
-    command(296);
+    command(kCmdSize800);
     EXPECT_EQ(picwidth, 800);
-    EXPECT_TRUE(checked(296));
+    EXPECT_TRUE(checked(kCmdSize800));
 }
 
 TEST_F(ShellTest, ResetFigureAsksWhenWarnIsOn) {
@@ -391,46 +391,46 @@ TEST_F(ShellTest, ResetFigureAsksWhenWarnIsOn) {
     warnflag = 1;
     fig.iterations = 555;
     headless().boxAnswers = {kAnswerCancel};
-    command(187);
+    command(kCmdResetFigure);
     ASSERT_EQ(headless().boxes.size(), 1u);
     EXPECT_EQ(headless().boxes[0].text, "Okay to reset this figure?");
     EXPECT_EQ(headless().boxes[0].caption, plotname);
     EXPECT_EQ(fig.iterations, 555);
-    command(187);
+    command(kCmdResetFigure);
     EXPECT_NE(fig.iterations, 555);
     warnflag = 0;
     fig.iterations = 555;
-    command(187);
+    command(kCmdResetFigure);
     EXPECT_EQ(headless().boxes.size(), 2u);
     EXPECT_NE(fig.iterations, 555);
 }
 
 TEST_F(ShellTest, ExHandleLeavesOverflowArmedWhenSwitchedOff) {
     start();
-    command(260);
+    command(kCmdExHandle);
     EXPECT_EQ(exhandle, 0);
-    EXPECT_FALSE(checked(260));
+    EXPECT_FALSE(checked(kCmdExHandle));
     EXPECT_EQ(fparmed.load(), kFpAll);
-    command(260);
+    command(kCmdExHandle);
     EXPECT_EQ(exhandle, 1);
-    EXPECT_TRUE(checked(260));
+    EXPECT_TRUE(checked(kCmdExHandle));
     EXPECT_EQ(fparmed.load(), kFpAll);
 }
 
 TEST_F(ShellTest, DrawingWindowCommands) {
     start();
-    command(299);
+    command(kCmdNewWindow);
     EXPECT_EQ(numwindows, 2);
-    EXPECT_TRUE(checked(302));
-    EXPECT_FALSE(checked(301));
-    EXPECT_FALSE(greyed(300));
-    command(301);
+    EXPECT_TRUE(checked(kCmdWindow1 + 1));
+    EXPECT_FALSE(checked(kCmdWindow1));
+    EXPECT_FALSE(greyed(kCmdCloseWindow));
+    command(kCmdWindow1);
     EXPECT_EQ(curwindow, 0);
-    EXPECT_TRUE(checked(301));
-    command(300);
+    EXPECT_TRUE(checked(kCmdWindow1));
+    command(kCmdCloseWindow);
     EXPECT_EQ(numwindows, 1);
-    EXPECT_TRUE(greyed(300));
-    EXPECT_EQ(headless().menu.count(302), 0u);
+    EXPECT_TRUE(greyed(kCmdCloseWindow));
+    EXPECT_EQ(headless().menu.count(kCmdWindow1 + 1), 0u);
 }
 
 TEST_F(ShellTest, ExitAsksAboutChangesAndCancelKeepsRunning) {
@@ -440,7 +440,7 @@ TEST_F(ShellTest, ExitAsksAboutChangesAndCancelKeepsRunning) {
     warnflag = 1;
     changed = 1;
     questionAnswer = 0;
-    command(106);
+    command(kCmdExit);
     EXPECT_EQ(questionsAsked, 1);
     EXPECT_TRUE(headless().created);
     questionAnswer = 1;
@@ -466,7 +466,7 @@ TEST_F(ShellTest, NewPlotWithoutFormulaOnlyRestoresTheScrollBars) {
     scrollmaxx = 7;
     scrollfrozen = 1;
     changed = 0;
-    command(100);
+    command(kCmdNewPlot);
     EXPECT_EQ(scrollfrozen, 0);
     EXPECT_EQ(headless().scrollMax[kScrollH], 8);
     EXPECT_EQ(changed, 0);
@@ -474,40 +474,40 @@ TEST_F(ShellTest, NewPlotWithoutFormulaOnlyRestoresTheScrollBars) {
 
 TEST_F(ShellTest, CyclingKeyDuringAPlotKeepsItRunningOtherKeysStopIt) {
     start();
-    command(295);
+    command(kCmdSize640);
     slowPlot();
     const PalEntry before = headless().palette[20];
-    postMessage({kMainWindow, kMsgCommand, 100, 0});
+    postMessage({kMainWindow, kMsgCommand, kCmdNewPlot, 0});
     postMessage({kMainWindow, kMsgKeyDown, kKeyLeft, 0});
     headlessDrain();
     EXPECT_EQ(fig.continueflag, 0);
-    EXPECT_TRUE(greyed(108));
+    EXPECT_TRUE(greyed(kCmdContinue));
     const PalEntry after = headless().palette[20];
     EXPECT_TRUE(before.r != after.r || before.g != after.g || before.b != after.b);
 
-    postMessage({kMainWindow, kMsgCommand, 100, 0});
+    postMessage({kMainWindow, kMsgCommand, kCmdNewPlot, 0});
     postMessage({kMainWindow, kMsgKeyDown, 'A', 0});
     headlessDrain();
     EXPECT_EQ(fig.continueflag, 1);
-    EXPECT_FALSE(greyed(108));
+    EXPECT_FALSE(greyed(kCmdContinue));
     EXPECT_TRUE(headless().attached);
     EXPECT_EQ(plotting, 0);
 
-    command(108);  // Continue Draw finishes it
+    command(kCmdContinue);  // Continue Draw finishes it
     EXPECT_EQ(fig.continueflag, 0);
-    EXPECT_TRUE(greyed(108));
+    EXPECT_TRUE(greyed(kCmdContinue));
 }
 
 TEST_F(ShellTest, CloseDuringAPlotOnlyStopsIt) {
     start();
-    command(295);
+    command(kCmdSize640);
     slowPlot();
-    postMessage({kMainWindow, kMsgCommand, 100, 0});
+    postMessage({kMainWindow, kMsgCommand, kCmdNewPlot, 0});
     postMessage({kMainWindow, kMsgSysCommand, kSysClose, 0});
     headlessDrain();
     EXPECT_TRUE(headless().created);
     EXPECT_EQ(fig.continueflag, 1);
-    postMessage({kMainWindow, kMsgCommand, 100, 0});
+    postMessage({kMainWindow, kMsgCommand, kCmdNewPlot, 0});
     postMessage({kMainWindow, kMsgMouseDown, 5, 5});
     headlessDrain();
     EXPECT_EQ(fig.continueflag, 1);
@@ -515,7 +515,7 @@ TEST_F(ShellTest, CloseDuringAPlotOnlyStopsIt) {
 
 TEST_F(ShellTest, PlotFreezesScrollBarsAndDetachesTheMenu) {
     start();
-    command(295);
+    command(kCmdSize640);
     slowPlot();
     struct Seen {
         bool attached = true;
@@ -529,7 +529,7 @@ TEST_F(ShellTest, PlotFreezesScrollBarsAndDetachesTheMenu) {
         seen.frozen = scrollfrozen;
         return 0;
     });
-    postMessage({kMainWindow, kMsgCommand, 100, 0});
+    postMessage({kMainWindow, kMsgCommand, kCmdNewPlot, 0});
     postMessage({kMsgUser, kMsgUser, 0, 0});
     headlessDrain();
     windowSetProc(kMsgUser, nullptr);
@@ -544,20 +544,20 @@ TEST_F(ShellTest, PlotFreezesScrollBarsAndDetachesTheMenu) {
     // Any of the four hypercomplex constants makes the plot hypercomplex.
     fig.iterations = 50;
     fig.hk = 0.25;
-    command(100);
+    command(kCmdNewPlot);
     EXPECT_EQ(hyperflag, 1);
     fig.hk = 0;
-    command(100);
+    command(kCmdNewPlot);
     EXPECT_EQ(hyperflag, 0);
 }
 
 TEST_F(ShellTest, AutoSaveTimerDuringAPlot) {
     start();
-    command(295);
-    command(141);
+    command(kCmdSize640);
+    command(kCmdAutoSave);
     ASSERT_EQ(autosave, 1);
     headless().timersFail = true;
-    command(100);
+    command(kCmdNewPlot);
     ASSERT_EQ(headless().boxes.size(), 1u);
     EXPECT_EQ(headless().boxes[0].text, "Timer not available for autosave option.");
     EXPECT_EQ(headless().boxes[0].icon, kIconWarning);
@@ -577,7 +577,7 @@ TEST_F(ShellTest, AutoSaveTimerDuringAPlot) {
     EXPECT_EQ(autosave, 1);
     EXPECT_TRUE(fs::exists(file));
 
-    command(100);
+    command(kCmdNewPlot);
     EXPECT_TRUE(headless().timers.empty());
     EXPECT_EQ(autosave, 1);
 }
@@ -586,7 +586,7 @@ TEST_F(ShellTest, AutoSaveTimerDuringAPlot) {
 
 TEST_F(ShellTest, QuickSaveAndLoadRoundTrip) {
     start();
-    command(295);
+    command(kCmdSize640);
     const std::string file = housekeepingPath(kTempPlotFile);
     postMessage({kMainWindow, kMsgChar, 's', 0});
     headlessDrain();
@@ -624,9 +624,9 @@ TEST_F(ShellTest, QuickSaveAndLoadRoundTrip) {
 
 TEST_F(ShellTest, LettersAreRefusedWhilePlotting) {
     start();
-    command(295);
+    command(kCmdSize640);
     slowPlot();
-    postMessage({kMainWindow, kMsgCommand, 100, 0});
+    postMessage({kMainWindow, kMsgCommand, kCmdNewPlot, 0});
     postMessage({kMainWindow, kMsgChar, 'S', 0});
     headlessDrain();
     EXPECT_FALSE(fs::exists(housekeepingPath(kTempPlotFile)));
@@ -634,7 +634,7 @@ TEST_F(ShellTest, LettersAreRefusedWhilePlotting) {
 
 TEST_F(ShellTest, ColumnLimitOutline) {
     start();
-    command(295);
+    command(kCmdSize640);
     std::memset(picbits, 77, static_cast<size_t>(picwidth) * picheight);
     for (int c = 10; c < 20; ++c) coltable1[c] = 100;
     postMessage({kMainWindow, kMsgChar, 'B', 0});
@@ -707,10 +707,10 @@ TEST_F(ShellTest, ScrollingKeepsTheOffsetInRange) {
     EXPECT_EQ(scrolly, 8);
 
     // A new picture size scrolls back to the start, with ranges for the window's own size.
-    command(296);
+    command(kCmdSize800);
     EXPECT_EQ(scrollx, 0);
     EXPECT_EQ(scrollmaxy, 0);
-    command(297);
+    command(kCmdSize1024);
     EXPECT_EQ(scrollmaxx, 24);
     EXPECT_EQ(scrollmaxy, 8);
     EXPECT_EQ(headless().scrollMax[kScrollV], 9);
@@ -722,11 +722,11 @@ TEST_F(ShellTest, StatusLineFollowsTheHighlightedItem) {
         long item, flags;
         const char* text;
     } cases[] = {
-        {282, 0, "Undo last zoom, edit or load"},
-        {276, 0, "Load file #1 last viewed or worked on"},
-        {281, kMenuGreyed, "Load file #5 last viewed or worked on"},
-        {147, kMenuFlagPopup, "New, Reset, Zoom, Show, Continue, Load, Save, Print, Exit, About"},
-        {283, kMenuFlagPopup, "Set Auto Aspect to 4:3 or 1:1"},
+        {kCmdUndo, 0, "Undo last zoom, edit or load"},
+        {kCmdRecent1, 0, "Load file #1 last viewed or worked on"},
+        {kCmdRecent5, kMenuGreyed, "Load file #5 last viewed or worked on"},
+        {kPopupProject, kMenuFlagPopup, "New, Reset, Zoom, Show, Continue, Load, Save, Print, Exit, About"},
+        {kPopupAspect, kMenuFlagPopup, "Set Auto Aspect to 4:3 or 1:1"},
         {9999, kMenuFlagPopup, "<Shift-F1> Help, <Shift-F2> Load Function, <Ctrl-X> Exit"},
         {9999, 0, " "},
         {0, kMenuClosed, "<Shift-F1> Help, <Shift-F2> Load Function, <Ctrl-X> Exit"},
@@ -754,12 +754,12 @@ TEST_F(ShellTest, ContextHelpWithF1OnAMenuItem) {
         int item, flags;
         int helpShown, context;
     } cases[] = {
-        {100, 0, 1, 608},         // the topic, and no plot
-        {297, 0, 1, 767},
-        {108, 0, 0, -1},          // no topic: the command is swallowed
-        {206, 0, 1, 0},           // Help Index runs as usual
-        {100, kMenuGreyed, 0, -1},
-        {147, kMenuFlagPopup, 0, -1},
+        {kCmdNewPlot, 0, 1, 608},  // the topic, and no plot
+        {kCmdSize1024, 0, 1, 767},
+        {kCmdContinue, 0, 0, -1},  // no topic: the command is swallowed
+        {kCmdHelpIndex, 0, 1, 0},  // Help Index runs as usual
+        {kCmdNewPlot, kMenuGreyed, 0, -1},
+        {kPopupProject, kMenuFlagPopup, 0, -1},
         {0, 0, 0, -1},            // nothing highlighted that can be chosen: no help mode left
     };
     for (const Case& c : cases) {
@@ -796,7 +796,7 @@ TEST_F(ShellTest, HelpCommandsOpenTheirTopics) {
     // back to the hot-key line either way.
     headless().helpMissing = true;
     headless().boxes.clear();
-    command(244);
+    command(kCmdGettingStarted);
     ASSERT_EQ(headless().boxes.size(), 1u);
     EXPECT_NE(headless().boxes[0].text.find(helppath), std::string::npos);
     EXPECT_EQ(headless().boxes[0].caption, loadString(kTextHelpCaption));
@@ -806,7 +806,7 @@ TEST_F(ShellTest, HelpCommandsOpenTheirTopics) {
 
 TEST_F(ShellTest, PictureWindowCyclesAndCloses) {
     start();
-    command(133);
+    command(kCmdShowPicture);
     ASSERT_TRUE(headless().fullView);
     const PalEntry before = headless().palette[20];
     for (int key : {kKeyEnter, kKeyEnter}) {
@@ -818,7 +818,7 @@ TEST_F(ShellTest, PictureWindowCyclesAndCloses) {
     postMessage({kPictureWindow, kMsgKeyDown, kKeyEscape, 0});
     headlessDrain();
     EXPECT_FALSE(headless().fullView);
-    command(133);
+    command(kCmdShowPicture);
     postMessage({kPictureWindow, kMsgMouseDown, 3, 3});
     headlessDrain();
     EXPECT_FALSE(headless().fullView);

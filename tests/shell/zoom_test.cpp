@@ -476,17 +476,17 @@ TEST_F(ZoomTest, JuliaTowerOverARegionWithoutHeightIsRefused) {
 // ---- The Zoom command and the "Z" key ----------------------------------------------------------
 
 TEST_F(ZoomTest, ZoomCommandPlotsTheNewRegion) {
-    command(295);  // 640 x 480 keeps the plots short
+    command(kCmdSize640);  // 640 x 480 keeps the plots short
     fig.rsteps = 640;
     fig.isteps = 480;
     setCorners({-2.5, 1.5, 1.5, 1.5, 1.5, -1.5});
     const std::vector<uint8_t> before = picture();
     const std::string undo = housekeepingPath(kUndoFile);
     std::filesystem::remove(undo);  // the size command wrote one
-    menuGrey(282, true);
+    menuGrey(kCmdUndo, true);
     changed = 0;
 
-    postMessage({kMainWindow, kMsgCommand, 105, 0});
+    postMessage({kMainWindow, kMsgCommand, kCmdZoom, 0});
     staleMoves();
     move(160, 120);  // box (0, 0, 320, 240): hw 160, hh 120.5
     probe();
@@ -506,7 +506,7 @@ TEST_F(ZoomTest, ZoomCommandPlotsTheNewRegion) {
     EXPECT_NE(picture(), before);
     EXPECT_EQ(changed, 1);
     EXPECT_TRUE(std::filesystem::exists(undo));
-    EXPECT_FALSE(greyed(282));
+    EXPECT_FALSE(greyed(kCmdUndo));
     EXPECT_STREQ(undoname, plotname);
     EXPECT_TRUE(headless().attached);
     EXPECT_TRUE(headless().statusShown);
@@ -516,14 +516,14 @@ TEST_F(ZoomTest, ZoomCommandPlotsTheNewRegion) {
 }
 
 TEST_F(ZoomTest, TurnedZoomPlotsWhatTheOutlineShowed) {
-    command(295);
+    command(kCmdSize640);
     fig.rsteps = 640;
     fig.isteps = 480;
     setCorners({-2.5, 1.5, 1.5, 1.5, 1.5, -1.5});
     int x0, x1, y0, y1;
     ASSERT_EQ(figureRegion(x0, x1, y0, y1), 1);
 
-    postMessage({kMainWindow, kMsgCommand, 105, 0});
+    postMessage({kMainWindow, kMsgCommand, kCmdZoom, 0});
     staleMoves();
     move(320, 240);
     key(kKeyRight, 30);
@@ -555,7 +555,7 @@ TEST_F(ZoomTest, TurnedZoomPlotsWhatTheOutlineShowed) {
 TEST_F(ZoomTest, CancelledZoomKeepsTheFigureButWritesTheUndoFile) {
     const Corners before = corners();
     const std::vector<uint8_t> pic = picture();
-    postMessage({kMainWindow, kMsgCommand, 105, 0});
+    postMessage({kMainWindow, kMsgCommand, kCmdZoom, 0});
     staleMoves();
     move(300, 300);
     post(kMsgFrameClick);
@@ -571,7 +571,7 @@ TEST_F(ZoomTest, RefusedZoomDoesNotPlot) {
     setCorners({0, 0, 900, 0, 900, -675});  // big plane steps: the box reaches past 1000
     const std::vector<uint8_t> pic = picture();
     const int beeps = headless().beeps;
-    postMessage({kMainWindow, kMsgCommand, 105, 0});
+    postMessage({kMainWindow, kMsgCommand, kCmdZoom, 0});
     staleMoves();
     move(1000, 300);
     key(kKeyEnter);
@@ -599,7 +599,7 @@ TEST_F(ZoomTest, ZKeySetsTheRegionWithoutPlotOrUndo) {
     EXPECT_NEAR(fig.imax, 1.5 + 0.255, 1e-12);
     EXPECT_NEAR(fig.rmax, 0, 1e-12);
     EXPECT_FALSE(std::filesystem::exists(housekeepingPath(kUndoFile)));
-    EXPECT_TRUE(greyed(282));
+    EXPECT_TRUE(greyed(kCmdUndo));
     EXPECT_EQ(scrollfrozen, 0);
     EXPECT_EQ(headless().scrollMax[kScrollH], 7);
 }
@@ -612,8 +612,8 @@ TEST_F(ZoomTest, LettersAndCommandsAreDroppedWhileTheBoxRuns) {
     staleMoves();
     post(kMsgChar, 'P');
     post(kMsgChar, 'Z');
-    post(kMsgCommand, 105);
-    post(kMsgCommand, 100);
+    post(kMsgCommand, kCmdZoom);
+    post(kMsgCommand, kCmdNewPlot);
     move(400, 300);
     key(kKeyEnter);
     charKey('Z');
@@ -690,7 +690,7 @@ TEST_F(ZoomTest, PKeyRefusalsAndCancels) {
 }
 
 TEST_F(ZoomTest, JKeyPreviewsAJuliaSetInTheTopRightQuarter) {
-    command(295);  // 640 x 480
+    command(kCmdSize640);  // 640 x 480
     fig.rsteps = 640;
     fig.isteps = 480;
     fig.julia = 10;
@@ -699,7 +699,7 @@ TEST_F(ZoomTest, JKeyPreviewsAJuliaSetInTheTopRightQuarter) {
     setCorners({-2.5, 1.5, 1.5, 1.5, 1.5, -1.5});
     fig.cr = fig.ci = 0;
     std::fill(picbits, picbits + static_cast<size_t>(picwidth) * picheight, uint8_t{7});
-    menuGrey(108, false);
+    menuGrey(kCmdContinue, false);
 
     // The preview's area: 100 x 75 in the middle of the top-right quarter.
     const int px0 = 320 + 110, py0 = 82;
@@ -723,7 +723,7 @@ TEST_F(ZoomTest, JKeyPreviewsAJuliaSetInTheTopRightQuarter) {
     EXPECT_EQ(fig.rsteps, 640);
     EXPECT_EQ(fig.isteps, 480);
     EXPECT_EQ(fig.continueflag, 0);
-    EXPECT_TRUE(greyed(108));
+    EXPECT_TRUE(greyed(kCmdContinue));
     EXPECT_EQ(selecting, 0);
     EXPECT_EQ(scrollfrozen, 0);
     EXPECT_TRUE(headless().attached);
@@ -731,7 +731,7 @@ TEST_F(ZoomTest, JKeyPreviewsAJuliaSetInTheTopRightQuarter) {
 }
 
 TEST_F(ZoomTest, JKeyBeepsForAPointOutsideTheBoundAndADegenerateRegion) {
-    command(295);
+    command(kCmdSize640);
     fig.julia = 10;
     struct Case {
         const char* what;
@@ -858,7 +858,7 @@ TEST_F(ZoomEndToEnd, ZoomInTheRealWindowPlotsTheBoxedRegion) {
     ASSERT_TRUE(waitFor(dump(), 60s)) << "the zoom did not plot";
     std::this_thread::sleep_for(300ms);
 
-    postMessage({kMainWindow, kMsgCommand, 105, 0});
+    postMessage({kMainWindow, kMsgCommand, kCmdZoom, 0});
     postMessage({kMainWindow, kMsgTimer, kZoomTimer, 0});
     postMessage({kMainWindow, kMsgMouseMove, 307, 207});
     postMessage({kMainWindow, kMsgKeyDown, kKeyEnter, 0});

@@ -37,14 +37,14 @@ TEST_F(Windows, TwentyWindowsThenNewWindowIsRefused) {
     for (int n = 1; n < kMaxWindows; n++) {
         ASSERT_EQ(newWindow(), 1) << n;
         EXPECT_EQ(curwindow, n);
-        EXPECT_EQ(item(kWindowItem + n).label, "New_Plot");
-        EXPECT_EQ(item(kWindowItem + n).popup, kWindowPopup);
-        EXPECT_FALSE(item(kCloseWindowItem).greyed);
+        EXPECT_EQ(item(kCmdWindow1 + n).label, "New_Plot");
+        EXPECT_EQ(item(kCmdWindow1 + n).popup, kPopupWindow);
+        EXPECT_FALSE(item(kCmdCloseWindow).greyed);
         EXPECT_EQ(g_title, "New_Plot");
     }
     EXPECT_EQ(numwindows, 20);
-    EXPECT_TRUE(item(kNewWindowItem).greyed);
-    EXPECT_EQ(headless().popups[kWindowPopup].size(), 19u);
+    EXPECT_TRUE(item(kCmdNewWindow).greyed);
+    EXPECT_EQ(headless().popups[kPopupWindow].size(), 19u);
     // The newest window is the most recent; older ones count down from it.
     EXPECT_EQ(drawwin[19].recency, 50);
     EXPECT_EQ(drawwin[0].recency, 31);
@@ -74,7 +74,7 @@ TEST_F(Windows, SwitchingCarriesPictureFiguresAndColumnTables) {
     EXPECT_EQ(coltable1[7], 123);
     EXPECT_EQ(g_title, "New Plot");
     EXPECT_EQ(figurenumber, 0);
-    EXPECT_TRUE(item(kUndoItem).greyed);
+    EXPECT_TRUE(item(kCmdUndo).greyed);
     EXPECT_EQ(recencies(), (std::vector<int>{50, 49}));
 
     ASSERT_EQ(switchWindow(1), 1);
@@ -155,15 +155,15 @@ TEST_F(Windows, CloseRenumbersAndPicksTheMostRecentWindow) {
     EXPECT_EQ(fig.iterations, 101);
     EXPECT_EQ(recencies(), (std::vector<int>{48, 50, 49}));
     EXPECT_STREQ(drawwin[2].title, "D");
-    EXPECT_EQ(item(kWindowItem + 2).label, "D");
-    EXPECT_EQ(headless().menu.count(kWindowItem + 3), 0u);
-    EXPECT_FALSE(item(kNewWindowItem).greyed);
-    EXPECT_FALSE(item(kCloseWindowItem).greyed);
+    EXPECT_EQ(item(kCmdWindow1 + 2).label, "D");
+    EXPECT_EQ(headless().menu.count(kCmdWindow1 + 3), 0u);
+    EXPECT_FALSE(item(kCmdNewWindow).greyed);
+    EXPECT_FALSE(item(kCmdCloseWindow).greyed);
 
     ASSERT_EQ(closeWindow(), 1);
     ASSERT_EQ(closeWindow(), 1);
     EXPECT_EQ(numwindows, 1);
-    EXPECT_TRUE(item(kCloseWindowItem).greyed);
+    EXPECT_TRUE(item(kCmdCloseWindow).greyed);
     EXPECT_EQ(recencies(), (std::vector<int>{50}));
     EXPECT_EQ(closeWindow(), 0);  // the only window stays
     EXPECT_EQ(numwindows, 1);
@@ -189,7 +189,7 @@ TEST_F(Windows, FailedAllocationsLeaveEverythingAsItWas) {
         EXPECT_EQ(numwindows, 2);
         EXPECT_EQ(curwindow, 1);
         EXPECT_EQ(drawwin[2].bits, nullptr);
-        EXPECT_EQ(headless().menu.count(kWindowItem + 2), 0u);
+        EXPECT_EQ(headless().menu.count(kCmdWindow1 + 2), 0u);
         ASSERT_EQ(headless().boxes.size(), 1u);
         EXPECT_EQ(headless().boxes[0].text, "Out of memory");
     }
