@@ -1,26 +1,152 @@
-// Whole-file reads, atomic writes (temporary file renamed over the target) and folders.
+// Whole-file reads, writes that replace a file only once the new one is complete, and folders.
+//
+// A write goes to an unnamed file in the target's folder (O_TMPFILE), so a process killed while
+// writing leaves nothing behind. Once every file of a save is written and flushed, each gets a
+// short-lived name of our own pattern and is swapped with its target; when one of them cannot be
+// put in place, those already swapped get their old files back. Names of our pattern left by a
+// process that died between those steps are removed at the next write in that folder.
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
 
 #include "files/internal.h"
 
 namespace {
 
 constexpr size_t kPiece = 32768;
-long failAfter = -1;
+constexpr const char* kTempMark = ".korvo-tmp-";
+long failBudget = -1;
+void (*stepHook)(int) = nullptr;
+
+void step(int n) {
+    if (stepHook) stepHook(n);
+}
+
+std::string folderOf(const std::string& path) {
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string baseOf(const std::string& path) {
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The file a write to path replaces: symbolic links are followed, so the file they point to is
+// written and the links stay.
+std::string writeTarget(const std::string& path) {
+    std::string target = path;
+    for (int hops = 0; hops < 40; hops++) {
+        char buf[4096];
+        ssize_t n = readlink(target.c_str(), buf, sizeof buf - 1);
+        if (n <= 0) break;
+        buf[n] = 0;
+        if (buf[0] == '/' || target.find('/') == std::string::npos)
+            target = buf;
+        else
+            target = target.substr(0, target.rfind('/') + 1) + buf;
+    }
+    return target;
+}
+
+// ".NAME.korvo-tmp-PID-RANDOM": hidden, and telling which process it belongs to.
+std::string tempName(const std::string& target) {
+    static std::mt19937 gen(std::random_device{}());
+    char suffix[32];
+    snprintf(suffix, sizeof suffix, "%ld-%08x", long(getpid()), unsigned(gen()));
+    const std::string dir = folderOf(target);
+    return (dir == "/" ? "" : dir) + "/." + baseOf(target) + kTempMark + suffix;
+}
+
+// Removes temporaries of our pattern in dir whose process has ended. This process has none
+// between saves, so its own are stale too (a dead process's id given again).
+void removeStaleTemporaries(const std::string& dir) {
+    DIR* d = opendir(dir.c_str());
+    if (!d) return;
+    while (struct dirent* e = readdir(d)) {
+        if (e->d_name[0] != '.') continue;
+        const char* mark = strstr(e->d_name, kTempMark);
+        if (!mark) continue;
+        char* end = nullptr;
+        long pid = strtol(mark + strlen(kTempMark), &end, 10);
+        if (pid <= 0 || !end || *end != '-') continue;
+        if (pid != long(getpid()) && (kill(pid_t(pid), 0) == 0 || errno != ESRCH)) continue;
+        unlinkat(dirfd(d), e->d_name, 0);
+    }
+    closedir(d);
+}
+
+// The mode a new file gets: the one of the file it replaces, else 0666 less the umask.
+void takeOverMode(int fd, const struct stat* old) {
+    if (old) {
+        fchmod(fd, old->st_mode & 07777);
+        if (fchown(fd, old->st_uid, old->st_gid) != 0) {
+            // Only the owner or root can give the file away; it stays ours.
+        }
+        return;
+    }
+    mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd, 0666 & ~mask);
+}
+
+int openTemporary(const std::string& target, std::string& named) {
+    named.clear();
+    int fd = open(folderOf(target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd >= 0) return fd;
+    // File systems without unnamed files get a named temporary.
+    for (int tries = 0; tries < 20; tries++) {
+        named = tempName(target);
+        fd = open(named.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
+        if (fd >= 0 || errno != EEXIST) break;
+    }
+    if (fd < 0) named.clear();
+    return fd;
+}
+
+// Gives an unnamed file a name of our pattern beside its target.
+bool nameTemporary(StagedFile& s) {
+    if (!s.named.empty()) return true;
+    char proc[64];
+    snprintf(proc, sizeof proc, "/proc/self/fd/%d", s.fd);
+    for (int tries = 0; tries < 20; tries++) {
+        std::string name = tempName(s.target);
+        if (linkat(AT_FDCWD, proc, AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0 ||
+            (errno != EEXIST && linkat(s.fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0)) {
+            s.named = name;
+            return true;
+        }
+        if (errno != EEXIST) return false;
+    }
+    return false;
+}
+
+void syncFolder(const std::string& dir) {
+    int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    fsync(fd);
+    close(fd);
+}
 
 }  // namespace
 
-void failWritesAfter(long bytes) { failAfter = bytes; }
+void failWritesAfter(long bytes) { failBudget = bytes; }
+void setSaveStepHook(void (*hook)(int)) { stepHook = hook; }
 
 int readWholeFile(const std::string& path, std::vector<uint8_t>& out, size_t limit) {
     out.clear();
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without O_NONBLOCK opening a named pipe waits for a writer.
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return 0;
     struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -43,61 +169,109 @@ int readWholeFile(const std::string& path, std::vector<uint8_t>& out, size_t lim
     return 1;
 }
 
-long writeFileAtomic(const std::string& path, const uint8_t* data, size_t n) {
-    if (n == 0) return -1;
-    std::string dir = ".";
-    size_t slash = path.rfind('/');
-    if (slash != std::string::npos) dir = slash == 0 ? "/" : path.substr(0, slash);
-    std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-    if (base.empty()) return -1;
-    std::string tmp = (dir == "/" ? "" : dir) + "/." + base + ".XXXXXX";
-    std::vector<char> name(tmp.begin(), tmp.end());
-    name.push_back('\0');
-    int fd = mkstemp(name.data());
-    if (fd < 0) return -1;
+StagedFile::~StagedFile() { discardStaged(*this); }
 
-    // The new file gets the mode of the one it replaces, else the usual 0666 less the umask.
-    struct stat st;
-    mode_t mode;
-    if (stat(path.c_str(), &st) == 0) {
-        mode = st.st_mode & 07777;
-    } else {
-        mode_t mask = umask(0);
-        umask(mask);
-        mode = 0666 & ~mask;
+long stageFile(const std::string& path, const uint8_t* data, size_t n, StagedFile& s) {
+    discardStaged(s);
+    if (n == 0 || baseOf(path).empty()) return -1;
+    s.target = writeTarget(path);
+    removeStaleTemporaries(folderOf(s.target));
+    // Only a regular file is replaced: a directory, device or pipe of that name stays.
+    s.fd = openTemporary(s.target, s.named);
+    if (s.fd < 0) return -1;
+    struct stat old;
+    s.replaces = stat(s.target.c_str(), &old) == 0;
+    if (s.replaces && !S_ISREG(old.st_mode)) {
+        discardStaged(s);
+        return -1;
     }
-    fchmod(fd, mode);
+    takeOverMode(s.fd, s.replaces ? &old : nullptr);
 
     size_t done = 0;
     bool ok = true;
     while (done < n) {
         size_t piece = std::min(kPiece, n - done);
-        if (failAfter >= 0) {
-            if (done >= size_t(failAfter)) {
+        if (failBudget >= 0) {
+            if (failBudget == 0) {
                 ok = false;
                 break;
             }
-            piece = std::min(piece, size_t(failAfter) - done);
+            piece = std::min(piece, size_t(failBudget));
         }
-        ssize_t put = write(fd, data + done, piece);
+        ssize_t put = write(s.fd, data + done, piece);
         if (put < 0 && errno == EINTR) continue;
         if (put <= 0) {
             ok = false;
             break;
         }
         done += size_t(put);
+        if (failBudget >= 0) failBudget -= put;
+        step(kStepWrote);
     }
-    if (ok && fsync(fd) != 0) ok = false;
-    if (close(fd) != 0) ok = false;
+    if (ok && fsync(s.fd) != 0) ok = false;
     if (!ok) {
-        unlink(name.data());
+        discardStaged(s);
         return done < n ? long(done) : long(n) - 1;
     }
-    if (rename(name.data(), path.c_str()) != 0) {
-        unlink(name.data());
-        return -1;
-    }
+    step(kStepFlushed);
     return long(n);
+}
+
+void discardStaged(StagedFile& s) {
+    if (s.fd >= 0) close(s.fd);
+    if (!s.named.empty()) unlink(s.named.c_str());
+    s.fd = -1;
+    s.named.clear();
+}
+
+int commitStaged(StagedFile* const* files, int count) {
+    int placed = 0;
+    bool ok = true;
+    for (; placed < count; placed++) {
+        StagedFile& s = *files[placed];
+        if (s.fd < 0 || !nameTemporary(s)) {
+            ok = false;
+            break;
+        }
+        step(kStepNamed);
+        // Swapped with the old file, the temporary name holds the old one until every file of
+        // the save is in place, so a failure further on can put it back.
+        if (s.replaces && renameat2(AT_FDCWD, s.named.c_str(), AT_FDCWD, s.target.c_str(), RENAME_EXCHANGE) == 0) {
+            s.swapped = true;
+        } else if (rename(s.named.c_str(), s.target.c_str()) == 0) {
+            s.swapped = false;
+            s.named.clear();
+        } else {
+            ok = false;
+            break;
+        }
+        step(kStepPlaced);
+    }
+    if (!ok) {
+        for (int i = placed - 1; i >= 0; i--) {
+            StagedFile& s = *files[i];
+            if (s.swapped)
+                renameat2(AT_FDCWD, s.named.c_str(), AT_FDCWD, s.target.c_str(), RENAME_EXCHANGE);
+            else if (!s.replaces)
+                unlink(s.target.c_str());
+            // A file put in place by a plain rename over an old one cannot be undone.
+        }
+    }
+    for (int i = 0; i < count; i++) {
+        StagedFile& s = *files[i];
+        discardStaged(s);
+        s.swapped = false;
+    }
+    if (ok && count > 0) syncFolder(folderOf(files[0]->target));
+    return ok ? 1 : 0;
+}
+
+long writeFileAtomic(const std::string& path, const uint8_t* data, size_t n) {
+    StagedFile s;
+    long done = stageFile(path, data, n, s);
+    if (done != long(n)) return done;
+    StagedFile* list[] = {&s};
+    return commitStaged(list, 1) ? long(n) : -1;
 }
 
 int makeFolders(const std::string& dir) {

@@ -48,6 +48,9 @@ int saveParameterFile(const char* path, const FileOptions& opt);
 // its rendering options) and, unless Data Only, its companion picture. Codes 19..32 or the
 // picture reader's; on failure the figures, picture and palette are as they were.
 int loadParameterFile(const char* path, const FileOptions& opt);
+// 1 when the last full load found a companion picture that was not saved with the figure file
+// (a pair left by an older or interrupted save); the figures and the picture are loaded.
+int pictureMismatch();
 
 // ---- Palette files -----------------------------------------------------------------------
 // All 21 palette slots; the name is path with its extension replaced by ".pl".

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "files/files.h"
+#include "files/trailer.h"
 
 // String-table ids of the files folder.
 constexpr int kStrInterlace = 3300;
@@ -27,16 +28,44 @@ int loadParameterBuffer(const std::vector<uint8_t>& file, const char* path, cons
 
 // Reads the file, or its first `limit` bytes when it is longer (formats of a known greatest
 // size need no more, and a huge file picked by mistake is not read into memory); 0 when it
-// cannot be opened or read.
+// cannot be opened or read, or is not a regular file (a pipe, device or folder is never waited on).
 int readWholeFile(const std::string& path, std::vector<uint8_t>& out, size_t limit = SIZE_MAX);
 
-// Writes data to a temporary file in path's folder, in pieces of at most 32768 bytes, and
-// renames it over path once everything is written. Returns n on success, -1 when the file
-// cannot be created or put in place, otherwise the bytes written before a short write (the
-// temporary file is removed and a file already at path is untouched).
+// A file written in full beside its target and flushed, not yet in place.
+struct StagedFile {
+    std::string target;  // the file it replaces (symbolic links followed)
+    int fd = -1;
+    std::string named;   // its temporary name while it has one
+    bool replaces = false, swapped = false;
+    StagedFile() = default;
+    StagedFile(const StagedFile&) = delete;
+    StagedFile& operator=(const StagedFile&) = delete;
+    ~StagedFile();
+};
+// Writes data, in pieces of at most 32768 bytes, to a new file beside path (the file a symbolic
+// link at path points to). Returns n on success, -1 when the file cannot be created or path names
+// something other than a regular file, otherwise the bytes written before a short write; nothing
+// is left on disk on failure.
+long stageFile(const std::string& path, const uint8_t* data, size_t n, StagedFile& s);
+// Puts the staged files in place in the given order. 1, or 0 with every target as it was before.
+int commitStaged(StagedFile* const* files, int count);
+// Drops a staged file that is not to be put in place.
+void discardStaged(StagedFile& s);
+// stageFile and commitStaged for one file: returns n, -1 or the bytes of a short write.
 long writeFileAtomic(const std::string& path, const uint8_t* data, size_t n);
-// Tests: the next writes fail after this many bytes (negative: no failure).
+
+// Tests: writes fail once this many more bytes are written (negative: no failure).
 void failWritesAfter(long bytes);
+// Tests: called at each step of a save, so that a test can end the process there.
+enum SaveStep { kStepWrote, kStepFlushed, kStepNamed, kStepPlaced };
+void setSaveStepHook(void (*hook)(int step));
+
+// The figure file's check of its picture (trailer block "PICK"). n = 0: saved without one.
+uint64_t contentHash(const uint8_t* data, size_t n);
+TrailerBlock pictureCheckBlock(const uint8_t* picture, size_t n);
+// Whether the picture file of this size and hash is the one saved with the figure file whose
+// trailer blocks these are; true when the file carries no check.
+bool pictureBelongs(const std::vector<TrailerBlock>& blocks, uint64_t size, uint64_t hash);
 
 // Creates dir and its missing parents with mode 0700; 1 when dir exists afterwards.
 int makeFolders(const std::string& dir);

@@ -1,19 +1,23 @@
 // Parameter files (.kv): the four figures of the working set, the picture size, the column
 // tables with regionmode, and the companion picture.
+#include <algorithm>
 #include <cstring>
 
 #include "figure/record.h"
 #include "files/bytes.h"
 #include "files/internal.h"
 #include "files/picture.h"
+#include "files/trailer.h"
 #include "surfaces/surfaces.h"
 
 namespace {
 
 constexpr char kMagic[6] = {'K', 'O', 'R', 'V', 'O', 0};
 
-// The longest parameter file: both tables at their largest size.
-constexpr size_t kLongestFile = 6 + kRecordSize + 4 + 2 * 12800 + 8 + 2 + 3 * kRecordSize + 3 * 8;
+// The longest parameter file: both tables at their largest size, and the trailer.
+constexpr size_t kLongestFile = 6 + kRecordSize + 4 + 2 * 12800 + 8 + 2 + 3 * kRecordSize + 3 * 8 + kLongestTrailer;
+
+int mismatch = 0;
 
 int tableBytes(int version) {
     if (version >= 330) return 12800;
@@ -57,6 +61,7 @@ struct ParsedFile {
     int index = 0;
     FigureRecord others[4];   // by figure number, all but index
     double othervalues[4] = {};
+    size_t layoutEnd = 0;     // where the record layout ends and a trailer may begin
 };
 
 int parse(const std::vector<uint8_t>& file, bool dataonly, ParsedFile& pf) {
@@ -98,6 +103,7 @@ int parse(const std::vector<uint8_t>& file, bool dataonly, ParsedFile& pf) {
         pf.table2 = r.data + r.pos;
         r.pos += size_t(pf.tbytes);
     }
+    pf.layoutEnd = file.size();
     if (!r.has(8)) {
         pf.ended = true;
         return 1;
@@ -108,6 +114,7 @@ int parse(const std::vector<uint8_t>& file, bool dataonly, ParsedFile& pf) {
         pf.ended = true;
         return 1;
     }
+    pf.layoutEnd = std::min(file.size(), r.pos + 3 * kRecordSize + 3 * 8);
     // An index outside 0..3 cannot name a record: the file's current figure is taken as 0.
     if (pf.index < 0 || pf.index > 3) pf.index = 0;
     if (dataonly) return 1;
@@ -174,7 +181,17 @@ int saveParameterFile(const char* path, const FileOptions& opt) {
         putDouble(out, workset.figvalue[n]);
         section(14 + n);
     }
-    long done = writeFileAtomic(path, out.data(), out.size());
+
+    // The picture is encoded first and both files are written in full before either replaces
+    // the old one, so a failure anywhere leaves the old pair as it was.
+    EncodedPicture pic;
+    if (!opt.dataonly && !(opt.gif ? encodeGifPicture(pic) : encodeBmpPicture(opt.rgb, pic))) return 0;
+    std::vector<TrailerBlock> blocks;
+    blocks.push_back(pictureCheckBlock(pic.data.data(), pic.data.size()));
+    appendTrailer(out, blocks);
+
+    StagedFile kv, picture;
+    long done = stageFile(path, out.data(), out.size(), kv);
     if (done != long(out.size())) {
         int code = 1;
         if (done >= 0) {
@@ -189,12 +206,27 @@ int saveParameterFile(const char* path, const FileOptions& opt) {
         setFileError(code);
         return 0;
     }
-    if (opt.dataonly) return 1;
-    std::string picture = replaceExtension(path, opt.gif ? ".gif" : ".bmp");
-    return opt.gif ? writeGif(picture.c_str()) : writeBmp(picture.c_str(), opt.rgb);
+    StagedFile* order[] = {&kv, &picture};
+    int count = 1;
+    if (!opt.dataonly) {
+        const std::string name = replaceExtension(path, opt.gif ? ".gif" : ".bmp");
+        done = stageFile(name, pic.data.data(), pic.data.size(), picture);
+        if (done != long(pic.data.size())) return failedPictureWrite(done, pic);
+        count = 2;
+    }
+    // The figure file goes in first: should the process end before the picture follows, the
+    // new figure file's check tells its load that the picture beside it is an older one.
+    if (!commitStaged(order, count)) {
+        setFileError(1);
+        return 0;
+    }
+    return 1;
 }
 
+int pictureMismatch() { return mismatch; }
+
 int loadParameterFile(const char* path, const FileOptions& opt) {
+    mismatch = 0;
     std::vector<uint8_t> file;
     if (!readWholeFile(path, file, kLongestFile)) {
         setFileErrorName(path);
@@ -204,9 +236,12 @@ int loadParameterFile(const char* path, const FileOptions& opt) {
 }
 
 int loadParameterBuffer(const std::vector<uint8_t>& file, const char* path, const FileOptions& opt) {
+    mismatch = 0;
     const bool dataonly = opt.dataonly != 0;
     ParsedFile pf;
     if (!parse(file, dataonly, pf)) return 0;
+    std::vector<TrailerBlock> blocks;
+    readTrailer(file.data(), file.size(), pf.layoutEnd, blocks);
 
     // The companion picture is decoded before anything changes, so that a missing or damaged
     // picture leaves figures, picture and palette as they were.
@@ -214,6 +249,8 @@ int loadParameterBuffer(const std::vector<uint8_t>& file, const char* path, cons
     if (!dataonly) {
         std::string name = existingWithExtension(path, opt.gif ? ".gif" : ".bmp");
         if (!preparePicture(name, opt.gif != 0, pic) || !placePicture(pic)) return 0;
+        // A picture left from an older or interrupted save still loads, and the caller says so.
+        mismatch = !pictureBelongs(blocks, pic.fileSize, pic.fileHash);
     }
 
     copyRecord(workset.spare, pf.spare);

@@ -26,23 +26,15 @@ bool currentColours(Rgb shown[256], Rgb* gifTable) {
 }
 
 // Code of a short write at `done` bytes, by the section it fell in.
-int sectionCode(long done, const long* ends, const int* codes, int n) {
-    for (int i = 0; i < n; i++)
-        if (done < ends[i]) return codes[i];
-    return codes[n - 1];
-}
-
-int writeEncoded(const char* path, const std::vector<uint8_t>& data, const long* ends, const int* codes, int n,
-                 int createCode) {
-    long done = writeFileAtomic(path, data.data(), data.size());
-    if (done == long(data.size())) return 1;
-    setFileError(done < 0 ? createCode : sectionCode(done, ends, codes, n));
-    return 0;
+int sectionCode(long done, const EncodedPicture& e) {
+    for (size_t i = 0; i < e.ends.size(); i++)
+        if (done < e.ends[i]) return e.codes[i];
+    return e.codes.back();
 }
 
 }  // namespace
 
-int writeBmp(const char* path, int uncompressed) {
+int encodeBmpPicture(int uncompressed, EncodedPicture& e) {
     if (!picbits) {
         setFileError(50);
         return 0;
@@ -52,19 +44,19 @@ int writeBmp(const char* path, int uncompressed) {
         setFileError(52);
         return 0;
     }
-    std::vector<uint8_t> data;
     try {
-        data = encodeBmp(picbits, picwidth, picheight, picwidth, shown, uncompressed != 0);
+        e.data = encodeBmp(picbits, picwidth, picheight, picwidth, shown, uncompressed != 0);
     } catch (const std::bad_alloc&) {
         setFileError(41, kMarkNoMemory);
         return 0;
     }
-    const long ends[] = {14, long(data.size())};
-    const int codes[] = {42, 43};
-    return writeEncoded(path, data, ends, codes, 2, 40);
+    e.ends = {14, long(e.data.size())};
+    e.codes = {42, 43};
+    e.createCode = 40;
+    return 1;
 }
 
-int writeGif(const char* path) {
+int encodeGifPicture(EncodedPicture& e) {
     if (!picbits) {
         beep();
         setFileError(10);
@@ -76,17 +68,41 @@ int writeGif(const char* path) {
         setFileError(13);
         return 0;
     }
-    std::vector<uint8_t> data;
     try {
-        data = encodeGif(picbits, picwidth, picheight, picwidth, table);
+        e.data = encodeGif(picbits, picwidth, picheight, picwidth, table);
     } catch (const std::bad_alloc&) {
         setFileError(20, kMarkNoMemory);
         return 0;
     }
     // Signature and screen descriptor, colour table, image descriptor, code size, the rest.
-    const long ends[] = {13, 13 + 768, 13 + 768 + 10, 13 + 768 + 11, long(data.size())};
-    const int codes[] = {12, 15, 16, 17, 19};
-    return writeEncoded(path, data, ends, codes, 5, 12);
+    e.ends = {13, 13 + 768, 13 + 768 + 10, 13 + 768 + 11, long(e.data.size())};
+    e.codes = {12, 15, 16, 17, 19};
+    e.createCode = 12;
+    return 1;
+}
+
+int failedPictureWrite(long done, const EncodedPicture& e) {
+    setFileError(done < 0 ? e.createCode : sectionCode(done, e));
+    return 0;
+}
+
+namespace {
+
+int writeEncoded(const char* path, const EncodedPicture& e) {
+    long done = writeFileAtomic(path, e.data.data(), e.data.size());
+    return done == long(e.data.size()) ? 1 : failedPictureWrite(done, e);
+}
+
+}  // namespace
+
+int writeBmp(const char* path, int uncompressed) {
+    EncodedPicture e;
+    return encodeBmpPicture(uncompressed, e) && writeEncoded(path, e);
+}
+
+int writeGif(const char* path) {
+    EncodedPicture e;
+    return encodeGifPicture(e) && writeEncoded(path, e);
 }
 
 int writePng(const char* path) {
@@ -99,19 +115,20 @@ int writePng(const char* path) {
         setFileError(52);
         return 0;
     }
-    std::vector<uint8_t> data;
+    EncodedPicture e;
     try {
-        data = encodePng(picbits, picwidth, picheight, picwidth, shown);
+        e.data = encodePng(picbits, picwidth, picheight, picwidth, shown);
     } catch (const std::bad_alloc&) {
-        data.clear();
+        e.data.clear();
     }
-    if (data.empty()) {
+    if (e.data.empty()) {
         setFileError(57);
         return 0;
     }
-    const long ends[] = {long(data.size())};
-    const int codes[] = {43};
-    return writeEncoded(path, data, ends, codes, 1, 40);
+    e.ends = {long(e.data.size())};
+    e.codes = {43};
+    e.createCode = 40;
+    return writeEncoded(path, e);
 }
 
 int preparePicture(const std::string& name, bool gif, PreparedPicture& pic) {
@@ -122,6 +139,8 @@ int preparePicture(const std::string& name, bool gif, PreparedPicture& pic) {
             setFileErrorName(name);
             return 0;
         }
+        pic.fileSize = file.size();
+        pic.fileHash = contentHash(file.data(), file.size());
         if (gif) {
             GifImage image;
             int code = 0;

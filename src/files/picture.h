@@ -1,6 +1,7 @@
 // Inside files/: a picture file decoded in full, ready to replace the working picture.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -12,9 +13,23 @@ struct PreparedPicture {
     std::vector<uint8_t> bits;   // width x height picture bytes, rows bottom-up
     PalEntry entries[256] = {};  // the palette it brings
     int count = 0;               // entries of it that are installed
+    uint64_t fileSize = 0;       // the file it came from, for the figure file's picture check
+    uint64_t fileHash = 0;
 };
 
 // Reads and decodes a BMP or GIF file; nothing in the program changes. 1 or 0 (detail set).
 int preparePicture(const std::string& name, bool gif, PreparedPicture& pic);
+// The working picture encoded for writing, with the code a short write gives by where it ends.
+struct EncodedPicture {
+    std::vector<uint8_t> data;
+    std::vector<long> ends;  // end of each section
+    std::vector<int> codes;  // code of a short write inside that section
+    int createCode = 0;      // code when the file cannot be created
+};
+int encodeBmpPicture(int uncompressed, EncodedPicture& e);
+int encodeGifPicture(EncodedPicture& e);
+// Sets the code of a write that stopped after `done` bytes (-1: not created); returns 0.
+int failedPictureWrite(long done, const EncodedPicture& e);
+
 // Gives the working picture the file's size, bytes and palette (slot 10, made current).
 int placePicture(const PreparedPicture& pic);

@@ -14,6 +14,8 @@
 constexpr uint16_t kTrailerVersion = 1;
 constexpr size_t kTrailerFooterSize = 12;
 constexpr size_t kTrailerBlockHeaderSize = 10;
+// Readers take in at most this much trailer after the longest record layout.
+constexpr size_t kLongestTrailer = size_t(1) << 20;
 
 struct TrailerBlock {
     char tag[4];

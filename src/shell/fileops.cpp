@@ -5,6 +5,7 @@
 #include "files/files.h"
 #include "palette/palette.h"
 #include "shell/internal.h"
+#include "shell/loadsave.h"
 #include "shell/shell.h"
 #include "surfaces/surfaces.h"
 
@@ -46,6 +47,7 @@ void quickLoad(bool dataOnly) {
             // The picture's palette is now slot 10 and current.
             realisePalette(palslot);
             viewUpdate(0, 0, picwidth, picheight);
+            reportPictureMismatch();
         }
     } else {
         diskError();

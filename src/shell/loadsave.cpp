@@ -41,6 +41,8 @@ namespace {
 
 constexpr const char* kChangedText = "This function has changed.\nDo you wish to save the changes?";
 constexpr const char* kReplaceText = "File Exists, Replace?";
+constexpr const char* kMismatchText =
+    "The picture beside this figure file was not saved with it.\nPlot the figure again to see its picture.";
 
 void clearKind() {
     filekind = FileKindFlags{};
@@ -161,6 +163,12 @@ std::string fileToReplace(const std::string& figureName) {
 
 }  // namespace
 
+void reportPictureMismatch() {
+    if (!pictureMismatch()) return;
+    beep();
+    messageBox(kMismatchText, plotname, kBoxOk, kIconWarning);
+}
+
 void showLoaded(bool paletteFile, bool paletteFromBmp) {
     cursorSet(kCursorWait);
     if (!paletteFile) realisePalette(palslot);
@@ -244,6 +252,7 @@ void loadCommand() {
     } else {
         changed = 0;
         showLoaded(filekind.palettefile != 0, filekind.bmppalette != 0);
+        if (!filekind.palettefile && !filekind.bmppalette && !filekind.bitmaponly) reportPictureMismatch();
     }
     clearKind();
 }

@@ -49,6 +49,9 @@ int writeUndo();
 void undoCommand();
 // The backup file; a failure beeps and shows the disk message. 1 on success.
 int writeBackupFile();
+// After a figure load: a picture that was not saved with the figure file (an older or
+// interrupted save) is shown, and the user is told so.
+void reportPictureMismatch();
 // Recent-file commands: slot 1..5 of the recent list opened in a new drawing window.
 void recentCommand(int slot);
 // The recent slot (1..5) a menu command opens, 0 for other commands.

@@ -36,6 +36,7 @@ void recentCommand(int slot) {
         pushRecent(name.c_str());
         setText(plotname, name.c_str());
         showLoaded(false, false);
+        reportPictureMismatch();
     } else {
         beep();
         closeWindow();

@@ -14,6 +14,7 @@
 #include "palette/palette.h"
 #include "resources/menu.h"
 #include "shell/internal.h"
+#include "shell/loadsave.h"
 #include "shell/shell.h"
 #include "surfaces/surfaces.h"
 
@@ -48,6 +49,7 @@ int openFigure(const char* name, int show) {
     realisePalette(palslot);
     viewUpdate(0, 0, picwidth, picheight);
     changed = 0;
+    reportPictureMismatch();
     return 1;
 }
 

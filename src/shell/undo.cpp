@@ -42,6 +42,7 @@ void undoCommand() {
         changed = 0;
         setText(plotname, undoname);
         showLoaded(false, false);
+        reportPictureMismatch();
     } else {
         diskError();
     }

@@ -10,6 +10,7 @@ constexpr size_t kHead = 6 + kRecordSize + 4;                       // magic, re
 constexpr size_t kTables = 2 * 12800;
 constexpr size_t kTail = 8 + 2 + 3 * kRecordSize + 3 * 8;           // figvalue, index, others
 constexpr size_t kPlainSize = kHead + kTail;
+constexpr size_t kCheck = 10 + 16 + 12;                             // trailer with the picture check
 
 class ParamFile : public FilesTest {
 protected:
@@ -60,7 +61,7 @@ TEST_F(ParamFile, FourFiguresComeBackWithTheCurrentOneFirstInTheFile) {
 
         auto f = readFile(kv);
         const size_t tables = regionmode ? kTables : 0;
-        ASSERT_EQ(f.size(), kPlainSize + tables);
+        ASSERT_EQ(f.size(), kPlainSize + tables + kCheck);
         EXPECT_EQ(memcmp(f.data(), "KORVO", 6), 0);
         EXPECT_EQ(memcmp(&f[6], saved[2].bytes, kRecordSize), 0);
         EXPECT_EQ(int16_t(f[kHead - 4] | f[kHead - 3] << 8), picheight);

@@ -146,7 +146,7 @@ TEST_F(Settings, BackupWritesTheFigureWithItsPicture) {
     FileOptions opt;
     opt.gif = 1;
     ASSERT_EQ(writeBackup(opt), 1) << fileErrorDetail();
-    EXPECT_EQ(readFile(dir + "/state/korvo/backup.kv").size(), 6u + 1881 + 4 + 8 + 2 + 3 * 1881 + 3 * 8);
+    EXPECT_EQ(readFile(dir + "/state/korvo/backup.kv").size(), 6u + 1881 + 4 + 8 + 2 + 3 * 1881 + 3 * 8 + 38);
     EXPECT_TRUE(exists(dir + "/state/korvo/backup.gif"));
 }
 

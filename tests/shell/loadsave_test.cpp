@@ -248,6 +248,28 @@ TEST_F(LoadSave, LoadOpensANewWindowWithTheSavedFigureAndPicture) {
     EXPECT_EQ(std::string(plotname), path("round.kv"));
 }
 
+TEST_F(LoadSave, APictureLeftFromAnOlderSaveIsShownWithAWarning) {
+    scribble(40);
+    std::string kv = saveAs("pair");
+    const std::vector<uint8_t> older = readBytes(path("pair.bmp"));
+    fig.iterations = 456;
+    scribble(50);
+    answerBox(kAnswerOk);  // replace the pair
+    kv = saveAs("pair");
+    headless().boxes.clear();
+    writeBytes(path("pair.bmp"), std::string(older.begin(), older.end()));
+    fig.iterations = 1;
+    loadfilterindex = 1;
+    choose(kv);
+    loadCommand();
+    EXPECT_EQ(fig.iterations, 456);
+    EXPECT_EQ(picture()[0], 40);
+    EXPECT_EQ(headless().beeps, 1);
+    ASSERT_EQ(headless().boxes.size(), 1u);
+    EXPECT_EQ(headless().boxes[0].text.rfind("The picture beside this figure file was not saved with it.", 0), 0u);
+    EXPECT_EQ(headless().boxes[0].icon, kIconWarning);
+}
+
 TEST_F(LoadSave, FailedLoadsShowTheirMessageAndCloseTheNewWindow) {
     fig.iterations = 99;
     const std::string kv = saveAs("good");

@@ -1,0 +1,39 @@
+// The check a figure file carries of the picture saved with it: the picture file's length and
+// a 64-bit FNV-1a hash of its bytes, in the trailer block "PICK". A figure file saved without a
+// picture carries length 0, so that an older picture of the same name is not taken for its own.
+#include "files/internal.h"
+#include "files/bytes.h"
+
+namespace {
+constexpr char kTag[4] = {'P', 'I', 'C', 'K'};
+constexpr uint16_t kVersion = 1;
+}  // namespace
+
+uint64_t contentHash(const uint8_t* data, size_t n) {
+    uint64_t h = 0xcbf29ce484222325ull;
+    for (size_t i = 0; i < n; i++) h = (h ^ data[i]) * 0x100000001b3ull;
+    return h;
+}
+
+TrailerBlock pictureCheckBlock(const uint8_t* picture, size_t n) {
+    TrailerBlock b;
+    memcpy(b.tag, kTag, 4);
+    b.version = kVersion;
+    const uint64_t values[2] = {n, n ? contentHash(picture, n) : 0};
+    for (uint64_t v : values) {
+        put32le(b.payload, uint32_t(v));
+        put32le(b.payload, uint32_t(v >> 32));
+    }
+    return b;
+}
+
+bool pictureBelongs(const std::vector<TrailerBlock>& blocks, uint64_t size, uint64_t hash) {
+    const TrailerBlock* b = findBlock(blocks, kTag);
+    // Files without the check load as they always did; a later kind of check is not ours to judge.
+    if (!b || b->version != kVersion) return true;
+    ByteReader r{b->payload.data(), b->payload.size()};
+    uint32_t v[4];
+    for (uint32_t& x : v)
+        if (!r.u32(x)) return false;
+    return (uint64_t(v[1]) << 32 | v[0]) == size && (uint64_t(v[3]) << 32 | v[2]) == hash;
+}
