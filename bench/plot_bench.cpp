@@ -80,24 +80,34 @@ struct Frame {
     int reason = 0;
 };
 
-Frame plotOnce(const Scene& sc) {
+// How a frame is plotted: the kernel kind and the pool (null: one thread).
+struct Setting {
+    int kernel = -1;
+    ThreadPool* pool = nullptr;
+};
+
+Frame plotOnce(const Scene& sc, const Setting& set) {
     sc.setup();
     Frame f;
     f.pic.assign(static_cast<size_t>(kW) * kH, 0);
     PlotTarget t{f.pic.data(), kW, kH};
     PlotHooks hooks;
+    hooks.kernel = set.kernel;
+    hooks.pool = set.pool;
+    hooks.palcolors = palcolors;
     auto t0 = std::chrono::steady_clock::now();
-    runPlot(t, hooks);
+    const PlotResult res = runPlot(fig, t, hooks);
     f.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    f.reason = lastSerialReason();
+    storePlotResult(fig, res);
+    f.reason = res.serialReason;
     return f;
 }
 
-Frame measure(const Scene& sc, double minSeconds) {
+Frame measure(const Scene& sc, const Setting& set, double minSeconds) {
     Frame best;
     double total = 0;
     for (int i = 0; i < 2 || total < minSeconds; i++) {
-        Frame f = plotOnce(sc);
+        Frame f = plotOnce(sc, set);
         total += f.seconds;
         if (i == 0 || f.seconds < best.seconds) best = std::move(f);
         if (i >= 30) break;
@@ -126,6 +136,7 @@ int main(int argc, char** argv) {
         }
     }
     if (threads < 1) threads = 1;
+    ThreadPool pool(threads);
     const double zc = -0.743643887037151, zi = 0.13182590420533, zw = 1e-4;
     std::vector<Scene> scenes = {
         {"full 1000 line", [] { mandelbrot(-2.5, 1.0, -1.3125, 1.3125, 1000, 0); },
@@ -154,11 +165,9 @@ int main(int argc, char** argv) {
         std::vector<uint8_t> ref;
         double base = 0;
         for (int kind : {static_cast<int>(kKernelScalar), kernelBest()}) {
-            setPlotKernel(kind);
             double one = 0;
             for (int t : {1, threads}) {
-                setThreadCount(t);
-                Frame f = measure(sc, minSeconds);
+                Frame f = measure(sc, {kind, t > 1 ? &pool : nullptr}, minSeconds);
                 if (ref.empty()) {
                     ref = f.pic;
                     base = f.seconds;
@@ -176,8 +185,6 @@ int main(int argc, char** argv) {
         }
         if (sc.steps) std::printf("%-18s %lld loop steps per frame\n", sc.name, sc.steps);
     }
-    setPlotKernel(-1);
-    setThreadCount(0);
     if (failures) std::printf("%d measurements differ from the one-thread loop picture\n", failures);
     return failures ? 2 : 0;
 }

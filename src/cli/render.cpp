@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "engine/engine.h"
@@ -84,7 +85,7 @@ void progressPump(void* ctx) {
 
 // New Plot on the current figure: the figure area cleared unless the figure draws over the
 // picture, then the plot driver.
-void newPlot(bool progress) {
+void newPlot(bool progress, ThreadPool* pool) {
     if (!fig.z[0] && !fig.z2[0] && fig.code1 != 9) return;  // nothing to plot, as in the program
     fig.continueflag = 0;
     if (!fig.regionmode && fig.code1 != 4 && fig.penmode == 0) clearFigureArea();
@@ -94,6 +95,10 @@ void newPlot(bool progress) {
     PlotHooks hooks;
     hooks.stopflag = &stop;
     hooks.plotting = &plotting;
+    hooks.pool = pool;
+    hooks.palcolors = palcolors;
+    hooks.autocentre = autocentre;
+    hooks.fparmed = fparmed.load();
     if (progress) {
         hooks.ctx = &prog;
         hooks.pump = progressPump;
@@ -102,7 +107,10 @@ void newPlot(bool progress) {
     target.bits = picbits;
     target.picwidth = picwidth;
     target.picheight = picheight;
-    runPlot(target, hooks);
+    const PlotResult res = runPlot(fig, target, hooks);
+    storePlotResult(fig, res);
+    if (res.autocentreUsed) autocentre = 0;
+    fparmed.store(res.fparmed);
     if (progress)
         fprintf(stderr, "\rkorvo-render: plotted %d x %d in %.1f s\n", picwidth, picheight, prog.elapsedMs() / 1000.0);
 }
@@ -202,7 +210,9 @@ int parseRenderArguments(int argc, char** argv, RenderOptions& opt, const char*&
 int render(const RenderOptions& opt) {
     exhandle = 1;
     fpArmFull();
-    setThreadCount(opt.threads);
+    const int threads = opt.threads > 0 ? opt.threads : ThreadPool::hardwareThreads();
+    std::unique_ptr<ThreadPool> pool;
+    if (threads > 1) pool = std::make_unique<ThreadPool>(threads);
     if (!startSurfaces()) {
         fprintf(stderr, "korvo-render: out of memory\n");
         return kRenderNotWritten;
@@ -245,7 +255,7 @@ int render(const RenderOptions& opt) {
     realisePalette(0);
 
     if (opt.output) {
-        newPlot(opt.progress);
+        newPlot(opt.progress, pool.get());
         if (!writePicture(opt)) {
             const std::string reason = fileErrorReason();
             fprintf(stderr, "korvo-render: cannot write %s: I/O Error: %s%s\n", opt.output, fileErrorDetail(),

@@ -40,7 +40,7 @@ void colourSetup(Plot& p) {
 
     // Colour range and count are 16-bit values.
     int16_t crange = static_cast<int16_t>(f.endcolor - f.startcolor);
-    if (crange <= 0) crange = static_cast<int16_t>(palcolors - 1);
+    if (crange <= 0) crange = static_cast<int16_t>(p.palcolors - 1);
     p.crange = crange;
     p.ncolors = static_cast<int16_t>(crange + 1);
     p.splitdiv = f.splitflag + 1;
@@ -48,10 +48,9 @@ void colourSetup(Plot& p) {
 
     p.convvariant = 0;
     if (f.qflag) p.convvariant = ((f.julia == 11 || f.julia == 13) && p.argn <= 2) ? 3 : 2;
-    p.xmin = p.xmax = p.ymin = p.ymax = 0;
 }
 
-void colourReset(Orbit& o, Plot& p) {
+void colourReset(Orbit& o, const Plot& p) {
     o.potential = 0;
     o.pixcolor = 0;
     o.slopedone = o.splitdone = 0;
@@ -60,8 +59,8 @@ void colourReset(Orbit& o, Plot& p) {
     o.fxflag = o.fyflag = 0;
     o.fsign = 0;
     o.prevr2 = 0;
-    p.xmin = p.xmax = o.zx;
-    p.ymin = p.ymax = o.zy;
+    o.run.xmin = o.run.xmax = o.zx;
+    o.run.ymin = o.run.ymax = o.zy;
 }
 
 void colourPotential(Orbit& o, const Plot& p, int n) {
@@ -155,7 +154,7 @@ void levelColour(Orbit& o, const Plot& p) {
         a = p.ncolors * l;
         break;
     case 2:
-        l = std::log((f.newflag || f.qflag) ? o.minmap2 + 1 : o.minmap + 1);
+        l = std::log((o.run.newflag || o.run.qflag) ? o.minmap2 + 1 : o.minmap + 1);
         if (l < 0) l = 0;
         a = p.ncolors * l;
         break;
@@ -191,7 +190,7 @@ void colourValue(Orbit& o, const Plot& p) {
     const bool hasDecomp34 = f.preflag == 3 || f.preflag == 4;
     const bool escaped = o.icount < f.iterations;
 
-    if (f.qflag) {
+    if (o.run.qflag) {
         if (o.convstate != 0) {
             convergenceColour(o, p);
         } else if (f.bioflag == 1 && biohit) {

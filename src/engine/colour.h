@@ -31,10 +31,10 @@ void colourSetup(Plot& p);
 
 // Per-pixel reset of the colour and filter state. Call before the coordinate mapping,
 // while o still holds the previous pixel's final z (zero before the first pixel).
-void colourReset(Orbit& o, Plot& p);
+void colourReset(Orbit& o, const Plot& p);
 
 // Tail-end filter accumulation with the new z (x, y); o.curiter holds the iteration number.
-void filterAccumulate(Orbit& o, Plot& p, int filter, double x, double y);
+void filterAccumulate(Orbit& o, const Plot& p, int filter, double x, double y);
 
 // The boundary probe found the pixel interior with epflag 3: clear the trap accumulator.
 void trapClear(Orbit& o);
@@ -49,7 +49,7 @@ void colourValue(Orbit& o, const Plot& p);
 // Final stage: filter result, slope/cutoff, split palette, modulus, even-only, then writes
 // the byte(s) at picture position (bufcol, bufrow) with the pen mode and symmetric copies.
 // column, row are the plot coordinates of the pixel. Writes outside the picture are skipped.
-void colourFinal(Orbit& o, Plot& p, int column, int row, int bufcol, int bufrow);
+void colourFinal(Orbit& o, const Plot& p, int column, int row, int bufcol, int bufrow);
 
 // The single colourings, for the stages above and for tests.
 double zangle(double x, double y);           // angle of (x, y) in -pi..pi

@@ -5,8 +5,8 @@
 namespace {
 
 unsigned char* pictureByte(const Plot& p, int x, int y) {
-    if (!p.pic || x < 0 || y < 0 || x >= p.picwidth || y >= p.picheight) return nullptr;
-    return p.pic + static_cast<long>(p.picheight - y - 1) * p.picwidth + x;
+    if (!p.pic || x < 0 || x >= p.picwidth || !inBand(p, y)) return nullptr;
+    return p.pic + static_cast<long>(p.bandtop + p.bandrows - 1 - y) * p.stride + x;
 }
 
 void putByte(const Plot& p, int x, int y, int value) {
@@ -15,7 +15,7 @@ void putByte(const Plot& p, int x, int y, int value) {
 
 }  // namespace
 
-void colourFinal(Orbit& o, Plot& p, int column, int row, int bufcol, int bufrow) {
+void colourFinal(Orbit& o, const Plot& p, int column, int row, int bufcol, int bufrow) {
     const Figure& f = p.f;
     int& pc = o.pixcolor;
 

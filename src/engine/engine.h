@@ -1,18 +1,29 @@
 // Fractal engine: the plot driver (line scan, solid guessing, tesseral) over pixel
-// evaluation, and the line drawing used by the shell.
+// evaluation, and the line drawing used by the shell. A plot is a function: it reads a
+// figure, writes the rows of a target picture and returns what it changed; the engine keeps
+// no state between plots, so several plots may run at once.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 
-struct Orbit;
+#include "figure/figure.h"
+#include "figure/fpsig.h"
 
-// The picture a plot writes: picwidth x picheight bytes, rows bottom-up, picwidth bytes
-// apart; the byte of picture column x and row y (from the top) is at
-// (picheight - y - 1) * picwidth + x.
+struct Orbit;
+class ThreadPool;
+
+// The picture rows a plot writes: rows bandtop .. bandtop + bandrows - 1 (counted from the
+// top) of a picwidth x picheight picture, held bottom-up `stride` bytes apart. The byte of
+// picture column x and row y is at (bandtop + bandrows - 1 - y) * stride + x. With bandrows 0
+// the band is the whole picture, with stride 0 rows are picwidth bytes apart. Pixels outside
+// the band are still computed wherever the figure's pixels depend on each other; otherwise a
+// line scan skips them.
 struct PlotTarget {
     uint8_t* bits = nullptr;
     int picwidth = 0, picheight = 0;
+    long stride = 0;
+    int bandtop = 0, bandrows = 0;
 };
 
 // Beep kinds handed to PlotHooks::beep (the message-box icon values).
@@ -25,38 +36,73 @@ struct PlotProgress {
     const Orbit* orbit = nullptr;
 };
 
-// The shell's side of a plot. Every member may be left empty.
+// The caller's side of a plot: its settings and its callbacks. Every callback may be left
+// empty; all of them run on the thread that called runPlot.
 struct PlotHooks {
     void* ctx = nullptr;
+    // Worker threads; null or one thread: the plot runs on the calling thread alone.
+    ThreadPool* pool = nullptr;
+    int kernel = -1;                               // kernel kind of the inline path; < 0: the best
+    int palcolors = 236;                           // colours of the palette
+    int autocentre = 0;                            // "Auto Coords": the inversion circle is still to be chosen
+    int fparmed = kFpAll;                          // armed exceptions (the FP guard's setting)
+    // Auto Aspect option for solid guessing's sizes (0 free, 1 4:3, 2 1:1); below 0 the
+    // figure's own `aspect` is used.
+    int aspect = -1;
+    int alertflag = 0;                             // "Alert": beep at the end of a plot
+    // "Save" (Auto) on: save() writes the auto-save figure and reports its own failure.
+    int autosave = 0;
     // Dispatches pending window messages; called before every pixel, so keep it cheap.
     void (*pump)(void* ctx) = nullptr;
-    // Raised by the shell to stop the plot; the driver clears it when it starts.
+    // Raised by the caller to stop the plot; the driver clears it when it starts.
     std::atomic<int>* stopflag = nullptr;
     int* plotting = nullptr;                       // 1 while the driver runs
     void (*push)(void* ctx) = nullptr;             // move the whole picture to the window bitmap
     // Copies an area (picture coordinates, rows from the top) to the window; 0 on failure.
+    // While workers run, only areas no worker writes any more are shown.
     int (*show)(void* ctx, int x, int y, int w, int h) = nullptr;
+    // Called with 1 before worker threads start writing the picture and with 0 after they
+    // have all ended: in between, the picture's bytes outside the areas shown are not to be
+    // read (a view repaints from its own copy).
+    void (*workers)(void* ctx, int running) = nullptr;
     void (*paint)(void* ctx) = nullptr;            // asks the drawing window to repaint
-    int alertflag = 0;                             // "Alert": beep at the end of a plot
     void (*beep)(void* ctx, int kind) = nullptr;
-    // "Save" (Auto) on: save() writes the auto-save figure and reports its own failure.
-    int autosave = 0;
     void (*save)(void* ctx) = nullptr;
     void (*changed)(void* ctx) = nullptr;          // marks the picture as changed
-    // Auto Aspect option for solid guessing's sizes (0 free, 1 4:3, 2 1:1); below 0 the
-    // figure's own `aspect` is used.
-    int aspect = -1;
     PlotProgress* progress = nullptr;
 };
 
-// Plots the live figure `fig` into the picture and leaves the figure as the plot changed it
-// (corners after a rotation, sizes, resume state, ...). Returns 1 when the plot ran
-// (complete or stopped), 0 when there is no picture to write.
-int runPlot(const PlotTarget& target, const PlotHooks& hooks);
+// The figure values a plot changes, for the caller to store into its figure, and what the
+// plot did.
+struct PlotResult {
+    int ran = 0;                 // 1 when the plot ran (complete or stopped), 0 without a picture
+    int serialReason = 0;        // why it ran on one thread (SerialReason of parallel.h), 0: workers
+    int autocentreUsed = 0;      // the inversion circle was chosen: clear the "Auto Coords" request
+    int fparmed = kFpAll;        // armed exceptions after the plot (a fault arms all three)
+    long faults = 0;             // pixels lost to an exception
+    // Corners after the rotation, plot size, resume state, formula changes.
+    double rmin = 0, rmax = 0, imin = 0, imax = 0, rtl = 0, itl = 0;
+    double rotation = 0;
+    int degree = 0;
+    double limit = 0;
+    int qflag = 0, newflag = 0;
+    int rsteps = 0, isteps = 0;
+    int continueflag = 0;
+    double contcol = 0;
+    int contbufcol = 0;
+    double contcr = 0, contci = 0;
+    int tessx0 = 0, tessx1 = 0, tessy0 = 0, tessy1 = 0;   // the last tesseral rectangle
+    double Ox = 0, Oy = 0, radius = 0;                     // inversion circle (autocentreUsed)
+};
 
-// The automatic-centre request of the inversion ("Auto Coords"): the first inverted
-// mapping of a plot then takes centre and radius from the region and clears it.
-extern int autocentre;
+// Plots `figure` into the target. Nothing but the target's bytes and the hooks' own data
+// changes; the result holds what the plot changed in the figure.
+PlotResult runPlot(const Figure& figure, const PlotTarget& target, const PlotHooks& hooks);
+
+// Stores a plot's changes into the figure it plotted, leaving it as the plot left it. A
+// completed plot keeps the figure's stored pixel constant (an auto-save may have recorded
+// one there while the plot ran).
+void storePlotResult(Figure& figure, const PlotResult& result);
 
 // Line drawing: sets every point from (x0, y0) to (x1, y1), both ends included, on the
 // screen through setPixel(x, y, colour, 0) and in the picture as byte colour + 10 (points

@@ -20,7 +20,7 @@ double lnGuarded(double r2) { return r2 != 0 ? std::log(r2) : 0; }
 
 void trapClear(Orbit& o) { o.fcc = 0; }
 
-void filterAccumulate(Orbit& o, Plot& p, int filter, double x, double y) {
+void filterAccumulate(Orbit& o, const Plot& p, int filter, double x, double y) {
     const double ax = std::fabs(x), ay = std::fabs(y);
     const double r2 = x * x + y * y;
     const double s = p.ospan;
@@ -146,13 +146,13 @@ void filterAccumulate(Orbit& o, Plot& p, int filter, double x, double y) {
     }
     case 18:
         if (o.curiter <= 1) {
-            p.xmin = p.xmax = x;
-            p.ymin = p.ymax = y;
+            o.run.xmin = o.run.xmax = x;
+            o.run.ymin = o.run.ymax = y;
         } else {
-            if (x < p.xmin) p.xmin = x;
-            if (x > p.xmax) p.xmax = x;
-            if (y < p.ymin) p.ymin = y;
-            if (y > p.ymax) p.ymax = y;
+            if (x < o.run.xmin) o.run.xmin = x;
+            if (x > o.run.xmax) o.run.xmax = x;
+            if (y < o.run.ymin) o.run.ymin = y;
+            if (y > o.run.ymax) o.run.ymax = y;
         }
         break;
     case 19:
@@ -210,7 +210,7 @@ void filterResult(Orbit& o, const Plot& p, int filter) {
         pc = wrapAbs(pc);
         break;
     case 18: {
-        double a = std::fabs(p.xmax * p.xmin), b = std::fabs(p.ymax * p.ymin);
+        double a = std::fabs(o.run.xmax * o.run.xmin), b = std::fabs(o.run.ymax * o.run.ymin);
         if (b != 0) pc = wrapAdd(pc, truncInt(40 * std::atan(a / b)));
         break;
     }

@@ -35,9 +35,3 @@ void runKernel(int kind, const KernelPixel* px, KernelResult* res, int n, int it
 
 // The same loop for one pixel, plain scalar code: the reference of the vector kinds.
 void kernelPixel(const KernelPixel& px, KernelResult& res, int iterations, double bailout);
-
-// The kind the plots use for the inline z^2+c path: kernelBest() unless set. Setting
-// kKernelScalar makes the plots run the one-pixel loop itself; a kind this processor lacks,
-// or one below 0, selects kernelBest().
-void setPlotKernel(int kind);
-int plotKernel();

@@ -49,16 +49,3 @@ void runKernel(int kind, const KernelPixel* px, KernelResult* res, int n, int it
 void kernelPixel(const KernelPixel& px, KernelResult& res, int iterations, double bailout) {
     runKernel(kKernelScalar, &px, &res, 1, iterations, bailout);
 }
-
-namespace {
-std::atomic<int> g_plotKernel{-1};
-}
-
-void setPlotKernel(int kind) {
-    g_plotKernel.store(kind >= 0 && kind < kKernelKinds && kernelSupported(kind) ? kind : -1);
-}
-
-int plotKernel() {
-    int k = g_plotKernel.load(std::memory_order_relaxed);
-    return k >= 0 ? k : kernelBest();
-}

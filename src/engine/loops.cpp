@@ -8,7 +8,7 @@
 
 constexpr double kFloatMax = 3.4028234663852886e+38;
 
-int inlineLoop(Orbit& o, Plot& p) {
+int inlineLoop(Orbit& o, const Plot& p) {
     const Figure& f = p.f;
     const double bailout = p.bailout;
     const int iterations = f.iterations;
@@ -38,7 +38,7 @@ int inlineLoop(Orbit& o, Plot& p) {
     return count;
 }
 
-int fastLoop(Orbit& o, Plot& p, StepFn step) {
+int fastLoop(Orbit& o, const Plot& p, StepFn step) {
     const Figure& f = p.f;
     const int iterations = f.iterations;
     if (p.fasttest == 0 || !step) return iterations;   // Fast/Orbit, Fast/Newton: count only
@@ -99,22 +99,22 @@ double mapQuantity(Orbit& o, const Plot& p) {
 static bool argNoEscape(const Figure& f) { return f.z3[0] != 0 && f.z3[1] == 'n'; }
 
 int generalLoop(PlotRun& r, int column, int row) {
-    Plot& p = r.p;
+    const Plot& p = r.p;
     Orbit& o = r.o;
-    Figure& f = p.f;
+    const Figure& f = p.f;
     const StepFn step = r.step;
     const int iterations = f.iterations;
     const double bailout = p.bailout;
     const double zlimit = f.zlimit;
-    if (f.qflag || f.newflag)
+    if (o.run.qflag || o.run.newflag)
         o.mapneeded = (f.bioflag == 1 || f.levelflag || f.addflag || f.multflag ||
-                       f.colorflag == 6 || f.qflag) ? 1 : 0;
+                       f.colorflag == 6 || o.run.qflag) ? 1 : 0;
     int i;
     for (i = 0; i < iterations; i++) {
         double sx = o.zx, sy = o.zy;
         o.curiter = i;
         if (r.stopped()) return i;
-        if (f.defaultflag) f.newflag = f.qflag = 0;
+        if (f.defaultflag) o.run.newflag = o.run.qflag = 0;
         if (f.evenonly && f.epflag) o.evenflag = (i % 2 == 0) ? 1 : 0;
         if (f.spinflag) {
             o.pcr = o.pcr + (o.pcr * f.cx / iterations) * i;
@@ -124,7 +124,7 @@ int generalLoop(PlotRun& r, int column, int row) {
         o.ozx = sx;
         o.ozy = sy;
         if (o.abortflag) {
-            p.repeatmode = 0;
+            o.run.repeatmode = 0;
             o.abortflag = 0;
             o.zx = o.zy = o.nzx = o.nzy = o.mapval = 0;
             return i;
@@ -136,7 +136,7 @@ int generalLoop(PlotRun& r, int column, int row) {
             o.zx = o.nzx;
             o.zy = o.nzy;
         }
-        if (!f.qflag && !f.newflag) {
+        if (!o.run.qflag && !o.run.newflag) {
             double v = mapQuantity(o, p);
             if (f.bioflag == 1 && (std::fabs(o.zx) > zlimit || std::fabs(o.zy) > zlimit)) return i;
             if (o.mapval > bailout) return i;
@@ -163,7 +163,7 @@ int generalLoop(PlotRun& r, int column, int row) {
             }
         }
         if (f.bioflag == 1 && (std::fabs(o.zx) > zlimit || std::fabs(o.zy) > zlimit)) return i;
-        if (!f.qflag) continue;
+        if (!o.run.qflag) continue;
         if (o.mapval > bailout && !argNoEscape(f)) return i;
         if (o.convstate) {
             i = i + o.convbonus;
@@ -195,7 +195,7 @@ int generalLoop(PlotRun& r, int column, int row) {
     return i;
 }
 
-int boundaryProbe(Orbit& o, Plot& p, StepFn step, int column, int row) {
+int boundaryProbe(Orbit& o, const Plot& p, StepFn step, int column, int row) {
     const Figure& f = p.f;
     double szx = o.zx, szy = o.zy, pcr = o.pcr, pci = o.pci, pcj = o.pcj, pck = o.pck;
     double mapval = o.mapval, xsq = o.xsq, ysq = o.ysq;
@@ -209,10 +209,6 @@ int boundaryProbe(Orbit& o, Plot& p, StepFn step, int column, int row) {
         dyr /= 4;
         dyi /= 4;
     }
-    p.delxr = dxr;
-    p.delxi = dxi;
-    p.delyr = dyr;
-    p.delyi = dyi;
     o.sqflag = 0;
     double re = f.rmin + column * dxr + row * dyr;
     double im = f.imax - (column * dxi + row * dyi);

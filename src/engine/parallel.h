@@ -1,5 +1,5 @@
-// Plots on the worker pool: which figures must stay on one thread, the parallel scans, and
-// the vector-kernel results that the inline z^2+c path of pixel evaluation picks up.
+// Plots on the worker pool: which figures must stay on one thread, and the choice between
+// the parallel scans and the one-thread scan.
 #pragma once
 
 struct PlotRun;
@@ -8,7 +8,7 @@ struct PlotRun;
 // This is the one list of such figures.
 enum SerialReason {
     kParallelOk = 0,
-    kSerialOneThread,        // the thread setting is 1
+    kSerialOneThread,        // no pool, or a pool of one thread
     kSerialTooSmall,         // fewer than two pieces of work
     kSerialPlane,            // plane type outside 10..13: each orbit goes on from the last pixel
     kSerialPenMode,          // pen modes 1-3 combine a pixel with the bytes written before it
@@ -25,22 +25,11 @@ enum SerialReason {
 
 // The reason for r's plot (the driver's state right before the scan), or kParallelOk.
 int serialReason(const PlotRun& r);
-// The reason of the last plot that reached the scan on this process (kParallelOk when it
-// ran on the pool).
-int lastSerialReason();
 // Short name of a reason, for tests and the benchmark.
 const char* serialReasonName(int reason);
 
-// Runs the scan chosen by solidflag on the plot pool, leaving in r the reported pair, the
-// resume values and the figure changes of the one-thread scan; a stopped plot keeps a resume
-// point from which Continue completes the same picture. Returns 0, having changed nothing,
-// when the plot must run on one thread; it then prepares the one-thread scan's kernel use.
-int parallelScan(PlotRun& r);
-// Ends what parallelScan prepared for a one-thread scan.
-void serialScanDone();
-
-// Inline path of pixel evaluation: the kernel's result when it holds this pixel with the
-// same start, otherwise the one-pixel loop. Identical results either way. flagFree is set
-// when the result is the kernel's and neither its loop nor its batch's pixel mappings raised
-// a floating-point flag.
-int inlineCached(PlotRun& r, int column, int row, bool& flagFree);
+// Runs the scan chosen by solidflag, on the plot's pool when the figure allows it, else on
+// the calling thread: either way r ends with the reported pair, the resume values and the
+// merged figure changes of the one-thread scan. Returns the serial reason (kParallelOk when
+// the pool ran it).
+int scanPlot(PlotRun& r);

@@ -4,12 +4,11 @@
 #include <cstddef>
 #include <cstring>
 
+#include <cfenv>
+
 #include "engine/colour.h"
-#include "engine/parallel.h"
 #include "engine/run.h"
 #include "figure/fpsig.h"
-
-int autocentre = 0;
 
 void computeSteps(Plot& p) {
     const Figure& f = p.f;
@@ -25,13 +24,13 @@ void computeSteps(Plot& p) {
     }
 }
 
-static void putPicture(Plot& p, int x, int y, int value) {
-    if (x < 0 || y < 0 || x >= p.picwidth || y >= p.picheight) return;
-    p.pic[static_cast<size_t>(p.picheight - y - 1) * p.picwidth + x] =
+static void putPicture(const Plot& p, int x, int y, int value) {
+    if (x < 0 || x >= p.picwidth || !inBand(p, y)) return;
+    p.pic[static_cast<size_t>(p.bandtop + p.bandrows - 1 - y) * p.stride + x] =
         static_cast<unsigned char>(value);
 }
 
-void putPlotByte(Plot& p, int x, int y, int value) {
+void putPlotByte(const Plot& p, int x, int y, int value) {
     putPicture(p, x + p.colbase, y + p.rowbase, p.palbase + value);
 }
 
@@ -57,16 +56,9 @@ static void rotateCorners(Figure& f) {
     turn(f.rmax, f.imin);
 }
 
-// Circle inversion of (re, im); the first call after an "Auto Coords" request picks the
-// circle from the region.
-static void invertPoint(Plot& p, double& re, double& im) {
-    Figure& f = p.f;
-    if (p.autocentre) {
-        f.radius = (f.imax - f.imin) / 6;
-        f.Ox = f.rmin + (f.rmax - f.rmin) / 2;
-        f.Oy = f.imin + (f.imax - f.imin) / 2;
-        p.autocentre = 0;
-    }
+// Circle inversion of (re, im).
+static void invertPoint(const Plot& p, double& re, double& im) {
+    const Figure& f = p.f;
     double dx = re - f.Ox, dy = im - f.Oy;
     double d2 = dx * dx + dy * dy;
     if (!(d2 > 1.1754943508222875e-38)) d2 = 1.1754943508222875e-38;
@@ -76,7 +68,7 @@ static void invertPoint(Plot& p, double& re, double& im) {
     im = f.Oy + dy * k;
 }
 
-void mapPoint(Orbit& o, Plot& p, double re, double im) {
+void mapPoint(Orbit& o, const Plot& p, double re, double im) {
     const Figure& f = p.f;
     double tr = re, ti = im;
     if (f.phflag) {
@@ -100,7 +92,7 @@ void mapPoint(Orbit& o, Plot& p, double re, double im) {
     }
 }
 
-void mapPixel(Orbit& o, Plot& p, int column, int row) {
+void firstMapping(Plot& p, int& autocentre) {
     Figure& f = p.f;
     if (f.julia < 10 || f.julia > 13) return;
     if (f.rotation != 0) {
@@ -108,6 +100,17 @@ void mapPixel(Orbit& o, Plot& p, int column, int row) {
         f.rotation = 0;
         computeSteps(p);
     }
+    if (f.invert && autocentre) {   // the circle the first inverted point would choose
+        f.radius = (f.imax - f.imin) / 6;
+        f.Ox = f.rmin + (f.rmax - f.rmin) / 2;
+        f.Oy = f.imin + (f.imax - f.imin) / 2;
+        autocentre = 0;
+    }
+}
+
+void mapPixel(Orbit& o, const Plot& p, int column, int row) {
+    const Figure& f = p.f;
+    if (f.julia < 10 || f.julia > 13) return;
     double re = f.rmin + column * p.delxr + row * p.delyr;
     double im = f.imax - (column * p.delxi + row * p.delyi);
     mapPoint(o, p, re, im);
@@ -127,7 +130,7 @@ static void resetPixel(Orbit& o) {
 // A pixel lost to a floating-point exception: colour value 0 at the pixel and its
 // symmetric copies.
 static void writeFaultPixel(PlotRun& r, int column, int row) {
-    Plot& p = r.p;
+    const Plot& p = r.p;
     r.o.pixcolor = 0;
     if (p.f.quarterflag) return;
     int mx = p.colbase + p.f.rsteps - 1 - column, my = p.rowbase + p.f.isteps - 1 - row;
@@ -140,7 +143,7 @@ static void writeFaultPixel(PlotRun& r, int column, int row) {
 }
 
 int evaluatePixel(PlotRun& r, int column, int row) {
-    Plot& p = r.p;
+    const Plot& p = r.p;
     Orbit& o = r.o;
     const Figure& f = p.f;
     if (f.julia == 13) {
@@ -162,8 +165,13 @@ int evaluatePixel(PlotRun& r, int column, int row) {
     // of plane type 13 no arithmetic runs, so the flags the last pixel left clear stay clear.
     const bool quiet = !r.h.pump && !r.h.push && !r.h.show && !r.h.paint && f.julia != 13;
     fpPixelResume(quiet ? &r : nullptr);
-    // The first mapping of a plot may turn the corners or pick the inversion circle here.
-    const bool firstMapping = f.rotation != 0 || p.autocentre;
+    // The plot's first mapping counts for the first pixel of a one-thread scan.
+    const bool first = r.firstPending;
+    if (first) {
+        r.firstPending = false;
+        r.mapped = true;
+        if (r.firstFlags) feraiseexcept(static_cast<int>(r.firstFlags));
+    }
     bool flagFree = false;
     int count = 0;
     int passes = 0;
@@ -177,12 +185,12 @@ int evaluatePixel(PlotRun& r, int column, int row) {
             count = fastLoop(o, p, r.step);
         else
             count = generalLoop(r, column, row);
-    } while (p.repeatmode && ++passes < kRepeatPasses && !r.stopped());
+    } while (o.run.repeatmode && ++passes < kRepeatPasses && !r.stopped());
     if (r.stopped()) return 0;
 
     // A kernel result with a clean batch leaves nothing raised since the start of the pixel.
-    const bool known = flagFree && !firstMapping && !p.repeatmode;
-    if (!known && fpPixelFaulted()) {
+    const bool known = flagFree && !first && !o.run.repeatmode;
+    if (!known && fpPixelFaulted(r.fp)) {
         writeFaultPixel(r, column, row);
         fpPixelForget();
     } else {
@@ -190,7 +198,7 @@ int evaluatePixel(PlotRun& r, int column, int row) {
         if (p.potflag) colourPotential(o, p, count);
         colourValue(o, p);
         colourFinal(o, p, column, row, r.bufcol, r.bufrow);
-        if (fpPixelEnd(quiet ? &r : nullptr)) writeFaultPixel(r, column, row);
+        if (fpPixelEnd(quiet ? &r : nullptr, r.fp)) writeFaultPixel(r, column, row);
     }
     if (!f.quarterflag) r.bufrow++;
     return 1;

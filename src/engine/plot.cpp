@@ -1,5 +1,5 @@
-// The plot driver: derives the plot-wide values from the live figure, runs the scan chosen
-// by solidflag, records completion or the resume point, and writes the figure back.
+// The plot driver: derives the plot-wide values from the figure, runs the scan chosen by
+// solidflag, records completion or the resume point, and returns what the plot changed.
 #include <climits>
 #include <memory>
 
@@ -7,7 +7,8 @@
 #include "engine/engine.h"
 #include "engine/parallel.h"
 #include "engine/run.h"
-
+#include "engine/threadpool.h"
+#include "figure/fpsig.h"
 #include "formulas/formulas.h"
 
 // Value of the optional sign and leading decimal digits of a text (0 when none).
@@ -43,60 +44,57 @@ static void placePlot(Plot& p) {
     }
 }
 
-// The values a plot changes, from the driver's copy back into the live figure.
-static void writeBack(const PlotRun& r, int autoused) {
-    const Figure& f = r.p.f;
-    fig.rmin = f.rmin;
-    fig.rmax = f.rmax;
-    fig.imin = f.imin;
-    fig.imax = f.imax;
-    fig.rtl = f.rtl;
-    fig.itl = f.itl;
-    fig.rotation = f.rotation;
-    fig.degree = f.degree;
-    fig.limit = f.limit;
-    fig.qflag = f.qflag;
-    fig.newflag = f.newflag;
-    fig.rsteps = f.rsteps;
-    fig.isteps = f.isteps;
-    fig.continueflag = f.continueflag;
-    fig.contcol = f.contcol;
-    fig.contbufcol = f.contbufcol;
-    // A completed plot leaves the stored pixel constant alone: the auto-save timer may have
-    // recorded the constant of its last save there while the plot ran.
-    if (f.continueflag) {
-        fig.contcr = f.contcr;
-        fig.contci = f.contci;
-    }
-    fig.tessx0 = f.tessx0;
-    fig.tessx1 = f.tessx1;
-    fig.tessy0 = f.tessy0;
-    fig.tessy1 = f.tessy1;
-    if (autoused) {
-        fig.Ox = f.Ox;
-        fig.Oy = f.Oy;
-        fig.radius = f.radius;
-        autocentre = 0;
-    }
+// Pixels are independent of each other and of the order they are computed in, and no pixel
+// writes a row other than its own: a band's line scan may skip the rows outside it.
+static int bandSkips(const Plot& p) {
+    const Figure& f = p.f;
+    if (p.bandtop == 0 && p.bandrows == p.picheight) return 0;
+    return f.julia >= 10 && f.julia <= 13 && f.penmode == 0 && f.filter != 18 && !p.repeatmode &&
+           !f.quarterflag && !(f.defaultflag && !p.inlinepath) && f.symmetry == 0 && f.solidflag == 0;
 }
 
-int runPlot(const PlotTarget& target, const PlotHooks& hooks) {
+// The driver's values once the scan has ended, as the figure records them.
+static void fillResult(PlotResult& res, const Figure& f, const Figure& before, const PlotRun& r) {
+    // A one-thread scan that evaluated no pixel never made the first mapping.
+    const Figure& mapped = r.mapped || !r.firstPending ? f : before;
+    res.rmin = mapped.rmin, res.rmax = mapped.rmax;
+    res.imin = mapped.imin, res.imax = mapped.imax;
+    res.rtl = mapped.rtl, res.itl = mapped.itl;
+    res.rotation = mapped.rotation;
+    res.Ox = mapped.Ox, res.Oy = mapped.Oy, res.radius = mapped.radius;
+    res.degree = r.o.run.degree;
+    res.limit = r.o.run.limit;
+    res.qflag = r.o.run.qflag;
+    res.newflag = r.o.run.newflag;
+    res.rsteps = f.rsteps;
+    res.isteps = f.isteps;
+    res.tessx0 = r.tessx0, res.tessx1 = r.tessx1;
+    res.tessy0 = r.tessy0, res.tessy1 = r.tessy1;
+}
+
+PlotResult runPlot(const Figure& figure, const PlotTarget& target, const PlotHooks& hooks) {
+    PlotResult res;
     if (!target.bits || target.picwidth <= 0 || target.picheight <= 0) {
         if (hooks.beep) hooks.beep(hooks.ctx, kBeepPlain);
-        return 0;
+        return res;
     }
-    auto run = std::make_unique<PlotRun>();
+    auto plot = std::make_unique<Plot>();
+    Plot& p = *plot;
+    Figure& f = p.f;
+    f = figure;
+    auto run = std::make_unique<PlotRun>(p);
     PlotRun& r = *run;
     std::atomic<int> ownStop{0};
     r.h = hooks;
     r.stop = hooks.stopflag ? hooks.stopflag : &ownStop;
-    Plot& p = r.p;
     Orbit& o = r.o;
-    Figure& f = p.f;
-    f = fig;
     p.pic = target.bits;
     p.picwidth = target.picwidth;
     p.picheight = target.picheight;
+    p.stride = target.stride > 0 ? target.stride : target.picwidth;
+    p.bandtop = target.bandrows > 0 ? target.bandtop : 0;
+    p.bandrows = target.bandrows > 0 ? target.bandrows : target.picheight;
+    p.palcolors = hooks.palcolors;
     if (hooks.plotting) *hooks.plotting = 1;
     o.abortflag = 0;
     o.slopedone = o.splitdone = 0;
@@ -131,52 +129,99 @@ int runPlot(const PlotTarget& target, const PlotHooks& hooks) {
         f.contcol = 0;
         r.tessactive = 1;
     }
+    r.tessx0 = f.tessx0, r.tessx1 = f.tessx1;
+    r.tessy0 = f.tessy0, r.tessy1 = f.tessy1;
+    o.run = RunChanges{f.limit, f.degree, f.qflag, f.newflag, 0, 0, 0, 0, 0};
 
     p.bailout = f.limitflag == 2 ? static_cast<double>(f.zlimit) * f.zlimit : f.zlimit;
     p.formula = formulaSlot(f.z);
     if (p.formula < 1 || p.formula > 10) p.formula = 1;
     r.step = formulatable[p.formula];
     p.inlinepath = f.fastflag == 1 && p.formula == 1 && p.hyperflag == 0;
+    o.run.repeatmode = p.repeatmode;
     computeSteps(p);
-    p.autocentre = autocentre;
+    if (f.solidflag == 1) solidSetup(p, hooks);
+    p.bandskip = bandSkips(p);
+    r.cache.kind = hooks.kernel >= 0 && hooks.kernel < kKernelKinds && kernelSupported(hooks.kernel)
+                       ? hooks.kernel
+                       : kernelBest();
+    r.fp.armed = hooks.fparmed;
     if (hooks.progress) hooks.progress->orbit = &o;
 
-    // On the worker pool when the figure allows it (parallel.cpp), else on this thread.
-    if (!parallelScan(r)) {
-        if (f.solidflag == 2)
-            tesseral(r);
-        else if (f.solidflag == 1)
-            solidGuess(r);
-        else
-            lineScan(r);
-        serialScanDone();
-    }
+    // The first mapping turns the corners and picks the inversion circle, once for the plot.
+    const Figure before = f;
+    int autocentre = hooks.autocentre;
+    const unsigned held = fpFlagsHold();
+    firstMapping(p, autocentre);
+    r.firstFlags = fpFlagsRelease(held);
+    r.firstPending = f.rotation != before.rotation || autocentre != hooks.autocentre;
+
+    res.serialReason = scanPlot(r);
+    if (res.serialReason == kParallelOk) r.firstPending = false;
 
     if (hooks.paint) hooks.paint(hooks.ctx);
 
     if (r.repcol == f.rsteps && r.reprow == f.isteps) {
         if (hooks.alertflag && hooks.beep) hooks.beep(hooks.ctx, kBeepWarning);
-        f.continueflag = 0;
-        f.contcol = f.rsteps;
+        res.continueflag = 0;
+        res.contcol = f.rsteps;
+        res.contbufcol = f.contbufcol;
     } else {
-        f.continueflag = 1;
-        f.contcr = o.pcr;
-        f.contci = o.pci;
+        res.continueflag = 1;
+        res.contcr = o.pcr;
+        res.contci = o.pci;
         if (f.solidflag == 1 && f.code1 != 4 && f.code1 != 5) {
-            f.contcol = r.repcol;
-            f.contbufcol = r.reprow;
+            res.contcol = r.repcol;
+            res.contbufcol = r.reprow;
         } else {
-            f.contcol = r.repcol - 1;
-            f.contbufcol = r.bufcol - 1;
+            res.contcol = r.repcol - 1;
+            res.contbufcol = r.bufcol - 1;
         }
         if (hooks.alertflag && hooks.beep) hooks.beep(hooks.ctx, kBeepInfo);
     }
-    if (f.defaultflag) f.newflag = f.qflag = 0;
-    writeBack(r, autocentre && !p.autocentre);
+    fillResult(res, f, before, r);
+    if (f.defaultflag) res.newflag = res.qflag = 0;
+    res.autocentreUsed = hooks.autocentre && !autocentre && (r.mapped || !r.firstPending);
+    res.fparmed = r.fp.armed;
+    res.faults = r.fp.faults;
+    res.ran = 1;
     if (hooks.progress) hooks.progress->orbit = nullptr;
 
     if (hooks.autosave && hooks.save) hooks.save(hooks.ctx);
     if (hooks.changed) hooks.changed(hooks.ctx);
     if (hooks.plotting) *hooks.plotting = 0;
-    return 1;
+    return res;
+}
+
+void storePlotResult(Figure& fig, const PlotResult& res) {
+    if (!res.ran) return;
+    fig.rmin = res.rmin;
+    fig.rmax = res.rmax;
+    fig.imin = res.imin;
+    fig.imax = res.imax;
+    fig.rtl = res.rtl;
+    fig.itl = res.itl;
+    fig.rotation = res.rotation;
+    fig.degree = res.degree;
+    fig.limit = res.limit;
+    fig.qflag = res.qflag;
+    fig.newflag = res.newflag;
+    fig.rsteps = res.rsteps;
+    fig.isteps = res.isteps;
+    fig.continueflag = res.continueflag;
+    fig.contcol = res.contcol;
+    fig.contbufcol = res.contbufcol;
+    if (res.continueflag) {
+        fig.contcr = res.contcr;
+        fig.contci = res.contci;
+    }
+    fig.tessx0 = res.tessx0;
+    fig.tessx1 = res.tessx1;
+    fig.tessy0 = res.tessy0;
+    fig.tessy1 = res.tessy1;
+    if (res.autocentreUsed) {
+        fig.Ox = res.Ox;
+        fig.Oy = res.Oy;
+        fig.radius = res.radius;
+    }
 }

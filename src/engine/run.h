@@ -1,15 +1,19 @@
-// State of one running plot on the scanning thread, shared by the driver, the scans and
-// pixel evaluation (engine-internal).
+// One worker of a running plot: the plot's read-only values, the worker's orbit, its scan
+// state and kernel cache. The driver's run is the one-thread worker; each pool thread gets
+// a copy of a template run (engine-internal).
 #pragma once
 
 #include <atomic>
 
 #include "engine/engine.h"
+#include "engine/kernel_cache.h"
 #include "formulas/orbit.h"
 
 struct PlotRun {
-    Plot p;
-    Orbit o;
+    explicit PlotRun(const Plot& plot) : p(plot) {}
+
+    const Plot& p;
+    Orbit o{};
     PlotHooks h;
     std::atomic<int>* stop = nullptr;
     StepFn step = nullptr;   // step function of the plot's formula
@@ -18,8 +22,15 @@ struct PlotRun {
     int firstrow = 0;        // first row of every block column (solid guessing)
     int tessactive = 1;      // 0 while a continued tesseral plot skips finished rectangles
     int tesscount = 0;       // tesseral rectangle steps since the last screen update
+    int tessx0 = 0, tessx1 = 0, tessy0 = 0, tessy1 = 0; // tesseral rectangle last started
     int paintpending = 0;    // a screen copy failed; repaint after the next good one
     int repcol = 0, reprow = 0; // the pair the scan reports
+    // One thread: the plot's first mapping (turned corners, inversion circle) counts for the
+    // first pixel evaluated; until then it is pending and its flags are held here.
+    bool firstPending = false, mapped = false;
+    unsigned firstFlags = 0;
+    FpRun fp;                // this worker's exception policy and lost pixels
+    KernelCache cache;
 
     bool stopped() const { return stop->load(std::memory_order_relaxed) != 0; }
 };
@@ -31,34 +42,42 @@ constexpr int kRepeatPasses = 4;
 // Screen updates (pixel.cpp / scan.cpp).
 void pushPicture(PlotRun& r);
 void showArea(PlotRun& r, int x, int y, int w, int h);
+void showAll(PlotRun& r);
+
+bool mirrorsColumns(const Plot& p);
+bool mirrorsRows(const Plot& p);
 
 // Pixel steps from the three corners (divided by 4 with quarterflag).
 void computeSteps(Plot& p);
+// The plot's first mapping, done once before the scan: turns the corners by the rotation
+// and, with `autocentre`, chooses the inversion circle from the region (clearing it).
+void firstMapping(Plot& p, int& autocentre);
 // Pixel evaluation of plot column, row: 1 when evaluated (and written), 0 when stopped.
 int evaluatePixel(PlotRun& r, int column, int row);
-// Writes palbase + value at plot position (x, y) if it lies in the picture.
-void putPlotByte(Plot& p, int x, int y, int value);
+// Writes palbase + value at plot position (x, y) if it lies in the picture's band.
+void putPlotByte(const Plot& p, int x, int y, int value);
 
 // Scans: each leaves the reported pair in r.repcol, r.reprow.
 void lineScan(PlotRun& r);
 void solidGuess(PlotRun& r);
 void tesseral(PlotRun& r);
-// Pieces of the scans that the parallel scans (parallel.cpp) run on their own threads.
-void solidSetup(PlotRun& r);   // sizes, steps, placement and halves of solid guessing
+// Solid guessing's sizes, steps, placement and halves, once before the scan.
+void solidSetup(Plot& p, const PlotHooks& h);
+// Pieces of the scans that the parallel scans run on their own threads.
 int traceRect(PlotRun& r, int x0, int y0, int x1, int y1);   // 1 when filled
 void evaluateInterior(PlotRun& r, int x0, int y0, int x1, int y1);
 void subdivide(PlotRun& r, int x0, int y0, int x1, int y1);   // one tesseral rectangle
 
 // Iteration (loops.cpp): each returns the escape count.
-int inlineLoop(Orbit& o, Plot& p);
-int fastLoop(Orbit& o, Plot& p, StepFn step);
+int inlineLoop(Orbit& o, const Plot& p);
+int fastLoop(Orbit& o, const Plot& p, StepFn step);
 int generalLoop(PlotRun& r, int column, int row);
 // Map quantity of the current z: sets o.mapval and returns the level value v.
 double mapQuantity(Orbit& o, const Plot& p);
 // Mapping of one plane point (re, im) to the orbit's c and starting z (phflag, inversion,
 // plane type).
-void mapPoint(Orbit& o, Plot& p, double re, double im);
-// Coordinate mapping of a pixel (rotation once per plot, then mapPoint).
-void mapPixel(Orbit& o, Plot& p, int column, int row);
+void mapPoint(Orbit& o, const Plot& p, double re, double im);
+// Coordinate mapping of a pixel.
+void mapPixel(Orbit& o, const Plot& p, int column, int row);
 // Boundary probe: 1 when one of the four neighbouring points escapes.
-int boundaryProbe(Orbit& o, Plot& p, StepFn step, int column, int row);
+int boundaryProbe(Orbit& o, const Plot& p, StepFn step, int column, int row);

@@ -18,13 +18,13 @@ void showArea(PlotRun& r, int x, int y, int w, int h) {
     }
 }
 
-static void showAll(PlotRun& r) { showArea(r, 0, 0, r.p.picwidth, r.p.picheight); }
+void showAll(PlotRun& r) { showArea(r, 0, 0, r.p.picwidth, r.p.picheight); }
 
-static bool mirrorsColumns(const Plot& p) { return p.symactive && (p.f.symmetry == 2 || p.f.symmetry == 3); }
-static bool mirrorsRows(const Plot& p) { return p.symactive && (p.f.symmetry == 1 || p.f.symmetry == 3); }
+bool mirrorsColumns(const Plot& p) { return p.symactive && (p.f.symmetry == 2 || p.f.symmetry == 3); }
+bool mirrorsRows(const Plot& p) { return p.symactive && (p.f.symmetry == 1 || p.f.symmetry == 3); }
 
 void lineScan(PlotRun& r) {
-    Plot& p = r.p;
+    const Plot& p = r.p;
     const int rsteps = p.f.rsteps, isteps = p.f.isteps;
     int i, row = isteps;
     r.repcol = -1;
@@ -37,6 +37,10 @@ void lineScan(PlotRun& r) {
         if (r.h.progress) r.h.progress->column = i + 0.001;
         r.bufrow = p.rowbase;
         for (row = 0; row < isteps; row++) {
+            if (p.bandskip && !inBand(p, r.bufrow)) {
+                r.bufrow++;
+                continue;
+            }
             if (!evaluatePixel(r, i, row)) break;
             if (mirrorsRows(p) && row > p.halfrow) {
                 row = isteps;
@@ -70,7 +74,7 @@ void evaluateInterior(PlotRun& r, int x0, int y0, int x1, int y1) {
 // Traces the border of (x0, y0, x1, y1) clockwise; returns 1 when the rectangle counts as
 // filled (its interior then holds the border's colour).
 int traceRect(PlotRun& r, int x0, int y0, int x1, int y1) {
-    Plot& p = r.p;
+    const Plot& p = r.p;
     bool uniform = true, any = false;
     int colour = 0;
     auto visit = [&](int x, int y) {
@@ -122,14 +126,14 @@ int traceRect(PlotRun& r, int x0, int y0, int x1, int y1) {
 }
 
 // Plot sizes for solid guessing: whole 16- (or 32-) column blocks, then 4:3 or square.
-static void solidSizes(PlotRun& r) {
-    Figure& f = r.p.f;
-    int m = r.p.symactive ? 32 : 16;
+static void solidSizes(Plot& p, const PlotHooks& h) {
+    Figure& f = p.f;
+    int m = p.symactive ? 32 : 16;
     if (f.rsteps < 0) f.rsteps = 0;
     f.rsteps -= f.rsteps % m;
-    const int aspect = r.h.aspect >= 0 ? r.h.aspect : f.aspect;
+    const int aspect = h.aspect >= 0 ? h.aspect : f.aspect;
     if (aspect == 2) {
-        if (f.rsteps > r.p.picheight) f.rsteps = r.p.picheight;
+        if (f.rsteps > p.picheight) f.rsteps = p.picheight;
         f.isteps = f.rsteps;
         while (f.rsteps % 32 != 0 || f.isteps % 24 != 0) {
             f.rsteps--;
@@ -137,7 +141,7 @@ static void solidSizes(PlotRun& r) {
             if (f.rsteps <= 1) {
                 // Too small for a square of whole blocks: fall back to one 96 x 96 square
                 // (a 96 x 1 plot would leave its blocks outside the plot area).
-                if (r.h.beep) r.h.beep(r.h.ctx, kBeepPlain);
+                if (h.beep) h.beep(h.ctx, kBeepPlain);
                 f.rsteps = f.isteps = 96;
                 break;
             }
@@ -147,10 +151,9 @@ static void solidSizes(PlotRun& r) {
     }
 }
 
-void solidSetup(PlotRun& r) {
-    Plot& p = r.p;
+void solidSetup(Plot& p, const PlotHooks& h) {
     Figure& f = p.f;
-    solidSizes(r);
+    solidSizes(p, h);
     computeSteps(p);
     p.colbase = f.sector == 0 ? (p.picwidth - f.rsteps) / 2 : (p.picwidth / 2 - f.rsteps) / 2;
     if (f.sector == 2 || f.sector == 4) p.colbase += p.picwidth / 2;
@@ -160,13 +163,12 @@ void solidSetup(PlotRun& r) {
         p.halfrow = f.isteps / 2 - 1;
         p.halfcol = f.rsteps / 2 - 1;
     }
-    r.tesscount = 1;
 }
 
 void solidGuess(PlotRun& r) {
-    Plot& p = r.p;
+    const Plot& p = r.p;
     const Figure& f = p.f;
-    solidSetup(r);
+    r.tesscount = 1;
     const int rsteps = f.rsteps, isteps = f.isteps;
     int off, t = r.firstrow;
     bool complete = false;
@@ -208,19 +210,18 @@ void solidGuess(PlotRun& r) {
 }
 
 void subdivide(PlotRun& r, int x0, int y0, int x1, int y1) {
-    Figure& f = r.p.f;
     bool small = x1 - x0 < 6 || y1 - y0 < 4;
     if (!r.tessactive) {
-        if (x0 == f.tessx0 && x1 == f.tessx1 && y0 == f.tessy0 && y1 == f.tessy1)
+        if (x0 == r.tessx0 && x1 == r.tessx1 && y0 == r.tessy0 && y1 == r.tessy1)
             r.tessactive = 1;
         else if (small)
             return;
     }
     if (r.tessactive) {
-        f.tessx0 = x0;
-        f.tessx1 = x1;
-        f.tessy0 = y0;
-        f.tessy1 = y1;
+        r.tessx0 = x0;
+        r.tessx1 = x1;
+        r.tessy0 = y0;
+        r.tessy1 = y1;
         if (traceRect(r, x0, y0, x1, y1)) return;
         if (small) {
             evaluateInterior(r, x0, y0, x1, y1);

@@ -24,7 +24,7 @@ void ThreadPool::start(int threads) {
     if (threads <= 0) threads = hardwareThreads();
     quit_ = false;
     workers_.reserve(threads);
-    for (int i = 0; i < threads; i++) workers_.emplace_back([this] { work(); });
+    for (int i = 0; i < threads; i++) workers_.emplace_back([this, i] { work(i); });
 }
 
 void ThreadPool::stopWorkers() {
@@ -37,16 +37,16 @@ void ThreadPool::stopWorkers() {
     workers_.clear();
 }
 
-void ThreadPool::work() {
+void ThreadPool::work(int slot) {
     std::unique_lock<std::mutex> lk(m_);
     for (;;) {
         wake_.wait(lk, [this] { return quit_ || (job_ && !halt_ && next_ < count_); });
         if (quit_) return;
         int i = next_++;
         running_++;
-        const std::function<void(int)>* job = job_;
+        const std::function<void(int, int)>* job = job_;
         lk.unlock();
-        (*job)(i);
+        (*job)(i, slot);
         lk.lock();
         running_--;
         if (running_ == 0 && (halt_ || next_ >= count_)) done_.notify_all();
@@ -54,6 +54,11 @@ void ThreadPool::work() {
 }
 
 int ThreadPool::run(int count, const std::function<void(int)>& job,
+                    const std::function<bool()>& pump, int pumpMs) {
+    return run(count, std::function<void(int, int)>([&job](int i, int) { job(i); }), pump, pumpMs);
+}
+
+int ThreadPool::run(int count, const std::function<void(int, int)>& job,
                     const std::function<bool()>& pump, int pumpMs) {
     if (count <= 0) return 0;
     std::unique_lock<std::mutex> lk(m_);
@@ -63,7 +68,7 @@ int ThreadPool::run(int count, const std::function<void(int)>& job,
         lk.unlock();
         int i = 0;
         for (; i < count; i++) {
-            job(i);
+            job(i, size());
             if (pump && pump()) {
                 i++;
                 break;
@@ -93,25 +98,4 @@ int ThreadPool::run(int count, const std::function<void(int)>& job,
     job_ = nullptr;
     count_ = next_ = 0;
     return started;
-}
-
-namespace {
-std::atomic<int> g_threadSetting{0};
-std::mutex g_poolMutex;
-std::unique_ptr<ThreadPool> g_pool;
-}  // namespace
-
-void setThreadCount(int n) { g_threadSetting.store(n < 0 ? 0 : n); }
-
-int threadCount() {
-    int n = g_threadSetting.load();
-    return n > 0 ? n : ThreadPool::hardwareThreads();
-}
-
-ThreadPool& plotPool() {
-    std::lock_guard<std::mutex> lk(g_poolMutex);
-    int n = threadCount();
-    if (!g_pool) g_pool = std::make_unique<ThreadPool>(n);
-    else if (g_pool->size() != n) g_pool->resize(n);
-    return *g_pool;
 }

@@ -28,30 +28,26 @@ public:
     // A call made from inside pump() runs its jobs on the calling thread.
     int run(int count, const std::function<void(int)>& job,
             const std::function<bool()>& pump = nullptr, int pumpMs = 5);
+    // The same with the slot of the thread that runs each job: 0 .. size() - 1 for the
+    // workers, size() for the calling thread (a run made from inside pump()).
+    int run(int count, const std::function<void(int job, int slot)>& job,
+            const std::function<bool()>& pump = nullptr, int pumpMs = 5);
 
     // Threads of this machine (at least 1).
     static int hardwareThreads();
 
 private:
-    void work();
+    void work(int slot);
     void start(int threads);
     void stopWorkers();
 
     std::vector<std::thread> workers_;
     std::mutex m_;
     std::condition_variable wake_, done_;
-    const std::function<void(int)>* job_ = nullptr;
+    const std::function<void(int, int)>* job_ = nullptr;
     int count_ = 0;
     int next_ = 0;          // next job to start
     int running_ = 0;       // jobs started and not yet ended
     bool halt_ = false;     // no further job starts in this run
     bool quit_ = false;     // workers leave
 };
-
-// Threads a plot uses: a setting of the program (korvo-render --threads). n <= 0 means one
-// per hardware thread; 1 plots on the calling thread alone.
-void setThreadCount(int n);
-// The current setting resolved to a thread count (at least 1).
-int threadCount();
-// The pool the plots share, sized to threadCount() when it is fetched.
-ThreadPool& plotPool();

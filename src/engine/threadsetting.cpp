@@ -91,7 +91,7 @@ std::string engineConfPath() {
     return dir + "/korvo/engine.conf";
 }
 
-void applyThreadSetting() {
+int applyThreadSetting() {
     int threads = 0;
     if (g_commandLineThreads >= 0) {
         threads = g_commandLineThreads;
@@ -108,5 +108,5 @@ void applyThreadSetting() {
             }
         }
     }
-    setThreadCount(threads);
+    return threads;
 }

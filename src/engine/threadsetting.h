@@ -19,6 +19,6 @@ int parseEngineConf(const std::string& text, int& threads, std::string& error);
 // Where engine.conf lives.
 std::string engineConfPath();
 
-// Sets the plot threads: the command line's option when one was taken, else the file's line,
-// else all cores. A bad file line is reported on stderr and leaves all cores.
-void applyThreadSetting();
+// The plot threads: the command line's option when one was taken, else the file's line,
+// else 0 (all cores). A bad file line is reported on stderr and gives all cores.
+int applyThreadSetting();

@@ -8,6 +8,7 @@
 Figure fig;
 int figurenumber = 0;
 int templateload = 0;
+int autocentre = 0;
 int palcolors = 236;
 int picwidth = 1024, picheight = 768;
 int storedwidth = 0, storedheight = 0;

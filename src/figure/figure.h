@@ -50,6 +50,9 @@ extern Figure fig;
 extern int figurenumber;
 // Set while a Load Template applies a record: formula, region, constants and sizes are kept.
 extern int templateload;
+// The "Auto Coords" request: the next plot of an inverted figure chooses the inversion
+// circle from the region (and the request ends).
+extern int autocentre;
 // Usable palette colours (236 on a palette display, 16 otherwise).
 extern int palcolors;
 // Picture size of the current drawing window (used by the size fit of apply and the examples).

@@ -64,25 +64,37 @@ static unsigned statusFlags() { return static_cast<unsigned>(fetestexcept(FE_ALL
 void fpPixelBegin() { feclearexcept(kPixelFlags); }
 #endif
 
-// Tests the armed flags among `status`; runs the handler when one is raised.
-static bool faultedIn(unsigned status) {
-    int raised = static_cast<int>(status) & flagsOf(fparmed.load(std::memory_order_relaxed));
+// Tests the armed flags among `status`; on a fault clears the flags and arms all three, as
+// the handler does.
+static bool faultedIn(unsigned status, FpRun& fp) {
+    int raised = static_cast<int>(status) & flagsOf(fp.armed);
     if (!raised) return false;
-    fptraps.fetch_add(1, std::memory_order_relaxed);
-    fpSignalHandler(SIGFPE, raised);
+    fp.faults++;
+    feclearexcept(FE_ALL_EXCEPT);
+    fp.armed = kFpAll;
     return true;
 }
 
-bool fpPixelFaulted() { return faultedIn(statusFlags()); }
+bool fpPixelFaulted(FpRun& fp) { return faultedIn(statusFlags(), fp); }
+
+bool fpPixelFaulted() {
+    FpRun fp{fparmed.load(), 0};
+    bool faulted = fpPixelFaulted(fp);
+    if (faulted) {
+        fptraps.fetch_add(fp.faults, std::memory_order_relaxed);
+        fpSignalHandler(SIGFPE, 0);
+    }
+    return faulted;
+}
 
 void fpPixelResume(const void* run) {
     if (run == nullptr || cleanRun != run) fpPixelBegin();
     cleanRun = nullptr;
 }
 
-bool fpPixelEnd(const void* run) {
+bool fpPixelEnd(const void* run, FpRun& fp) {
     unsigned status = statusFlags();
-    bool faulted = faultedIn(status);
+    bool faulted = faultedIn(status, fp);
     // The handler clears every flag; otherwise they are clear when none of the three is up.
     if (faulted || !(status & kPixelFlags)) cleanRun = run;
     return faulted;

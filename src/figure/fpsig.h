@@ -27,13 +27,22 @@ void fpPixelBegin();
 // True when an armed exception was raised since fpPixelBegin; runs the handler then.
 bool fpPixelFaulted();
 
+// A plot's own copy of the policy: which exceptions are armed (the first fault arms all
+// three for the rest of the plot) and how many pixels it lost. The caller stores both back
+// into fparmed and fptraps when the plot ends.
+struct FpRun {
+    int armed = kFpAll;
+    long faults = 0;
+};
+bool fpPixelFaulted(FpRun& run);
+
 // Cheaper guard for runs of pixels. fpPixelEnd is fpPixelFaulted at a pixel's end that also
 // remembers, for this thread and `run`, when it left none of the three flags raised;
 // fpPixelResume(run) then needs no look at the flags: it clears them only when that is not
 // known. The caller vouches that nothing between the two raised a flag; fpPixelForget drops
 // what is known (start of a plot or of a piece of work).
 void fpPixelResume(const void* run);
-bool fpPixelEnd(const void* run);
+bool fpPixelEnd(const void* run, FpRun& fp);
 void fpPixelForget();
 
 // Keeps the flags out of a stretch of work that belongs to no pixel: fpFlagsHold clears the

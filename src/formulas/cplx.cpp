@@ -269,9 +269,9 @@ Cplx applyfn(Cplx w, int n, Orbit& o, const Figure& f) {
         Cplx e = cplxexp({-q.x / 2, -q.y / 2}, o, f);
         return {kNormalFactor * e.x, kNormalFactor * e.y};
     }
-    case 38: return cplxpow({o.pcr, o.pci}, {f.limit, f.si}, o, f);
+    case 38: return cplxpow({o.pcr, o.pci}, {o.run.limit, f.si}, o, f);
     case 39: return {0, 0};
-    case 40: return cplxpow(w, {f.limit, f.si}, o, f);
+    case 40: return cplxpow(w, {o.run.limit, f.si}, o, f);
     case 41: return {std::fabs(w.x), std::fabs(w.y)};
     default: return {w.y, w.x};  // 42, and every number outside 0..41
     }

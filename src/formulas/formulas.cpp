@@ -21,13 +21,13 @@ inline void setNew(Orbit& o, Cplx n) {
     o.nzx = n.x;
     o.nzy = n.y;
 }
-inline void postStep(Orbit& o, Plot& p) {
-    if (p.f.qflag) renormtest(o, p);
+inline void postStep(Orbit& o, const Plot& p) {
+    if (o.run.qflag) renormtest(o, p);
 }
 
 }  // namespace
 
-void stepP0(Orbit& o, Plot& p) {
+void stepP0(Orbit& o, const Plot& p) {
     if (p.hyperflag) return hyperP0(o, p);
     double d = o.sqflag ? o.xsq - o.ysq : o.zx * o.zx - o.zy * o.zy;
     o.nzx = d + o.pcr;
@@ -35,21 +35,21 @@ void stepP0(Orbit& o, Plot& p) {
     postStep(o, p);
 }
 
-void stepP1(Orbit& o, Plot& p) {
+void stepP1(Orbit& o, const Plot& p) {
     if (p.hyperflag) return hyperP1(o, p);
     Cplx t = cplxmul({1 - o.zx, -o.zy}, orbitZ(o));
     setNew(o, cplxmul(t, orbitC(o)));
     postStep(o, p);
 }
 
-void stepP2(Orbit& o, Plot& p) {
+void stepP2(Orbit& o, const Plot& p) {
     if (p.hyperflag) return hyperP2(o, p);
     Cplx r = orbitrecip(o, p.f);
     setNew(o, cplxmul({o.zx - r.x, o.zy - r.y}, orbitC(o)));
     postStep(o, p);
 }
 
-void stepP3(Orbit& o, Plot& p) {
+void stepP3(Orbit& o, const Plot& p) {
     if (p.hyperflag) return hyperP3(o, p);
     Cplx n = cplxmul(orbitsqr(o), orbitC(o));
     o.nzx = n.x - 1;
@@ -57,7 +57,7 @@ void stepP3(Orbit& o, Plot& p) {
     postStep(o, p);
 }
 
-void stepP4(Orbit& o, Plot& p) {
+void stepP4(Orbit& o, const Plot& p) {
     if (p.hyperflag) return hyperP4(o, p);
     Cplx num = cplxsqr(orbitC(o));
     Cplx q = orbitsqr(o);
@@ -65,7 +65,7 @@ void stepP4(Orbit& o, Plot& p) {
     postStep(o, p);
 }
 
-void stepP5(Orbit& o, Plot& p) {
+void stepP5(Orbit& o, const Plot& p) {
     if (p.hyperflag) return hyperP5(o, p);
     Cplx q = orbitcube(o);
     o.nzx = q.x + o.pcr;
@@ -73,24 +73,24 @@ void stepP5(Orbit& o, Plot& p) {
     postStep(o, p);
 }
 
-void stepP6(Orbit& o, Plot& p) {
-    if (p.f.defaultflag) p.f.qflag = 2;
+void stepP6(Orbit& o, const Plot& p) {
+    if (p.f.defaultflag) o.run.qflag = 2;
     if (p.hyperflag) return hyperP6(o, p);
     Cplx q2 = orbitsqr(o);
     Cplx num{q2.x + o.pcr - 1, q2.y + o.pci};
     Cplx den{2 * o.zx + o.pcr - 2, 2 * o.zy + o.pci};
     setNew(o, cplxsqr(cplxdiv(num, den, o, p.f)));
     // p6 always ends with its post-step.
-    if (p.f.newflag)
-        p.f.degree = 1;
+    if (o.run.newflag)
+        o.run.degree = 1;
     else
         renormtest(o, p);
 }
 
-void stepP7(Orbit& o, Plot& p) {
+void stepP7(Orbit& o, const Plot& p) {
     if (p.hyperflag) return hyperP7(o, p);
-    p.f.limit = std::floor(p.f.limit);
-    const double m = p.f.limit;
+    o.run.limit = std::floor(o.run.limit);
+    const double m = o.run.limit;
     const Cplx z = orbitZ(o);
     if (m >= 0 && m < 2) {
         Cplx q = orbitsqr(o);
@@ -115,7 +115,7 @@ void stepP7(Orbit& o, Plot& p) {
     postStep(o, p);
 }
 
-void stepP8(Orbit& o, Plot& p) {
+void stepP8(Orbit& o, const Plot& p) {
     if (p.hyperflag) return hyperP8(o, p);
     const double x = o.zx, y = o.zy;
     if (x > 0) {
@@ -128,7 +128,7 @@ void stepP8(Orbit& o, Plot& p) {
     postStep(o, p);
 }
 
-void stepP9(Orbit& o, Plot& p) {
+void stepP9(Orbit& o, const Plot& p) {
     if (p.hyperflag) return hyperP9(o, p);
     const Cplx z = orbitZ(o);
     Cplx a = applyfn(z, p.f.fn1, o, p.f);

@@ -13,36 +13,36 @@ int formulaSlot(const char* name);
 
 // Complex-mode step functions; each hands the step to its hypercomplex variant when
 // plot.hyperflag is set.
-void stepP0(Orbit& o, Plot& p);
-void stepP1(Orbit& o, Plot& p);
-void stepP2(Orbit& o, Plot& p);
-void stepP3(Orbit& o, Plot& p);
-void stepP4(Orbit& o, Plot& p);
-void stepP5(Orbit& o, Plot& p);
-void stepP6(Orbit& o, Plot& p);
-void stepP7(Orbit& o, Plot& p);
-void stepP8(Orbit& o, Plot& p);
-void stepP9(Orbit& o, Plot& p);
+void stepP0(Orbit& o, const Plot& p);
+void stepP1(Orbit& o, const Plot& p);
+void stepP2(Orbit& o, const Plot& p);
+void stepP3(Orbit& o, const Plot& p);
+void stepP4(Orbit& o, const Plot& p);
+void stepP5(Orbit& o, const Plot& p);
+void stepP6(Orbit& o, const Plot& p);
+void stepP7(Orbit& o, const Plot& p);
+void stepP8(Orbit& o, const Plot& p);
+void stepP9(Orbit& o, const Plot& p);
 
 // Renormalize post-step: convergence of the new z towards 1 or a fixed point. Sets
-// o.convtested and may set o.convstate, o.convbonus and p.f.degree.
-void renormtest(Orbit& o, Plot& p);
+// o.convtested and may set o.convstate, o.convbonus and o.run.degree.
+void renormtest(Orbit& o, const Plot& p);
 
 // Hypercomplex mode: H starts from the pixel's z with hj, hk placed by sliceflag; after each
 // step the loop sees (hx, |(hy, hz, ht)|) in nzx, nzy.
 void hyperstart(Orbit& o, const Plot& p);
 void hyperproject(Orbit& o, const Plot& p);
-void hyperP0(Orbit& o, Plot& p);
-void hyperP1(Orbit& o, Plot& p);
-void hyperP2(Orbit& o, Plot& p);
-void hyperP3(Orbit& o, Plot& p);
-void hyperP4(Orbit& o, Plot& p);
-void hyperP5(Orbit& o, Plot& p);
-void hyperP6(Orbit& o, Plot& p);
-void hyperP7(Orbit& o, Plot& p);
-void hyperP8(Orbit& o, Plot& p);
-void hyperP9(Orbit& o, Plot& p);
+void hyperP0(Orbit& o, const Plot& p);
+void hyperP1(Orbit& o, const Plot& p);
+void hyperP2(Orbit& o, const Plot& p);
+void hyperP3(Orbit& o, const Plot& p);
+void hyperP4(Orbit& o, const Plot& p);
+void hyperP5(Orbit& o, const Plot& p);
+void hyperP6(Orbit& o, const Plot& p);
+void hyperP7(Orbit& o, const Plot& p);
+void hyperP8(Orbit& o, const Plot& p);
+void hyperP9(Orbit& o, const Plot& p);
 // Renormalize in hypercomplex mode: the previous value is (P.x, P.y), overwritten by n.
-void hrenormtest(Orbit& o, Plot& p);
+void hrenormtest(Orbit& o, const Plot& p);
 // Convergence test of p6 with newflag in hypercomplex mode (against ozx, ozy).
-void hnewtontest(Orbit& o, Plot& p);
+void hnewtontest(Orbit& o, const Plot& p);

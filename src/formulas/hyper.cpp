@@ -17,9 +17,9 @@ inline void begin(Orbit& o, const Plot& p) {
 }
 
 // Projection, then the Renormalize post-step when qflag is set.
-inline void finish(Orbit& o, Plot& p) {
+inline void finish(Orbit& o, const Plot& p) {
     hyperproject(o, p);
-    if (p.f.qflag) hrenormtest(o, p);
+    if (o.run.qflag) hrenormtest(o, p);
 }
 
 // The complex p8 step on one half with its constant (j, k).
@@ -48,13 +48,13 @@ void hyperproject(Orbit& o, const Plot& p) {
     o.nzy = s > kTiny ? std::sqrt(s) : 0;
 }
 
-void hyperP0(Orbit& o, Plot& p) {
+void hyperP0(Orbit& o, const Plot& p) {
     begin(o, p);
     o.H = add(hcplxsqr(o.H), pixelC(o));
     finish(o, p);
 }
 
-void hyperP1(Orbit& o, Plot& p) {
+void hyperP1(Orbit& o, const Plot& p) {
     begin(o, p);
     const Hyper& h = o.H;
     Hyper t = hcplxmul(h, {1 - h.x, -h.y, -h.z, -h.t});
@@ -62,7 +62,7 @@ void hyperP1(Orbit& o, Plot& p) {
     finish(o, p);
 }
 
-void hyperP2(Orbit& o, Plot& p) {
+void hyperP2(Orbit& o, const Plot& p) {
     begin(o, p);
     Hyper r = hcplxrecip(o.H, o, p.f);
     const Hyper& h = o.H;
@@ -70,14 +70,14 @@ void hyperP2(Orbit& o, Plot& p) {
     finish(o, p);
 }
 
-void hyperP3(Orbit& o, Plot& p) {
+void hyperP3(Orbit& o, const Plot& p) {
     begin(o, p);
     o.H = hcplxmul(hcplxsqr(o.H), pixelC(o));
     o.H.x = o.H.x - 1;
     finish(o, p);
 }
 
-void hyperP4(Orbit& o, Plot& p) {
+void hyperP4(Orbit& o, const Plot& p) {
     begin(o, p);
     const Hyper c = pixelC(o);
     Hyper num = hcplxsqr(c);
@@ -85,13 +85,13 @@ void hyperP4(Orbit& o, Plot& p) {
     finish(o, p);
 }
 
-void hyperP5(Orbit& o, Plot& p) {
+void hyperP5(Orbit& o, const Plot& p) {
     begin(o, p);
     o.H = add(hcplxcube(o.H), pixelC(o));
     finish(o, p);
 }
 
-void hyperP6(Orbit& o, Plot& p) {
+void hyperP6(Orbit& o, const Plot& p) {
     begin(o, p);
     const Hyper& h = o.H;
     Hyper q = hcplxsqr(h);
@@ -99,16 +99,16 @@ void hyperP6(Orbit& o, Plot& p) {
     Hyper den{2 * h.x + o.pcr - 2, 2 * h.y + o.pci, 2 * h.z + o.pcj, 2 * h.t + o.pck};
     o.H = hcplxsqr(hcplxdiv(num, den, o, p.f));
     hyperproject(o, p);
-    if (p.f.newflag)
+    if (o.run.newflag)
         hnewtontest(o, p);
     else
         hrenormtest(o, p);
 }
 
-void hyperP7(Orbit& o, Plot& p) {
+void hyperP7(Orbit& o, const Plot& p) {
     begin(o, p);
-    p.f.limit = std::floor(p.f.limit);
-    const double m = p.f.limit;
+    o.run.limit = std::floor(o.run.limit);
+    const double m = o.run.limit;
     const double k = o.pci + o.pcj + o.pck;
     const Hyper h = o.H;
     const Hyper& pr = o.P;
@@ -132,10 +132,10 @@ void hyperP7(Orbit& o, Plot& p) {
     o.P = h;
     o.H = n;
     hyperproject(o, p);
-    if (p.f.qflag && !wholeNumber(p.f.arglimit)) hrenormtest(o, p);
+    if (o.run.qflag && !wholeNumber(p.f.arglimit)) hrenormtest(o, p);
 }
 
-void hyperP8(Orbit& o, Plot& p) {
+void hyperP8(Orbit& o, const Plot& p) {
     begin(o, p);
     const Hyper& h = o.H;
     const bool whole = wholeNumber(p.f.arglimit);
@@ -145,7 +145,7 @@ void hyperP8(Orbit& o, Plot& p) {
     finish(o, p);
 }
 
-void hyperP9(Orbit& o, Plot& p) {
+void hyperP9(Orbit& o, const Plot& p) {
     begin(o, p);
     Hyper a = applyhfn(o.H, p.f.fn2, o, p.f);
     Hyper b = hcplxmul(pixelC(o), applyhfn(o.H, p.f.fn1, o, p.f));

@@ -8,6 +8,18 @@ struct Hyper {   // hypercomplex value: four components of the commutative algeb
     double x, y, z, t;
 };
 
+// Values a plot changes while its pixels are computed. Each worker starts with the figure's
+// values and keeps its own copy; the driver merges them into the plot's result in scan order.
+constexpr int kNoDegree = -2147483647 - 1;   // degree not written by this piece of work
+struct RunChanges {
+    double limit;            // p7's exponent, floored by its step
+    int degree;              // written by Renormalize (kNoDegree until then)
+    int qflag, newflag;      // p6 and "Use default function type" change them
+    int repeatmode;          // Repeat mode ends at the first pass that aborts
+    // Filter 18 starts each pixel with the previous pixel's final z (one thread only).
+    double xmin, xmax, ymin, ymax;
+};
+
 struct Orbit {
     double zx, zy;           // current z
     double nzx, nzy;         // new z written by a step function
@@ -37,11 +49,13 @@ struct Orbit {
     int fxflag, fyflag;      // crossing state of filter 14
     int fsign;               // last direction of r2 (filter 17)
     double prevr2;           // r2 of the previous accumulation call (filter 17)
+    RunChanges run;          // what this worker's pixels changed so far
 };
 
-// Plot-wide values fixed by the driver before the first pixel. `f` is the driver's own copy
-// of the figure; the few fields a plot changes (limit, qflag, newflag, degree, rotation, the
-// corners) change there and the driver writes them back into the live figure afterwards.
+// Plot-wide values fixed by the driver before the first pixel and read-only while pixels are
+// computed. `f` is the driver's copy of the figure after the plot's set-up (solid-guessing
+// sizes, the corners turned by the rotation, the inversion circle chosen); what pixels change
+// lives in Orbit::run.
 struct Plot {
     Figure f;
     double delxr, delxi, delyr, delyi; // pixel steps
@@ -58,20 +72,25 @@ struct Plot {
     double ocx, ocy;  // region centre, recorded before the rotation
     double ospan;     // span of the region for filters 1, 2, 3 and 11
     int convvariant;  // Renormalize variant (2 or 3 with qflag, else 0)
-    // Carried from pixel to pixel: filter 18 starts each pixel with the previous pixel's
-    // final z. A plot that uses filter 18 depends on pixel order (one thread only).
-    double xmin, xmax, ymin, ymax;
-    // Picture target of the final stage, filled by the driver.
-    unsigned char* pic;   // picwidth x picheight bytes, rows bottom-up
+    int palcolors;    // colours of the palette (colour range when the figure gives none)
+    // Picture target of the final stage, filled by the driver from the PlotTarget: rows
+    // bandtop .. bandtop + bandrows - 1 (from the top) of a picwidth x picheight picture,
+    // held bottom-up `stride` bytes apart.
+    unsigned char* pic;
     int picwidth, picheight;
+    long stride;
+    int bandtop, bandrows;
+    int bandskip;     // pixels are independent: a line scan skips the rows outside the band
     int colbase, rowbase; // picture column and row of plot pixel (0, 0)
     int symactive, halfcol, halfrow;
     // Loop selection and mapping state of the pixel evaluation (engine).
     int fasttest;     // Fast loop test: 1 Fast/Mandelbrot, 4 Fast/Biomorph, 0 count only
     int inlinepath;   // inline z^2+c path: Fast/Mandelbrot with p0 outside hypercomplex mode
     int repeatmode;   // pixel passes repeat until one ends through abortflag (code1 7, 8)
-    int autocentre;   // inversion centre and radius still to be chosen from the region
 };
 
+// Picture row y (from the top) lies in the plot's band of the picture.
+inline bool inBand(const Plot& p, int y) { return y >= p.bandtop && y < p.bandtop + p.bandrows; }
+
 // A formula step: reads the orbit's z and c, writes the next z into nzx, nzy.
-using StepFn = void (*)(Orbit&, Plot&);
+using StepFn = void (*)(Orbit&, const Plot&);

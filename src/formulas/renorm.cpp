@@ -13,10 +13,10 @@ inline bool exactlyOne(double a, double b, double eps) {
 
 inline bool secondCharIsN(const Figure& f) { return f.z3[0] != '\0' && f.z3[1] == 'n'; }
 
-inline void converged(Orbit& o, Figure& f) {
+inline void converged(Orbit& o) {
     o.convstate = 1;
     o.convbonus = 10;
-    f.degree = 1;
+    o.run.degree = 1;
 }
 
 // The difference used by cases 7 and 8: n - o when not negative, else -n - o.
@@ -52,16 +52,16 @@ bool closeToPrevious(int m, int bioflag, double eps, double nx, double ny, doubl
 
 // The Renormalize test against the previous value (px, py). In hypercomplex mode (keep set)
 // the previous value is overwritten by the new one on the exits that use it.
-void renormCore(Orbit& o, Plot& p, double& px, double& py, bool keep) {
-    Figure& f = p.f;
+void renormCore(Orbit& o, const Plot& p, double& px, double& py, bool keep) {
+    const Figure& f = p.f;
     const double eps = f.convlimit;
     const int m = p.argn;
     const double nx = o.nzx, ny = o.nzy;
     o.convtested = 1;
     if (m == 2)
-        f.degree = 2;
+        o.run.degree = 2;
     else if (m > 2)
-        f.degree = 1;
+        o.run.degree = 1;
     const double u = nx - 1;
     const double u2 = u * u, y2 = ny * ny;
     const double s = u2 + y2;
@@ -93,20 +93,20 @@ void renormCore(Orbit& o, Plot& p, double& px, double& py, bool keep) {
     }
     bool ok = closeToPrevious(m, f.bioflag, eps, nx, ny, px, py);
     if (keep) px = nx, py = ny;
-    if (ok) converged(o, f);
+    if (ok) converged(o);
 }
 
 }  // namespace
 
-void renormtest(Orbit& o, Plot& p) {
+void renormtest(Orbit& o, const Plot& p) {
     double px = o.ozx, py = o.ozy;
     renormCore(o, p, px, py, false);
 }
 
-void hrenormtest(Orbit& o, Plot& p) { renormCore(o, p, o.P.x, o.P.y, true); }
+void hrenormtest(Orbit& o, const Plot& p) { renormCore(o, p, o.P.x, o.P.y, true); }
 
-void hnewtontest(Orbit& o, Plot& p) {
-    Figure& f = p.f;
+void hnewtontest(Orbit& o, const Plot& p) {
+    const Figure& f = p.f;
     const double eps = f.convlimit;
     const int m = p.argn;
     const double nx = o.nzx, ny = o.nzy, px = o.ozx, py = o.ozy;
@@ -121,26 +121,26 @@ void hnewtontest(Orbit& o, Plot& p) {
         if (dx2 + dy2 > eps) return;
         if (m == 2) {
             o.convstate = 1;
-            f.degree = 1;
+            o.run.degree = 1;
         }
         return;
     }
     if (m == 6 || m == 7 || m == 8) {
         if (closeToPrevious(m, f.bioflag, eps, nx, ny, px, py)) {
             o.convstate = 1;
-            f.degree = 1;
+            o.run.degree = 1;
         }
         return;
     }
     double ax = std::fabs(nx * nx - px * px), ay = std::fabs(ny * ny - py * py);
     if (f.bioflag == 2 && exactlyOne(ax, ay, eps)) {
         o.convstate = 1;
-        f.degree = 1;
+        o.run.degree = 1;
         return;
     }
     double t = std::fabs((nx * nx + ny * ny) - (px * px + py * py));
     if (t <= eps && m == 3) {
         o.convstate = 1;
-        f.degree = 1;
+        o.run.degree = 1;
     }
 }

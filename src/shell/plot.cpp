@@ -1,8 +1,13 @@
 // The plot sequence of New Plot and Continue Draw, the driver's hooks and the throttled
 // message pump that keeps the window live while a plot runs.
 #include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
 
 #include "engine/engine.h"
+#include "engine/threadpool.h"
+#include "figure/fpsig.h"
 #include "figure/figure.h"
 #include "formulas/orbit.h"
 #include "files/files.h"
@@ -19,7 +24,49 @@ namespace {
 constexpr long long kPumpMillis = 3;
 long long lastPump = -1000;
 
+int plotThreads = 0;
+std::unique_ptr<ThreadPool> pool;
+
+ThreadPool* plotPool() {
+    const int n = plotThreads > 0 ? plotThreads : ThreadPool::hardwareThreads();
+    if (n <= 1) return nullptr;
+    if (!pool) pool = std::make_unique<ThreadPool>(n);
+    else if (pool->size() != n) pool->resize(n);
+    return pool.get();
+}
+
+// While workers write the picture the view shows a copy of it, brought up to date from the
+// areas the plot reports finished: a repaint (colour cycling, an exposed window) then never
+// reads bytes a worker is writing.
+std::vector<uint8_t> viewCopy;
+bool viewingCopy = false;
+
+void copyArea(int x, int y, int w, int h) {
+    if (x < 0) w += x, x = 0;
+    if (y < 0) h += y, y = 0;
+    if (x + w > picwidth) w = picwidth - x;
+    if (y + h > picheight) h = picheight - y;
+    for (int row = y; row < y + h && w > 0; row++) {
+        const size_t at = static_cast<size_t>(picheight - row - 1) * picwidth + x;
+        std::memcpy(viewCopy.data() + at, picbits + at, static_cast<size_t>(w));
+    }
+}
+
+void workersHook(void*, int running) {
+    if (running) {
+        viewCopy.assign(picbits, picbits + static_cast<size_t>(picwidth) * picheight);
+        viewingCopy = true;
+        viewSetPicture(viewCopy.data(), picwidth, picheight);
+    } else {
+        viewingCopy = false;
+        viewSetPicture(picbits, picwidth, picheight);
+        viewCopy.clear();
+        viewCopy.shrink_to_fit();
+    }
+}
+
 int showArea(void*, int x, int y, int w, int h) {
+    if (viewingCopy) copyArea(x, y, w, h);
     viewUpdate(x, y, w, h);
     return 1;
 }
@@ -47,6 +94,8 @@ void plotPump(void*) {
     }
 }
 
+void setPlotThreads(int threads) { plotThreads = threads < 0 ? 0 : threads; }
+
 void restoreScrollRanges() {
     scrollSetRange(kScrollH, 0, scrollmaxx + 1, true);
     scrollSetRange(kScrollV, 0, scrollmaxy + 1, true);
@@ -58,6 +107,11 @@ void runDriver(bool withAutosave) {
     h.stopflag = &stopflag;
     h.plotting = &plotting;
     h.show = showArea;
+    h.workers = workersHook;
+    h.pool = plotPool();
+    h.palcolors = palcolors;
+    h.autocentre = autocentre;
+    h.fparmed = fparmed.load();
     h.paint = paintAll;
     h.alertflag = alertflag;
     h.beep = beepHook;
@@ -71,7 +125,11 @@ void runDriver(bool withAutosave) {
     t.picheight = picheight;
     lastPump = -1000;
     cursorSet(kCursorPlot);
-    runPlot(t, h);
+    const PlotResult res = runPlot(fig, t, h);
+    storePlotResult(fig, res);
+    if (res.autocentreUsed) autocentre = 0;
+    fparmed.store(res.fparmed);
+    fptraps.fetch_add(res.faults);
     plotting = 0;
     cursorSet(kCursorArrow);
     viewUpdate(0, 0, picwidth, picheight);

@@ -65,6 +65,8 @@ void plotSequence(int kind);
 // Runs the plot driver on the live figure with the window's hooks (menu bar detached by the
 // caller); pumps messages while it runs.
 void runDriver(bool withAutosave);
+// Threads the plots use (0: all cores, 1: the window's own thread only).
+void setPlotThreads(int threads);
 // The throttled message pump of a running plot.
 void plotPump(void*);
 // Scroll bars back to 0..scrollmaxx + 1 and 0..scrollmaxy + 1.

@@ -99,7 +99,7 @@ void setDefaultFigure() { setStartupFigure(); }
 
 int shellStart(const char* cmdline, int show) {
     fpArmFull();
-    applyThreadSetting();
+    setPlotThreads(applyThreadSetting());
     aspect = 1;
     windowSetProc(kMainWindow, mainWindowProc);
     windowSetProc(kPictureWindow, pictureWindowProc);

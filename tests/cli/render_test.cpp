@@ -16,6 +16,7 @@
 #include "cli/render.h"
 #include "engine/engine.h"
 #include "engine/threadpool.h"
+#include "../engine/live_plot.h"
 #include "figure/figure.h"
 #include "figure/fpsig.h"
 #include "files/codecs.h"
@@ -178,7 +179,7 @@ TEST_F(Render, AFigureFileGivesThePictureTheProgramPlots) {
     PlotHooks hooks;
     hooks.stopflag = &stop;
     hooks.plotting = &plotting;
-    ASSERT_EQ(runPlot(t, hooks), 1);
+    ASSERT_EQ(plotLive(t, hooks), 1);
     std::vector<uint8_t> want(size_t(picwidth) * picheight);
     for (int y = 0; y < picheight; y++)
         memcpy(&want[size_t(y) * picwidth], picbits + size_t(picheight - 1 - y) * picwidth, size_t(picwidth));

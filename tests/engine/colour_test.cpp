@@ -18,7 +18,7 @@ struct ColourTest : ::testing::Test {
     std::vector<unsigned char> pic;
 
     void SetUp() override {
-        palcolors = 236;
+        p.palcolors = 236;
         Figure& f = p.f;
         f.iterations = 150;
         f.zlimit = 4;
@@ -32,6 +32,7 @@ struct ColourTest : ::testing::Test {
         pic.assign(640 * 480, 0);
         p.pic = pic.data();
         p.picwidth = 640, p.picheight = 480;
+        p.stride = 640, p.bandrows = 480;
         p.colbase = (640 - 96) / 2, p.rowbase = (480 - 72) / 2;
     }
     unsigned char& at(int x, int y) { return pic[(480 - y - 1) * 640 + x]; }
@@ -52,14 +53,14 @@ TEST_F(ColourTest, ColourRangeAndRegion) {
         {20, 20, 236, 235, 236, 30}, {0, 0, 16, 15, 16, 10}, {50, 10, 236, 235, 236, 60},
     };
     for (const Case& c : cases) {
-        palcolors = c.colours;
+        p.palcolors = c.colours;
         p.f.startcolor = c.start, p.f.endcolor = c.end;
         colourSetup(p);
         EXPECT_EQ(p.crange, c.crange) << c.start << ".." << c.end;
         EXPECT_EQ(p.ncolors, c.ncolors);
         EXPECT_EQ(p.palbase, c.palbase);
     }
-    palcolors = 236;
+    p.palcolors = 236;
     p.f.startcolor = 0, p.f.endcolor = 235;
     p.f.splitflag = 2;
     colourSetup(p);
@@ -166,7 +167,7 @@ TEST_F(ColourTest, LevelColouring) {
         {3, 0, 0, 0, 0, 4, 0, 1, 153},         // interior adds the escape colour 10
     };
     for (const Case& c : cases) {
-        p.f.levelflag = c.levelflag, p.f.qflag = c.qflag, p.f.cutoff = c.cutoff;
+        p.f.levelflag = c.levelflag, p.f.qflag = o.run.qflag = c.qflag, p.f.cutoff = c.cutoff;
         colourSetup(p);
         o.mapval = c.mapval, o.minmap = c.minmap, o.minmap2 = c.minmap2, o.miniter = c.miniter;
         o.interior = c.interior, o.icount = 10, o.slopedone = 0;
@@ -221,6 +222,7 @@ TEST_F(ColourTest, ColourValueBranches) {
         f.levelflag = c.levelflag, f.convcolor = c.convcolor, f.biomorph = 77;
         colourSetup(p);
         o = Orbit{};
+        o.run.qflag = c.qflag;
         o.convstate = c.convstate, o.interior = c.interior, o.icount = c.icount;
         o.zx = c.zx, o.zy = c.zy, o.mapval = 3;
         colourValue(o, p);
@@ -401,7 +403,7 @@ TEST_F(ColourTest, ConvergenceColouring) {
         {10, 0, 0, 4, 0, 2, 9, 9, 130, 117 + 13, 2},
     };
     for (const Case& c : cases) {
-        p.f.qflag = 1, p.f.julia = c.julia, p.argn = c.argn;
+        p.f.qflag = o.run.qflag = 1, p.f.julia = c.julia, p.argn = c.argn;
         p.f.preflag = c.preflag, p.f.decompangle = c.angles, p.f.angleonly = c.angleonly;
         colourSetup(p);
         o.convstate = c.convstate, o.zx = c.zx, o.zy = c.zy, o.icount = c.icount;
@@ -410,7 +412,7 @@ TEST_F(ColourTest, ConvergenceColouring) {
         EXPECT_EQ(o.convstate, c.state);
     }
     // Without a variant (v taken as 1) the top colour would be crange: it becomes crange - 1.
-    p.f.qflag = 0, p.f.preflag = 0, p.f.angleonly = 1;
+    p.f.qflag = o.run.qflag = 0, p.f.preflag = 0, p.f.angleonly = 1;
     colourSetup(p);
     o.convstate = 2;
     convergenceColour(o, p);
@@ -424,7 +426,7 @@ TEST_F(ColourTest, ConvergenceColouring) {
         EXPECT_EQ(o.convstate, zy > 0 ? 2 : 1) << zy;
     }
     // Tiny ranges make c zero: no division by it.
-    p.f.qflag = 1, p.f.endcolor = 3, p.f.preflag = 1, p.f.angleonly = 0;
+    p.f.qflag = o.run.qflag = 1, p.f.endcolor = 3, p.f.preflag = 1, p.f.angleonly = 0;
     colourSetup(p);
     o.convstate = 1, o.zx = 1, o.zy = 1;
     convergenceColour(o, p);

@@ -552,21 +552,15 @@ TEST(ThreadSetting, FileSetsThePoolAndTheCommandLineWins) {
     takeFrom({"korvo", "a.kv"}, ok, error);   // a command line without the option
 
     writeConf("threads=3\n");
-    applyThreadSetting();
-    EXPECT_EQ(threadCount(), 3);
+    EXPECT_EQ(applyThreadSetting(), 3);
     writeConf("threads=lots\n");   // reported; all cores
-    applyThreadSetting();
-    EXPECT_EQ(threadCount(), ThreadPool::hardwareThreads());
+    EXPECT_EQ(applyThreadSetting(), 0);
     std::filesystem::remove(dir + "/korvo/engine.conf");
-    setThreadCount(2);
-    applyThreadSetting();
-    EXPECT_EQ(threadCount(), ThreadPool::hardwareThreads());
+    EXPECT_EQ(applyThreadSetting(), 0);
 
     writeConf("threads=3\n");
     takeFrom({"korvo", "--threads", "5"}, ok, error);
     ASSERT_EQ(ok, 1);
-    applyThreadSetting();
-    EXPECT_EQ(threadCount(), 5);
-    setThreadCount(1);
+    EXPECT_EQ(applyThreadSetting(), 5);
     std::filesystem::remove_all(dir);
 }

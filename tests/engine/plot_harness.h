@@ -12,6 +12,7 @@
 
 #include "engine/engine.h"
 #include "engine/threadpool.h"
+#include "live_plot.h"
 #include "figure/figure.h"
 #include "figure/fpsig.h"
 
@@ -63,7 +64,7 @@ struct PlotHarness {
 
     int run() {
         PlotTarget t{pic.data(), kPicW, kPicH};
-        return runPlot(t, hooks());
+        return plotLive(t, hooks());
     }
 
     uint64_t checksum() const {

@@ -19,13 +19,21 @@ namespace {
 struct DirectRun {
     std::vector<uint8_t> pic = std::vector<uint8_t>(kPicW * kPicH, 0);
     std::atomic<int> stop{0};
-    std::unique_ptr<PlotRun> r = std::make_unique<PlotRun>();
-    DirectRun(StepFn step, double bailout) {
-        r->p.f = fig;
-        r->p.pic = pic.data(), r->p.picwidth = kPicW, r->p.picheight = kPicH;
-        colourSetup(r->p);
-        computeSteps(r->p);
-        r->p.bailout = bailout;
+    std::unique_ptr<Plot> plot = std::make_unique<Plot>();
+    std::unique_ptr<PlotRun> r;
+    DirectRun(StepFn step, double bailout, int repeat = 0, int argn = 0) {
+        Plot& p = *plot;
+        p.f = fig;
+        p.pic = pic.data(), p.picwidth = kPicW, p.picheight = kPicH;
+        p.stride = kPicW, p.bandrows = kPicH;
+        p.palcolors = palcolors;
+        p.argn = argn;
+        colourSetup(p);
+        computeSteps(p);
+        p.bailout = bailout;
+        p.repeatmode = repeat;
+        r = std::make_unique<PlotRun>(p);
+        r->o.run = RunChanges{fig.limit, fig.degree, fig.qflag, fig.newflag, repeat, 0, 0, 0, 0};
         r->stop = &stop;
         r->step = step;
     }
@@ -39,7 +47,7 @@ struct Script {
 };
 const Script* script = nullptr;
 int scriptCalls = 0;
-void scriptedStep(Orbit& o, Plot&) {
+void scriptedStep(Orbit& o, const Plot&) {
     const auto& z = script->z;
     auto [x, y] = z[std::min<size_t>(scriptCalls, z.size() - 1)];
     o.nzx = x, o.nzy = y;
@@ -50,7 +58,7 @@ void scriptedStep(Orbit& o, Plot&) {
 
 // A step that keeps z and raises abortflag at one chosen call.
 int stepCalls = 0, abortOnCall = 0;
-void countingStep(Orbit& o, Plot&) {
+void countingStep(Orbit& o, const Plot&) {
     o.nzx = o.zx, o.nzy = o.zy;
     if (++stepCalls == abortOnCall) o.abortflag = 1;
 }
@@ -161,7 +169,7 @@ TEST_F(PlotTest, SolidGuessingWritesItsSizesBack) {
         PlotHooks hooks = h.hooks();
         hooks.aspect = c.hookAspect;
         PlotTarget t{h.pic.data(), kPicW, kPicH};
-        runPlot(t, hooks);
+        plotLive(t, hooks);
         EXPECT_EQ(fig.rsteps, c.wantR) << c.rsteps << " aspect " << c.aspect << "/" << c.hookAspect;
         EXPECT_EQ(fig.isteps, c.wantI) << c.rsteps << " aspect " << c.aspect << "/" << c.hookAspect;
         EXPECT_EQ(static_cast<int>(h.beeps.size()), c.beeps) << c.rsteps;
@@ -370,7 +378,7 @@ TEST_F(PlotTest, PlotChangesReachTheLiveFigure) {
             if (++t->pumps == t->stopAt) t->stop = 1;
         };
         PlotTarget target{timed.pic.data(), kPicW, kPicH};
-        runPlot(target, hooks);
+        plotLive(target, hooks);
         EXPECT_EQ(fig.continueflag, stopAt > 0 ? 1 : 0);
         EXPECT_EQ(fig.contcr == 7, stopAt < 0) << "stop at " << stopAt;
         EXPECT_EQ(fig.contci == -7, stopAt < 0) << "stop at " << stopAt;
@@ -391,7 +399,7 @@ TEST_F(PlotTest, PlotChangesReachTheLiveFigure) {
 TEST_F(PlotTest, ShellHooks) {
     PlotHarness none;
     PlotTarget empty;
-    EXPECT_EQ(runPlot(empty, none.hooks()), 0);
+    EXPECT_EQ(plotLive(empty, none.hooks()), 0);
     EXPECT_EQ(none.beeps, std::vector<int>{kBeepPlain});
 
     fig.rsteps = fig.isteps = 8;
@@ -442,21 +450,12 @@ TEST_F(PlotTest, RepeatModeEndsWithTheFirstAbortedPass) {
     };
     for (const Case& c : cases) {
         fig.fastflag = 0, fig.code1 = 7, fig.iterations = kIter;
-        std::vector<uint8_t> pic(kPicW * kPicH, 0);
-        std::atomic<int> stop{0};
-        auto r = std::make_unique<PlotRun>();
-        r->p.f = fig;
-        r->p.pic = pic.data(), r->p.picwidth = kPicW, r->p.picheight = kPicH;
-        colourSetup(r->p);
-        computeSteps(r->p);
-        r->p.bailout = 4;
-        r->p.repeatmode = 1;
-        r->stop = &stop;
-        r->step = countingStep;
+        DirectRun d(countingStep, 4, 1);
+        auto& r = d.r;
         stepCalls = 0, abortOnCall = c.abortOn;
         EXPECT_EQ(evaluatePixel(*r, 0, 0), 1);
         EXPECT_EQ(stepCalls, c.firstPixelCalls) << "abort on " << c.abortOn;
-        EXPECT_EQ(r->p.repeatmode, c.repeatAfter) << "abort on " << c.abortOn;
+        EXPECT_EQ(r->o.run.repeatmode, c.repeatAfter) << "abort on " << c.abortOn;
         stepCalls = 0, abortOnCall = 0;
         EXPECT_EQ(evaluatePixel(*r, 1, 0), 1);
         EXPECT_EQ(stepCalls, c.secondPixelCalls) << "abort on " << c.abortOn;
@@ -510,8 +509,7 @@ TEST_F(PlotTest, ConvergencePathTests) {
         fig.iterations = c.iterations, fig.zlimit = 2, fig.convlimit = 0.0001;
         fig.levelflag = 2;
         setText(fig.z3, c.z3);
-        DirectRun d(scriptedStep, 4);
-        d.r->p.argn = std::atoi(c.z3);
+        DirectRun d(scriptedStep, 4, 0, std::atoi(c.z3));
         script = &c.s, scriptCalls = 0;
         Orbit& o = d.r->o;
         o.zx = o.zy = 0, o.minmap = o.minmap2 = 100, o.miniter = 0;

@@ -230,7 +230,7 @@ TEST(Cplx, FunctionTableAgainstStdComplex) {
     for (const Case& c : cases) {
         for (C w : points) {
             Lib l;
-            l.f.limit = 1.5;
+            l.o.run.limit = 1.5;
             l.f.si = -0.25;
             Cplx v = l.fn(w.real(), w.imag(), c.n);
             C e = c.want(w);
@@ -248,7 +248,7 @@ TEST(Cplx, FunctionsThatReadTheOrbitAndFigure) {
     l.o.pci = -0.25;
     l.o.zx = 1.5;
     l.o.zy = 0.5;
-    l.f.limit = 2;
+    l.o.run.limit = 2;
     l.f.si = 0.5;
     const C w(0.7, 0.2), c(0.5, -0.25), z(1.5, 0.5);
     struct Case {
@@ -319,7 +319,7 @@ TEST(Cplx, SweepNoSilentNaN) {
                     Lib l;
                     l.f.code1 = s.code1;
                     l.f.arglimit = s.arglimit;
-                    l.f.limit = 2.5;
+                    l.o.run.limit = 2.5;
                     l.f.si = -1;
                     l.o.pcr = 0.25;
                     l.o.pci = -0.5;

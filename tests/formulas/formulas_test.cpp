@@ -146,9 +146,9 @@ TEST(Formulas, P7FloorsLimitAndPicksItsBranch) {
         s.at(zx, zy, cr, ci);
         s.o.ozx = ozx;
         s.o.ozy = ozy;
-        s.p.f.limit = c.limit;
+        s.o.run.limit = c.limit;
         Cplx n = s.run(8);
-        EXPECT_EQ(s.p.f.limit, c.floored);
+        EXPECT_EQ(s.o.run.limit, c.floored);
         EXPECT_NEAR(n.x, c.nx, 1e-15) << c.limit;
         EXPECT_NEAR(n.y, c.ny, 1e-15) << c.limit;
     }
@@ -157,7 +157,7 @@ TEST(Formulas, P7FloorsLimitAndPicksItsBranch) {
     s.at(zx, zy, cr, ci);
     s.o.ozx = ozx;
     s.o.ozy = ozy;
-    s.p.f.limit = 4;
+    s.o.run.limit = 4;
     Cplx n = s.run(8);
     double r = std::hypot(zx, zy), t = std::atan2(zy, zx);
     EXPECT_NEAR(n.x, std::pow(r, 4) * std::cos(4 * t) + cr * std::pow(r, 3) * std::cos(3 * t) + ci * ozx, 1e-14);
@@ -202,24 +202,24 @@ TEST(Formulas, P6DefaultflagAndPostStep) {
     Step s;
     s.at(0.5, 0.1, 0.25, 0);
     s.p.f.defaultflag = 1;
-    s.p.f.newflag = 1;
-    s.p.f.degree = 5;
+    s.o.run.newflag = 1;
+    s.o.run.degree = 5;
     s.run(7);
-    EXPECT_EQ(s.p.f.qflag, 2);
-    EXPECT_EQ(s.p.f.degree, 1);
+    EXPECT_EQ(s.o.run.qflag, 2);
+    EXPECT_EQ(s.o.run.degree, 1);
     EXPECT_EQ(s.o.convtested, 0) << "newflag replaces the Renormalize test";
 
     Step t;  // without qflag or newflag p6 still runs the Renormalize test
     t.at(0.5, 0.1, 0.25, 0);
     t.run(7);
     EXPECT_EQ(t.o.convtested, 1);
-    EXPECT_EQ(t.p.f.qflag, 0);
+    EXPECT_EQ(t.o.run.qflag, 0);
 
     Step u;  // other formulas run it only with qflag
     u.at(0.5, 0.1, 0.25, 0);
     u.run(1);
     EXPECT_EQ(u.o.convtested, 0);
-    u.p.f.qflag = 1;
+    u.o.run.qflag = 1;
     u.run(1);
     EXPECT_EQ(u.o.convtested, 1);
 }
@@ -282,7 +282,7 @@ TEST(Renormtest, Cases) {
         s.p.argn = c.argn;
         s.p.f.bioflag = c.bioflag;
         s.p.f.julia = c.julia;
-        s.p.f.degree = 9;
+        s.o.run.degree = 9;
         setText(s.p.f.z3, c.z3);
         s.o.nzx = c.nx;
         s.o.nzy = c.ny;
@@ -292,7 +292,7 @@ TEST(Renormtest, Cases) {
         EXPECT_EQ(s.o.convtested, 1) << c.what;
         EXPECT_EQ(s.o.convstate, c.state) << c.what;
         EXPECT_EQ(s.o.convbonus, c.bonus) << c.what;
-        EXPECT_EQ(s.p.f.degree, c.degree) << c.what;
+        EXPECT_EQ(s.o.run.degree, c.degree) << c.what;
     }
 }
 

@@ -17,6 +17,7 @@
 
 #include "engine/engine.h"
 #include "engine/threadpool.h"
+#include "../engine/live_plot.h"
 #include "figure/figure.h"
 #include "figure/fpsig.h"
 
@@ -112,7 +113,7 @@ TEST_P(FormulaGolden, PictureMatches) {
     std::atomic<int> stop{0};
     PlotHooks hooks;
     hooks.stopflag = &stop;
-    ASSERT_EQ(runPlot({pic.data(), kW, kH}, hooks), 1);
+    ASSERT_EQ(plotLive({pic.data(), kW, kH}, hooks), 1);
     EXPECT_EQ(fig.continueflag, 0);
 
     // A working formula draws a structured picture: many distinct colours in the area.

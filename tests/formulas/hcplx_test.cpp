@@ -106,13 +106,13 @@ TEST(Hcplx, FunctionsOfTheirOwn) {
                 k.t / 6 - 1.5 * q.t + 3 * h.t},
                "L3");
     // 38 is the same complex value on both halves.
-    f.limit = 2;
+    o.run.limit = 2;
     f.si = 0.5;
     Cplx v = applyfn({0, 0}, 38, o, f);
     expectSame(applyhfn(h, 38, o, f), {v.x, v.y, 0, 0}, "c^(s+si)");
     o.pcr = 1e300;
     o.pci = 0;
-    f.limit = 1;
+    o.run.limit = 1;
     f.si = 0;
     expectSame(applyhfn(h, 38, o, f), {1e300, 0, 0, 0}, "c^(s+si) of a huge constant");
     // Numbers outside 0..42 swap each half's parts, as 42 does.
@@ -128,7 +128,7 @@ TEST(Hcplx, NoZAndTParts_BehavesAsComplex) {
         for (Cplx w : pts) {
             Orbit o{};
             Figure f{};
-            f.limit = 1.5;
+            o.run.limit = 1.5;
             f.si = -0.5;
             o.pcr = 0.2;
             o.pci = -0.6;
@@ -271,13 +271,13 @@ TEST(HyperMode, P7KeepsThePreviousValue) {
     HStep s;
     s.o.hyperinit = 1;
     s.o.H = {0.5, 0.25, -0.5, 0.125};
-    s.p.f.limit = -1;
+    s.o.run.limit = -1;
     for (int i = 0; i < 3; i++) {
         s.run(8);
         expectSame(s.o.H, {0.5, 0.25, -0.5, 0.125}, "stands still");
         expectSame(s.o.P, s.o.H, "previous value");
     }
-    EXPECT_EQ(s.p.f.limit, -1);
+    EXPECT_EQ(s.o.run.limit, -1);
 
     // m = 1: H^2 + (pcr, 0, 0, 0) + k P with k = pci + pcj + pck.
     HStep t;
@@ -289,18 +289,18 @@ TEST(HyperMode, P7KeepsThePreviousValue) {
     t.o.pci = 0.1;
     t.o.pcj = 0.2;
     t.o.pck = -0.05;
-    t.p.f.limit = 1.9;
+    t.o.run.limit = 1.9;
     t.run(8);
     const double k = 0.1 + 0.2 + -0.05;
     Hyper q = hcplxsqr(h);
     expectSame(t.o.H, {q.x + 0.3 + k * prev.x, q.y + k * prev.y, q.z + k * prev.z, q.t + k * prev.t}, "m = 1");
     expectSame(t.o.P, h, "P is the H before the step");
-    EXPECT_EQ(t.p.f.limit, 1);
+    EXPECT_EQ(t.o.run.limit, 1);
 
     // m = 3: H^3 + pcr H^2 + k P through the real power.
     t.o.H = h;
     t.o.P = prev;
-    t.p.f.limit = 3;
+    t.o.run.limit = 3;
     t.run(8);
     Hyper a = hcplxpowr(h, 3, t.o, t.p.f), b = hcplxpowr(h, 2, t.o, t.p.f);
     expectSame(t.o.H, {a.x + 0.3 * b.x + k * prev.x, a.y + 0.3 * b.y + k * prev.y, a.z + 0.3 * b.z + k * prev.z,
@@ -312,7 +312,7 @@ TEST(HyperMode, P7KeepsThePreviousValue) {
         HStep r;
         r.o.hyperinit = 1;
         r.o.H = {0.5, 0, 0, 0};
-        r.p.f.qflag = 1;
+        r.o.run.qflag = 1;
         r.p.f.arglimit = arglimit;
         r.run(8);
         EXPECT_EQ(r.o.convtested, arglimit == 0.5) << arglimit;
@@ -388,20 +388,20 @@ TEST(HyperMode, P6PostSteps) {
     s.o.H = {0.5, 0.1, 0, 0};
     s.p.f.defaultflag = 1;
     s.run(7);
-    EXPECT_EQ(s.p.f.qflag, 2);
+    EXPECT_EQ(s.o.run.qflag, 2);
     EXPECT_EQ(s.o.convtested, 1);
     // newflag: hnewtontest, which compares with the loop's previous value, not P.
     HStep t;
     t.o.hyperinit = 1;
     t.o.H = {1, 0, 0, 0};
     t.o.pcr = 0;
-    t.p.f.newflag = 1;
+    t.o.run.newflag = 1;
     t.p.argn = 2;
-    t.p.f.degree = 7;
+    t.o.run.degree = 7;
     t.run(7);  // H = ((1 - 1)/(2 - 2))^2 = 0 through the zero guard: n = (0, 0)
     EXPECT_EQ(t.o.nzx, 0);
     EXPECT_EQ(t.o.convstate, 1);
-    EXPECT_EQ(t.p.f.degree, 1);
+    EXPECT_EQ(t.o.run.degree, 1);
 }
 
 // hrenormtest: which exits replace (P.x, P.y) with the new value.
@@ -466,7 +466,7 @@ TEST(HyperMode, HnewtontestCases) {
         HStep s;
         s.p.argn = c.argn;
         s.p.f.bioflag = c.bioflag;
-        s.p.f.degree = 9;
+        s.o.run.degree = 9;
         s.o.nzx = c.nx;
         s.o.nzy = c.ny;
         s.o.ozx = c.ox;
@@ -475,7 +475,7 @@ TEST(HyperMode, HnewtontestCases) {
         EXPECT_EQ(s.o.convtested, 1) << c.what;
         EXPECT_EQ(s.o.convstate, c.state) << c.what;
         EXPECT_EQ(s.o.convbonus, 0) << c.what;
-        EXPECT_EQ(s.p.f.degree, c.degree) << c.what;
+        EXPECT_EQ(s.o.run.degree, c.degree) << c.what;
     }
 }
 

@@ -1,0 +1,73 @@
+// Worker runs, piece records and their merge, and the plotting thread's pump.
+#include "engine/workers.h"
+
+#include <cstring>
+
+void beginJob(PlotRun& w, JobRecord& rec) {
+    rec.state.store(kJobRunning, std::memory_order_relaxed);
+    w.o.run.degree = kNoDegree;
+    w.fp.faults = 0;
+}
+
+void endJob(PlotRun& w, JobRecord& rec, bool complete) {
+    rec.degree = w.o.run.degree;
+    rec.limit = w.o.run.limit;
+    rec.pcr = w.o.pcr;
+    rec.pci = w.o.pci;
+    rec.tess[0] = w.tessx0;
+    rec.tess[1] = w.tessy0;
+    rec.tess[2] = w.tessx1;
+    rec.tess[3] = w.tessy1;
+    rec.faults = w.fp.faults;
+    rec.state.store(complete ? kJobDone : kJobCut, std::memory_order_release);
+}
+
+Workers::Workers(const PlotRun& driver, int slots) : tmpl_(driver), runs_(slots) {
+    tmpl_.h = PlotHooks{};
+    tmpl_.h.stopflag = driver.h.stopflag;
+    tmpl_.firstPending = false;
+    tmpl_.firstFlags = 0;
+}
+
+PlotRun& Workers::at(int slot) {
+    if (!runs_[slot]) runs_[slot] = std::make_unique<PlotRun>(tmpl_);
+    return *runs_[slot];
+}
+
+void mergeChanges(PlotRun& r, const std::vector<const JobRecord*>& inOrder) {
+    RunChanges& c = r.o.run;
+    const double limit0 = c.limit;
+    for (const JobRecord* j : inOrder) {
+        if (j->state.load(std::memory_order_acquire) == kJobIdle) continue;
+        if (j->degree != kNoDegree) c.degree = j->degree;
+        if (std::memcmp(&j->limit, &limit0, sizeof limit0) != 0) c.limit = j->limit;
+    }
+}
+
+int firstUnfinished(const std::vector<JobRecord>& jobs) {
+    int n = static_cast<int>(jobs.size());
+    for (int i = 0; i < n; i++)
+        if (jobs[i].state.load(std::memory_order_acquire) != kJobDone) return i;
+    return n;
+}
+
+bool Pump::screenDue() {
+    constexpr int kScreenMs = 20;   // least time between two screen updates of a plot
+    auto now = std::chrono::steady_clock::now();
+    if (now - lastScreen_ < std::chrono::milliseconds(kScreenMs)) return false;
+    lastScreen_ = now;
+    return true;
+}
+
+bool Pump::pump() {
+    if (r_.h.pump) r_.h.pump(r_.h.ctx);
+    return r_.stopped();
+}
+
+int runPieces(PlotRun& r, int count, const std::function<void(int, int)>& job,
+              const std::function<bool()>& tick) {
+    if (r.h.workers) r.h.workers(r.h.ctx, 1);
+    int started = r.h.pool->run(count, job, tick, kPumpMs);
+    if (r.h.workers) r.h.workers(r.h.ctx, 0);
+    return started;
+}
