@@ -15,6 +15,16 @@ struct KernelResult {
     int fpflags;
 };
 
+#include <vector>
+
+// Working memory of the kernel, kept from batch to batch by its owner (one per worker):
+// fresh memory for every batch costs more than a short orbit.
+struct KernelScratch {
+    std::vector<KernelPixel> part;
+    std::vector<KernelResult> res;
+    std::vector<int> where;
+};
+
 enum KernelKind { kKernelScalar = 0, kKernelSse2 = 1, kKernelAvx2 = 2, kKernelKinds = 3 };
 
 // 1 when this processor runs the kernel kind.
@@ -31,7 +41,7 @@ const char* kernelName(int kind);
 // The processor's exception flags are left as they were on entry. An unsupported kind runs
 // the scalar loop.
 void runKernel(int kind, const KernelPixel* px, KernelResult* res, int n, int iterations,
-               double bailout);
+               double bailout, KernelScratch* scratch = nullptr);
 
 // The same loop for one pixel, plain scalar code: the reference of the vector kinds.
 void kernelPixel(const KernelPixel& px, KernelResult& res, int iterations, double bailout);

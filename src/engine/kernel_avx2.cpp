@@ -20,6 +20,6 @@ struct Avx2 {
 }  // namespace
 
 void kernelAvx2(const KernelPixel* px, KernelResult* res, int n, int iterations,
-                double bailout) {
-    vectorBatch<Avx2, 4, 12>(px, res, n, iterations, bailout);
+                double bailout, KernelScratch& scratch) {
+    vectorBatch<Avx2, 4, 12>(px, res, n, iterations, bailout, scratch);
 }

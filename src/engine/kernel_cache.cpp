@@ -49,7 +49,7 @@ void KernelCache::run(int iterations, double bailout) {
     if (n == 0) return;
     heldClean_ = clean;
     res_.resize(n);
-    runKernel(kind, px_.data(), res_.data(), static_cast<int>(n), iterations, bailout);
+    runKernel(kind, px_.data(), res_.data(), static_cast<int>(n), iterations, bailout, &scratch_);
     px_.swap(heldPx_);
     keys_.swap(heldKeys_);
     cursor_ = 0;

@@ -52,6 +52,7 @@ private:
     std::vector<KernelPixel> px_, heldPx_;   // pending batch / batch with results
     std::vector<unsigned> keys_, heldKeys_;
     std::vector<KernelResult> res_;
+    KernelScratch scratch_;
     std::size_t cursor_ = 0;
     unsigned heldFlags_ = 0;
     bool holding_ = false, heldClean_ = false;

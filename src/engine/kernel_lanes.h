@@ -306,7 +306,7 @@ void runLanes(const KernelPixel* px, KernelResult* res, int n, int iterations,
 // Runs a batch on the lanes of V, or scalar when the lanes do not apply.
 template <class V, int G, int K>
 void vectorBatch(const KernelPixel* px, KernelResult* res, int n, int iterations,
-                 double bailout) {
+                 double bailout, KernelScratch& scratch) {
     if (iterations <= 0 || !__builtin_isfinite(bailout)) {
         scalarBatch(px, res, n, iterations, bailout);
         return;
@@ -327,9 +327,9 @@ void vectorBatch(const KernelPixel* px, KernelResult* res, int n, int iterations
     }
     // A mixed batch: the pixels whose escape stays run with the test at the end of each
     // block, the others with the test at every step; each pixel's result is its own.
-    thread_local std::vector<KernelPixel> part;
-    thread_local std::vector<KernelResult> partRes;
-    thread_local std::vector<int> where;
+    std::vector<KernelPixel>& part = scratch.part;
+    std::vector<KernelResult>& partRes = scratch.res;
+    std::vector<int>& where = scratch.where;
     part.resize(n);
     partRes.resize(n);
     where.resize(n);

@@ -5,9 +5,9 @@
 #include "engine/kernel_lanes.h"
 
 void kernelSse2(const KernelPixel* px, KernelResult* res, int n, int iterations,
-                double bailout);
+                double bailout, KernelScratch& scratch);
 void kernelAvx2(const KernelPixel* px, KernelResult* res, int n, int iterations,
-                double bailout);
+                double bailout, KernelScratch& scratch);
 
 int kernelSupported(int kind) {
     switch (kind) {
@@ -32,15 +32,17 @@ const char* kernelName(int kind) {
 }
 
 void runKernel(int kind, const KernelPixel* px, KernelResult* res, int n, int iterations,
-               double bailout) {
+               double bailout, KernelScratch* scratch) {
     if (n <= 0) return;
+    KernelScratch own;
+    KernelScratch& mem = scratch ? *scratch : own;
     fexcept_t saved;
     fegetexceptflag(&saved, FE_ALL_EXCEPT);
     csrClear();
     if (!kernelSupported(kind)) kind = kKernelScalar;
     switch (kind) {
-    case kKernelSse2: kernelSse2(px, res, n, iterations, bailout); break;
-    case kKernelAvx2: kernelAvx2(px, res, n, iterations, bailout); break;
+    case kKernelSse2: kernelSse2(px, res, n, iterations, bailout, mem); break;
+    case kKernelAvx2: kernelAvx2(px, res, n, iterations, bailout, mem); break;
     default: scalarBatch(px, res, n, iterations, bailout); break;
     }
     fesetexceptflag(&saved, FE_ALL_EXCEPT);

@@ -19,6 +19,6 @@ struct Sse2 {
 }  // namespace
 
 void kernelSse2(const KernelPixel* px, KernelResult* res, int n, int iterations,
-                double bailout) {
-    vectorBatch<Sse2, 4, 8>(px, res, n, iterations, bailout);
+                double bailout, KernelScratch& scratch) {
+    vectorBatch<Sse2, 4, 8>(px, res, n, iterations, bailout, scratch);
 }

@@ -193,35 +193,35 @@ PlotResult runPlot(const Figure& figure, const PlotTarget& target, const PlotHoo
     return res;
 }
 
-void storePlotResult(Figure& fig, const PlotResult& res) {
+void storePlotResult(Figure& figure, const PlotResult& res) {
     if (!res.ran) return;
-    fig.rmin = res.rmin;
-    fig.rmax = res.rmax;
-    fig.imin = res.imin;
-    fig.imax = res.imax;
-    fig.rtl = res.rtl;
-    fig.itl = res.itl;
-    fig.rotation = res.rotation;
-    fig.degree = res.degree;
-    fig.limit = res.limit;
-    fig.qflag = res.qflag;
-    fig.newflag = res.newflag;
-    fig.rsteps = res.rsteps;
-    fig.isteps = res.isteps;
-    fig.continueflag = res.continueflag;
-    fig.contcol = res.contcol;
-    fig.contbufcol = res.contbufcol;
+    figure.rmin = res.rmin;
+    figure.rmax = res.rmax;
+    figure.imin = res.imin;
+    figure.imax = res.imax;
+    figure.rtl = res.rtl;
+    figure.itl = res.itl;
+    figure.rotation = res.rotation;
+    figure.degree = res.degree;
+    figure.limit = res.limit;
+    figure.qflag = res.qflag;
+    figure.newflag = res.newflag;
+    figure.rsteps = res.rsteps;
+    figure.isteps = res.isteps;
+    figure.continueflag = res.continueflag;
+    figure.contcol = res.contcol;
+    figure.contbufcol = res.contbufcol;
     if (res.continueflag) {
-        fig.contcr = res.contcr;
-        fig.contci = res.contci;
+        figure.contcr = res.contcr;
+        figure.contci = res.contci;
     }
-    fig.tessx0 = res.tessx0;
-    fig.tessx1 = res.tessx1;
-    fig.tessy0 = res.tessy0;
-    fig.tessy1 = res.tessy1;
+    figure.tessx0 = res.tessx0;
+    figure.tessx1 = res.tessx1;
+    figure.tessy0 = res.tessy0;
+    figure.tessy1 = res.tessy1;
     if (res.autocentreUsed) {
-        fig.Ox = res.Ox;
-        fig.Oy = res.Oy;
-        fig.radius = res.radius;
+        figure.Ox = res.Ox;
+        figure.Oy = res.Oy;
+        figure.radius = res.radius;
     }
 }

@@ -40,13 +40,13 @@ int setPictureSize(int width) {
     picbits = bits;
     picwidth = w;
     picheight = h;
+    viewSetPicture(picbits, picwidth, picheight);   // the view never holds the freed picture
     int sw = 0, sh = 0;
     screenSize(sw, sh);
     visiblewidth = std::min({sw, 1024, picwidth});
     visibleheight = std::min({sh, 768, picheight});
     fig.sector = 0;
     clearFigureArea();
-    viewSetPicture(picbits, picwidth, picheight);
     viewUpdate(0, 0, picwidth, picheight);
     fig.continueflag = 0;
     if (figureMenuRefresh) figureMenuRefresh();

@@ -11,6 +11,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <tuple>
 
 #include "engine/kernel.h"
 #include "engine/parallel.h"
@@ -563,4 +564,53 @@ TEST(ThreadSetting, FileSetsThePoolAndTheCommandLineWins) {
     ASSERT_EQ(ok, 1);
     EXPECT_EQ(applyThreadSetting(), 5);
     std::filesystem::remove_all(dir);
+}
+
+// The engine keeps no state between plots: two figures plotted at once from two threads
+// (one on a pool of its own, one on its calling thread) give the bytes and the changes each
+// gives alone.
+TEST(ConcurrentPlots, TwoFiguresAtOnceEqualEachAlone) {
+    struct Plotted {
+        std::vector<uint8_t> pic;
+        PlotResult res;
+    };
+    auto figureA = [] {
+        defaultPlotFigure();
+        fig.rsteps = 320, fig.isteps = 240, fig.iterations = 3000, fig.solidflag = 1;
+        setRegion(-1.0, 0.3, -0.49, 0.49);
+        return fig;
+    };
+    auto figureB = [] {
+        defaultPlotFigure();
+        fig.rsteps = 320, fig.isteps = 240, fig.iterations = 500, fig.rotation = 30;
+        setText(fig.z, "p5");
+        fig.fastflag = 0;
+        return fig;
+    };
+    const Figure a = figureA(), b = figureB();
+    ThreadPool pool(kThreads);
+    auto plot = [](const Figure& f, ThreadPool* pool) {
+        Plotted out;
+        out.pic.assign(kPicW * kPicH, 0);
+        PlotHooks h;
+        h.pool = pool;
+        out.res = runPlot(f, {out.pic.data(), kPicW, kPicH}, h);
+        return out;
+    };
+    const Plotted aloneA = plot(a, &pool), aloneB = plot(b, nullptr);
+    for (int round = 0; round < 3; round++) {
+        Plotted togetherA, togetherB;
+        std::thread other([&] { togetherB = plot(b, nullptr); });
+        togetherA = plot(a, &pool);
+        other.join();
+        EXPECT_TRUE(togetherA.pic == aloneA.pic);
+        EXPECT_TRUE(togetherB.pic == aloneB.pic);
+        for (const auto& [f, x, y] : {std::tuple{a, togetherA.res, aloneA.res}, std::tuple{b, togetherB.res, aloneB.res}}) {
+            Figure fx = f, fy = f;
+            storePlotResult(fx, x);
+            storePlotResult(fy, y);
+            EXPECT_EQ(std::memcmp(&fx, &fy, sizeof fx), 0);
+            EXPECT_EQ(x.serialReason, y.serialReason);
+        }
+    }
 }

@@ -498,6 +498,30 @@ TEST_F(ShellTest, CyclingKeyDuringAPlotKeepsItRunningOtherKeysStopIt) {
     EXPECT_TRUE(greyed(kCmdContinue));
 }
 
+// Colour cycling while workers plot: the view repaints only from areas the plot has
+// finished (a ThreadSanitizer build checks that no repaint reads a byte a worker is writing),
+// and the picture is the one a plot without cycling makes.
+TEST_F(ShellTest, CyclingDuringAParallelPlotRepaintsFinishedAreasOnly) {
+    start();
+    setPlotThreads(15);
+    command(295);
+    slowPlot();
+    for (int solid : {0, 1, 2}) {
+        fig.solidflag = solid;
+        command(100);
+        const std::vector<uint8_t> still = picture();
+        const int changes = headless().paletteChanges;
+        postMessage({kMainWindow, kMsgCommand, 100, 0});
+        for (int i = 0; i < 40; i++) postMessage({kMainWindow, kMsgKeyDown, kKeyLeft, 0});
+        headlessDrain();
+        EXPECT_EQ(fig.continueflag, 0) << solid;
+        EXPECT_GT(headless().paletteChanges, changes) << solid;
+        EXPECT_TRUE(picture() == still) << solid;
+        EXPECT_EQ(headless().bits, picbits) << solid;   // the view shows the picture again
+    }
+    setPlotThreads(0);
+}
+
 TEST_F(ShellTest, CloseDuringAPlotOnlyStopsIt) {
     start();
     command(kCmdSize640);

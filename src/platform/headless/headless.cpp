@@ -124,9 +124,23 @@ void scrollSetPos(int bar, int pos, bool) {
 void cursorSet(int kind) { g_state.cursor = kind; }
 
 // ---- View -------------------------------------------------------------------------------
+static void repaint(int x, int y, int w, int h) {
+    const HeadlessState& s = g_state;
+    if (!s.bits) return;
+    const int x0 = x < 0 ? 0 : x, y0 = y < 0 ? 0 : y;
+    const int x1 = x + w > s.width ? s.width : x + w, y1 = y + h > s.height ? s.height : y + h;
+    uint64_t sum = 0;
+    for (int row = y0; row < y1; row++) {
+        const uint8_t* line = s.bits + static_cast<size_t>(s.height - row - 1) * s.width;
+        for (int col = x0; col < x1; col++) sum += s.palette[line[col]].r;
+    }
+    g_state.repaintSum += sum;
+}
+
 void viewSetPalette(const PalEntry entries[256]) {
     std::memcpy(g_state.palette, entries, sizeof g_state.palette);
     ++g_state.paletteChanges;
+    repaint(0, 0, g_state.width, g_state.height);
 }
 
 void viewSetPicture(const uint8_t* bits, int width, int height) {
@@ -135,7 +149,10 @@ void viewSetPicture(const uint8_t* bits, int width, int height) {
     g_state.height = height;
 }
 
-void viewUpdate(int x, int y, int w, int h) { g_state.updates.push_back({x, y, w, h}); }
+void viewUpdate(int x, int y, int w, int h) {
+    g_state.updates.push_back({x, y, w, h});
+    repaint(x, y, w, h);
+}
 void viewSetOffset(int x, int y) {
     g_state.offsetX = x;
     g_state.offsetY = y;

@@ -68,6 +68,9 @@ struct HeadlessState {
     int offsetX = 0, offsetY = 0;
     PalEntry palette[256] = {};
     int paletteChanges = 0;
+    // A repaint reads the shown bytes as a real view does: a palette change the whole
+    // picture, an update its rectangle. The sum of what was read, so the reads are kept.
+    uint64_t repaintSum = 0;
     std::vector<HeadlessRect> updates;
     std::vector<OutlineLine> outline;
     std::string savedView;     // path of the last viewSave
