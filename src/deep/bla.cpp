@@ -1,0 +1,100 @@
+// Bivariate linear approximation: while a delta z is small beside the reference value Z,
+// the step z -> 2Zz + z^2 + c is z -> Az + Bc, and runs of such steps merge into one.
+// Level 0 holds single steps, level l runs of 2^l steps, each valid while |z| stays below
+// its radius. Built with separate exponents, so coefficients far outside the range of
+// doubles stay exact; the double path keeps only the entries that fit.
+#include <algorithm>
+
+#include "deep/plan.h"
+
+namespace {
+struct Entry {
+    Cfe a, b;
+    Fe r;   // radius of validity
+};
+
+// z_(x+y) from z_x: first x's steps, then y's.
+Entry merge(const Entry& x, const Entry& y, Fe dcmax) {
+    Entry m;
+    m.a = cfeMul(y.a, x.a);
+    m.b = cfeAdd(cfeMul(y.a, x.b), y.b);
+    Fe ax = cfeAbs(x.a);
+    Fe room = feAdd(y.r, feNeg(feMul(cfeAbs(x.b), dcmax)));
+    if (ax.m == 0 || room.m <= 0)
+        m.r = Fe{};
+    else
+        m.r = feMin(x.r, feDiv(room, ax));
+    return m;
+}
+
+Cfe orbitValue(const RefOrbit& o, int64_t i) {
+    if (!o.zf.empty()) return o.zf[static_cast<size_t>(i)];
+    return cfeFrom(o.z[2 * i], o.z[2 * i + 1]);
+}
+
+bool fitsDouble(const Cfe& c) { return c.x == 0 && c.y == 0 ? true : c.e > -1000 && c.e < 1000; }
+
+BlaD toDouble(const Entry& e) {
+    BlaD d{cfeRe(e.a), cfeIm(e.a), cfeRe(e.b), cfeIm(e.b), 0};
+    Fe r2 = feMul(e.r, e.r);
+    if (fitsDouble(e.a) && fitsDouble(e.b) && r2.m > 0 && r2.e > -1000 && r2.e < 1000)
+        d.r2 = feToDouble(r2);
+    return d;
+}
+
+BlaF toScaled(const Entry& e) {
+    BlaF f{e.a, e.b, feMul(e.r, e.r), 0};
+    if (f.r2.m > 0 && f.r2.e > -1000) f.r2d = f.r2.e < 1000 ? feToDouble(f.r2) : INFINITY;
+    return f;
+}
+
+void buildTable(BlaTable& t, const RefOrbit& o, const DeepPlan& plan, Fe dcmax) {
+    t.d.clear();
+    t.f.clear();
+    int64_t n = o.length();
+    if (n < 3) return;
+    const Fe eps = feFrom(plan.opt.blaEpsilon);
+    const Fe limit = plan.view.bailout > 0 ? feFrom(std::sqrt(plan.view.bailout)) : Fe{};
+    const Cfe one = plan.addOffset ? cfeFrom(1, 0) : Cfe{};
+    std::vector<Entry> level(static_cast<size_t>(n - 2));
+    for (int64_t s = 1; s <= n - 2; s++) {
+        Cfe z = orbitValue(o, s);
+        Entry& e = level[static_cast<size_t>(s - 1)];
+        e.a = cfeMul2(z);
+        e.b = one;
+        // Small beside 2Z, and never far enough from Z to pass the escape test.
+        Fe absz = cfeAbs(z);
+        Fe room = feAdd(limit, feNeg(absz));
+        e.r = room.m > 0 ? feMin(feMul(eps, cfeAbs(e.a)), room) : Fe{};
+    }
+    for (;;) {
+        if (plan.scaled) {
+            t.f.emplace_back();
+            t.f.back().reserve(level.size());
+            for (const Entry& e : level) t.f.back().push_back(toScaled(e));
+        } else {
+            t.d.emplace_back();
+            t.d.back().reserve(level.size());
+            for (const Entry& e : level) t.d.back().push_back(toDouble(e));
+        }
+        if (level.size() < 2) break;
+        std::vector<Entry> next(level.size() / 2);
+        for (size_t k = 0; k < next.size(); k++) next[k] = merge(level[2 * k], level[2 * k + 1], dcmax);
+        level.swap(next);
+    }
+}
+}  // namespace
+
+void buildBla(DeepPlan& plan) {
+    const DeepView& v = plan.view;
+    Fe dcmax;
+    if (plan.addOffset) {
+        for (int col : {0, v.columns - 1})
+            for (int row : {0, v.rows - 1}) {
+                Fe a = cfeAbs(pixelOffset(v, col, row));
+                if (feLess(dcmax, a)) dcmax = a;
+            }
+    }
+    buildTable(plan.bla[0], plan.orbits[0], plan, dcmax);
+    if (plan.critical == 1) buildTable(plan.bla[1], plan.orbits[1], plan, dcmax);
+}

@@ -1,0 +1,51 @@
+// The parts of a prepared deep plan (deep-internal): reference orbits, approximation
+// tables and the pixel mapping.
+#pragma once
+
+#include <vector>
+
+#include "deep/deep.h"
+
+// One orbit of z^2+c from a high-precision start, rounded value by value.
+struct RefOrbit {
+    std::vector<double> z;   // x, y of every value; parts below 2^-1000 flushed to 0
+    std::vector<Cfe> zf;     // scaled path: every value with its own exponent
+    int64_t length() const { return static_cast<int64_t>(z.size() / 2); }
+};
+
+// Linear approximation of the steps s .. s + 2^level - 1 of an orbit:
+// z_(s+2^level) = a * z_s + b * c for every |z_s|^2 < r2 (delta c as the view's largest).
+struct BlaD {
+    double ax, ay, bx, by, r2;   // r2 <= 0: never valid
+};
+struct BlaF {
+    Cfe a, b;
+    Fe r2;
+    double r2d;   // r2 as a double, 0 when below 2^-1000
+};
+
+// Level l, entry k starts at step 1 + k * 2^l.
+struct BlaTable {
+    std::vector<std::vector<BlaD>> d;   // double path
+    std::vector<std::vector<BlaF>> f;   // scaled path
+};
+
+struct DeepPlan {
+    DeepView view;
+    DeepOptions opt;
+    long precision = 0;
+    bool scaled = false;
+    bool startAtOffset = false;   // the delta starts at the pixel offset (Julia, MandelbrotP)
+    bool addOffset = true;        // every step adds the pixel offset (not Julia)
+    RefOrbit orbits[2];           // primary; critical (starts at 0) unless the primary is
+    int critical = 0;             // index of the orbit that starts at 0
+    BlaTable bla[2];
+    double ox = 0, oy = 0, cx = 0, cy = 0, rx = 0, ry = 0;   // offsets as doubles
+};
+
+// Reference orbits (orbit.cpp): false when stopped or a centre text is not a number.
+bool computeOrbits(DeepPlan& plan, const DeepProgress& progress);
+// Approximation tables of both orbits (bla.cpp).
+void buildBla(DeepPlan& plan);
+// Offset of a pixel from the centre.
+Cfe pixelOffset(const DeepView& v, int column, int row);

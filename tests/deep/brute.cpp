@@ -1,0 +1,79 @@
+#include "brute.h"
+
+#include <mpfr.h>
+
+#include <atomic>
+#include <thread>
+
+namespace {
+void setCfePart(mpfr_t out, double part, int64_t e) {
+    mpfr_set_d(out, part, MPFR_RNDN);
+    mpfr_mul_2si(out, out, static_cast<long>(e), MPFR_RNDN);
+}
+
+BrutePixel one(const DeepView& v, long prec, int col, int row) {
+    mpfr_t cx, cy, zx, zy, t, u, s;
+    mpfr_inits2(prec, cx, cy, zx, zy, t, u, s, static_cast<mpfr_ptr>(nullptr));
+    // Pixel point: centre + origin + col * colstep + row * rowstep, exactly.
+    mpfr_set_str(cx, v.re.c_str(), 10, MPFR_RNDN);
+    mpfr_set_str(cy, v.im.c_str(), 10, MPFR_RNDN);
+    for (auto [c, k] : {std::pair{v.origin, 1.0}, std::pair{v.colstep, double(col)},
+                        std::pair{v.rowstep, double(row)}}) {
+        setCfePart(t, c.x * k, c.e);
+        mpfr_add(cx, cx, t, MPFR_RNDN);
+        setCfePart(t, c.y * k, c.e);
+        mpfr_add(cy, cy, t, MPFR_RNDN);
+    }
+    mpfr_t kr, ki;
+    mpfr_inits2(prec, kr, ki, static_cast<mpfr_ptr>(nullptr));
+    mpfr_set_d(kr, v.cr, MPFR_RNDN);
+    mpfr_set_d(ki, v.ci, MPFR_RNDN);
+    if (v.julia == 11) {   // z starts at the point, c is the constant
+        mpfr_set(zx, cx, MPFR_RNDN);
+        mpfr_set(zy, cy, MPFR_RNDN);
+        mpfr_set(cx, kr, MPFR_RNDN);
+        mpfr_set(cy, ki, MPFR_RNDN);
+    } else if (v.julia == 12) {
+        mpfr_add(zx, cx, kr, MPFR_RNDN);
+        mpfr_add(zy, cy, ki, MPFR_RNDN);
+    } else {
+        mpfr_set(zx, kr, MPFR_RNDN);
+        mpfr_set(zy, ki, MPFR_RNDN);
+    }
+    BrutePixel r{v.iterations, mpfr_get_d(zx, MPFR_RNDN), mpfr_get_d(zy, MPFR_RNDN)};
+    for (int64_t n = 0; n < v.iterations; n++) {
+        mpfr_add(s, zx, zy, MPFR_RNDN);
+        mpfr_sub(t, zx, zy, MPFR_RNDN);
+        mpfr_mul(zy, zx, zy, MPFR_RNDN);
+        mpfr_mul_2ui(zy, zy, 1, MPFR_RNDN);
+        mpfr_add(zy, zy, cy, MPFR_RNDN);
+        mpfr_mul(zx, s, t, MPFR_RNDN);
+        mpfr_add(zx, zx, cx, MPFR_RNDN);
+        double x = mpfr_get_d(zx, MPFR_RNDN), y = mpfr_get_d(zy, MPFR_RNDN);
+        r.zx = x;
+        r.zy = y;
+        if (x * x + y * y > v.bailout) {
+            r.count = n;
+            break;
+        }
+    }
+    mpfr_clears(cx, cy, zx, zy, t, u, s, kr, ki, static_cast<mpfr_ptr>(nullptr));
+    return r;
+}
+}  // namespace
+
+std::vector<BrutePixel> bruteForce(const DeepView& v, long prec) {
+    std::vector<BrutePixel> out(static_cast<size_t>(v.columns) * v.rows);
+    std::atomic<int> next{0};
+    auto work = [&] {
+        for (int row; (row = next++) < v.rows;)
+            for (int col = 0; col < v.columns; col++)
+                out[static_cast<size_t>(row) * v.columns + col] = one(v, prec, col, row);
+        mpfr_free_cache();
+    };
+    unsigned n = std::max(1u, std::thread::hardware_concurrency());
+    std::vector<std::thread> threads;
+    for (unsigned k = 0; k < n; k++) threads.emplace_back(work);
+    for (auto& t : threads) t.join();
+    return out;
+}
