@@ -104,6 +104,147 @@ INSTANTIATE_TEST_SUITE_P(
                       AgreementCase{"minibrot_1e300", kMini300Re, kMini300Im, "1e-300", 20000},
                       AgreementCase{"spiral_1e20", kSpiral20Re, kSpiral20Im, "1e-20", 1000},
                       AgreementCase{"spiral_1e60", kSpiral60Re, kSpiral60Im, "1e-60", 2000},
-                      AgreementCase{"spiral_1e300", kSpiral300Re, kSpiral300Im, "1e-300", 6000}),
+                      AgreementCase{"spiral_1e300", kSpiral300Re, kSpiral300Im, "1e-300", 6000},
+                      AgreementCase{"julia_1e60", kJulia60Re, kJulia60Im, "1e-60", 1000, 11, -0.1226, 0.7449},
+                      AgreementCase{"mandelbrotp_1e60", kMini60Re, kMini60Im, "1e-60", 3000, 12},
+                      AgreementCase{"mandelbrotp_shifted_1e20", kSpiral20Re, kSpiral20Im, "1e-20", 1000, 12,
+                                    1e-21, -2e-21},
+                      AgreementCase{"mandelbrot0_start_1e20", kMini20Re, kMini20Im, "1e-20", 2000, 10,
+                                    3e-11, 1e-11}),
     [](const auto& info) { return std::string(info.param.name); });
+}  // namespace
+
+namespace {
+DeepView miniView(const char* re, const char* im, const char* width, int cols, int rows, int64_t iterations) {
+    Fe w;
+    EXPECT_TRUE(deepTextToFe(width, w));
+    DeepView v = deepCentredView(re, im, w, cols, rows);
+    v.iterations = iterations;
+    return v;
+}
+
+// Counts far beyond a 16-bit field: inside the minibrot at 1e-300 the pixels run the whole
+// 200000 steps; the approximated orbits agree with the stepped ones throughout.
+TEST(DeepLong, ApproximationAgreesWithSteppingOverLongOrbits) {
+    // Centred on the minibrot's nucleus (0.31 and 0.17 widths of 1e-300 from the text's
+    // centre), 1.5e-301 wide.
+    DeepView v = miniView(kMini300Re, kMini300Im, "1.5e-301", 16, 12, 200000);
+    Fe w;
+    ASSERT_TRUE(deepTextToFe("1e-300", w));
+    v.origin = cfeAdd(v.origin, cfeFrom(feMul(w, feFrom(-0.31)), feMul(w, feFrom(-0.17))));
+    DeepOptions stepped;
+    stepped.bla = false;
+    DeepPlanPtr fast = deepPrepare(v, DeepOptions{}, {}), slow = deepPrepare(v, stepped, {});
+    ASSERT_TRUE(fast && slow);
+    EXPECT_TRUE(deepInfo(*fast).scaled);
+    int inside = 0, escaped = 0, differ = 0;
+    for (int row = 0; row < v.rows; row++)
+        for (int col = 0; col < v.columns; col++) {
+            DeepPixel a = deepPixel(*fast, col, row), b = deepPixel(*slow, col, row);
+            if (a.count != b.count) differ++;
+            EXPECT_LE(std::llabs(a.count - b.count), 1) << col << "," << row;
+            if (b.count == v.iterations) inside++;
+            else if (b.count > 65535) escaped++;
+        }
+    EXPECT_GT(inside, 0);
+    EXPECT_GT(escaped, 0);
+    EXPECT_LE(differ, 1);
+}
+
+// The per-step callback sees every step that did not escape, in order, and the counts stay
+// those of the plain loop even on a plan built with the approximation.
+TEST(DeepSteps, EveryStepReachesTheCallback) {
+    DeepView v = miniView(kSpiral60Re, kSpiral60Im, "1e-60", 8, 6, 2000);
+    DeepOptions stepped;
+    stepped.bla = false;
+    DeepPlanPtr plan = deepPrepare(v, DeepOptions{}, {}), plain = deepPrepare(v, stepped, {});
+    ASSERT_TRUE(plan && plain);
+    struct Seen {
+        int64_t next = 0;
+        bool ordered = true;
+        double x = 0, y = 0;
+    };
+    for (int row = 0; row < v.rows; row++)
+        for (int col = 0; col < v.columns; col++) {
+            Seen s;
+            DeepSteps steps{&s, [](void* ctx, int64_t n, double x, double y) {
+                                auto* t = static_cast<Seen*>(ctx);
+                                t->ordered = t->ordered && n == t->next;
+                                t->next = n + 1;
+                                t->x = x;
+                                t->y = y;
+                            }};
+            DeepPixel a = deepPixel(*plan, col, row, &steps);
+            EXPECT_EQ(a.count, deepPixel(*plain, col, row).count);
+            EXPECT_TRUE(s.ordered);
+            EXPECT_EQ(s.next, a.count);
+            EXPECT_LE(s.x * s.x + s.y * s.y, v.bailout);
+        }
+}
+
+TEST(DeepPrepare, BadTextsAndStopsGiveNoPlan) {
+    DeepView v = miniView(kMini20Re, kMini20Im, "1e-20", 8, 6, 1000);
+    for (const char* bad : {"", "-", "1e", "0x1p3", "nan", "inf", "1.5.2", "1e99999999999", " 1"}) {
+        DeepView b = v;
+        b.re = bad;
+        EXPECT_FALSE(deepPrepare(b, {}, {})) << "'" << bad << "'";
+    }
+    std::atomic<int> stop{1};
+    EXPECT_FALSE(deepPrepare(v, {}, DeepProgress{nullptr, nullptr, &stop}));
+
+    std::vector<double> seen;
+    DeepProgress progress{&seen, [](void* ctx, double f) { static_cast<std::vector<double>*>(ctx)->push_back(f); },
+                          nullptr};
+    v.iterations = 5000;
+    v.cr = 1e-12;   // a start off 0: the orbit from 0 is a second one
+    EXPECT_TRUE(deepPrepare(v, {}, progress));
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.back(), 1.0);
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+}
+
+TEST(DeepPrecision, GrowsWithDepthAndCentre) {
+    DeepView shallow = miniView("-0.75", "0.1", "1e-20", 64, 48, 100);
+    DeepView deep = miniView("-0.75", "0.1", "1e-1000", 64, 48, 100);
+    DeepView far = miniView("-7.5e30", "0.1", "1e-20", 64, 48, 100);
+    EXPECT_GE(deepPrecision(shallow), 64 + 66 + 6);   // 2^-66 < 1e-20 / 64
+    EXPECT_GE(deepPrecision(deep), 64 + 3322 + 6);
+    EXPECT_GE(deepPrecision(far), deepPrecision(shallow) + 100);
+}
+
+// The number types across the whole exponent range, against long double and exact powers.
+TEST(DeepNumbers, ArithmeticWithSeparateExponents) {
+    Fe a = feNorm(1.5, -5000), b = feNorm(-1.25, -5001);
+    Fe s = feAdd(a, b);
+    EXPECT_EQ(s.m, 1.75);   // 1.5 - 0.625 = 0.875 -> 1.75 * 2^-5001
+    EXPECT_EQ(s.e, -5001);
+    EXPECT_EQ(feAdd(a, feNorm(1, -5200)).m, 1.5);   // too small to matter
+    EXPECT_TRUE(feLess(b, a));
+    EXPECT_TRUE(feLess(Fe{}, a));
+    EXPECT_TRUE(feLess(b, Fe{}));
+    EXPECT_TRUE(feLess(feNorm(1, -7000), feNorm(1, -6999)));
+    EXPECT_TRUE(feLess(feNorm(-1, -6999), feNorm(-1, -7000)));
+    Fe q = feSqrt(feNorm(1, -3001));
+    EXPECT_NEAR(q.m, std::sqrt(2.0), 1e-15);
+    EXPECT_EQ(q.e, -1501);
+    EXPECT_EQ(feToDouble(feNorm(1, -1074)), 0x1p-1074);
+    EXPECT_EQ(feToDouble(feNorm(1, -1080)), 0.0);
+    EXPECT_EQ(feToDouble(feNorm(1, 2000)), INFINITY);
+    EXPECT_EQ(feFrom(0x1p-1070).e, -1070);   // subnormal input
+
+    Cfe z = cfeFrom(feNorm(1, -4000), feNorm(-1, -4100));   // parts 2^100 apart
+    EXPECT_EQ(z.e, -4000);
+    EXPECT_EQ(z.x, 1.0);
+    EXPECT_EQ(z.y, -0x1p-100);
+    Cfe p = cfeMul(cfeFrom(3, 4), cfeScale(cfeFrom(1, -2), 0x1p-600));
+    EXPECT_NEAR(cfeRe(p), 11 * 0x1p-600, 1e-15 * 0x1p-600);
+    EXPECT_NEAR(cfeIm(p), -2 * 0x1p-600, 1e-15 * 0x1p-600);
+    Cfe d = cfeSub(cfeFrom(1, 1), cfeFrom(1, 1));
+    EXPECT_EQ(d.e, kZeroExp);
+    Cfe q2 = cfeSqr(cfeNorm(1, 1, -3000));   // (1+i)^2 = 2i
+    EXPECT_EQ(q2.x, 0.0);
+    EXPECT_EQ(q2.y, 1.0);
+    EXPECT_EQ(q2.e, -5999);
+    EXPECT_EQ(cfeNorm2(cfeNorm(3, 4, -2000)).e, -4000 + 4);   // 25 * 2^-4000
+}
 }  // namespace
