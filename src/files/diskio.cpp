@@ -24,8 +24,25 @@ namespace {
 
 constexpr size_t kPiece = 32768;
 constexpr const char* kTempMark = ".korvo-tmp-";
+constexpr const char* kNotRegular = "not a regular file";
 long failBudget = -1;
 void (*stepHook)(int) = nullptr;
+
+// The file and the reason of the last failed read or write.
+std::string failFile, failReason;
+
+void clearFailure() {
+    failFile.clear();
+    failReason.clear();
+}
+
+bool failed(const std::string& file, const char* reason) {
+    failFile = file;
+    failReason = reason;
+    return false;
+}
+
+bool failedErrno(const std::string& file, int err) { return failed(file, strerror(err)); }
 
 void step(int n) {
     if (stepHook) stepHook(n);
@@ -141,23 +158,39 @@ void syncFolder(const std::string& dir) {
 }  // namespace
 
 void failWritesAfter(long bytes) { failBudget = bytes; }
+
+void addDiskReason() {
+    if (!failReason.empty()) setFileReason(failFile, failReason);
+}
+
+void setDiskError(int code, int mark) {
+    setFileError(code, mark);
+    addDiskReason();
+}
+
+void setDiskErrorName(const std::string& path) {
+    setFileErrorName(path);
+    addDiskReason();
+}
 void setSaveStepHook(void (*hook)(int)) { stepHook = hook; }
 
 int readWholeFile(const std::string& path, std::vector<uint8_t>& out, size_t limit) {
     out.clear();
+    clearFailure();
     // Without O_NONBLOCK opening a named pipe waits for a writer.
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return 0;
+    if (fd < 0) return failedErrno(path, errno);
     struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         close(fd);
-        return 0;
+        return failed(path, kNotRegular);
     }
     uint8_t buf[kPiece];
     while (out.size() < limit) {
         ssize_t got = read(fd, buf, std::min(sizeof buf, limit - out.size()));
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) {
+            failedErrno(path, errno);
             close(fd);
             out.clear();
             return 0;
@@ -173,16 +206,21 @@ StagedFile::~StagedFile() { discardStaged(*this); }
 
 long stageFile(const std::string& path, const uint8_t* data, size_t n, StagedFile& s) {
     discardStaged(s);
+    clearFailure();
     if (n == 0 || baseOf(path).empty()) return -1;
     s.target = writeTarget(path);
     removeStaleTemporaries(folderOf(s.target));
     // Only a regular file is replaced: a directory, device or pipe of that name stays.
     s.fd = openTemporary(s.target, s.named);
-    if (s.fd < 0) return -1;
+    if (s.fd < 0) {
+        failedErrno(s.target, errno);
+        return -1;
+    }
     struct stat old;
     s.replaces = stat(s.target.c_str(), &old) == 0;
     if (s.replaces && !S_ISREG(old.st_mode)) {
         discardStaged(s);
+        failed(s.target, kNotRegular);
         return -1;
     }
     takeOverMode(s.fd, s.replaces ? &old : nullptr);
@@ -193,7 +231,7 @@ long stageFile(const std::string& path, const uint8_t* data, size_t n, StagedFil
         size_t piece = std::min(kPiece, n - done);
         if (failBudget >= 0) {
             if (failBudget == 0) {
-                ok = false;
+                ok = failedErrno(s.target, ENOSPC);
                 break;
             }
             piece = std::min(piece, size_t(failBudget));
@@ -201,14 +239,14 @@ long stageFile(const std::string& path, const uint8_t* data, size_t n, StagedFil
         ssize_t put = write(s.fd, data + done, piece);
         if (put < 0 && errno == EINTR) continue;
         if (put <= 0) {
-            ok = false;
+            ok = failedErrno(s.target, put < 0 ? errno : ENOSPC);
             break;
         }
         done += size_t(put);
         if (failBudget >= 0) failBudget -= put;
         step(kStepWrote);
     }
-    if (ok && fsync(s.fd) != 0) ok = false;
+    if (ok && fsync(s.fd) != 0) ok = failedErrno(s.target, errno);
     if (!ok) {
         discardStaged(s);
         return done < n ? long(done) : long(n) - 1;
@@ -225,12 +263,13 @@ void discardStaged(StagedFile& s) {
 }
 
 int commitStaged(StagedFile* const* files, int count) {
+    clearFailure();
     int placed = 0;
     bool ok = true;
     for (; placed < count; placed++) {
         StagedFile& s = *files[placed];
         if (s.fd < 0 || !nameTemporary(s)) {
-            ok = false;
+            ok = failedErrno(s.target, s.fd < 0 ? EBADF : errno);
             break;
         }
         step(kStepNamed);
@@ -242,7 +281,7 @@ int commitStaged(StagedFile* const* files, int count) {
             s.swapped = false;
             s.named.clear();
         } else {
-            ok = false;
+            ok = failedErrno(s.target, errno);
             break;
         }
         step(kStepPlaced);

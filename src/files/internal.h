@@ -26,6 +26,13 @@ void setFileErrorName(const std::string& path);
 // loadParameterFile on the bytes of the file at path (its companion picture is beside path).
 int loadParameterBuffer(const std::vector<uint8_t>& file, const char* path, const FileOptions& opt);
 
+// setFileError and setFileErrorName for a read or write that failed on the disk: the file and
+// the system's reason ("No space left on device") go with them.
+void setDiskError(int code, int mark = kMarkNone);
+void setDiskErrorName(const std::string& path);
+// Adds that reason to the failure detail already set.
+void addDiskReason();
+
 // Reads the file, or its first `limit` bytes when it is longer (formats of a known greatest
 // size need no more, and a huge file picked by mistake is not read into memory); 0 when it
 // cannot be opened or read, or is not a regular file (a pipe, device or folder is never waited on).

@@ -21,12 +21,14 @@ int savePaletteFile(const char* path) {
     }
     long done = writeFileAtomic(name, out.data(), out.size());
     if (done == long(out.size())) return 1;
-    if (done < 0)
+    if (done < 0) {
         clearFileError();
-    else if (done < 5)
-        setFileError(39, kMarkNotLoadable);
-    else
-        setFileError(40);
+        addDiskReason();
+    } else if (done < 5) {
+        setDiskError(39, kMarkNotLoadable);
+    } else {
+        setDiskError(40);
+    }
     return 0;
 }
 
@@ -34,7 +36,7 @@ int loadPaletteFile(const char* path) {
     std::string name = replaceExtension(path, ".pl");
     std::vector<uint8_t> file;
     if (!readWholeFile(name, file, 5 + kPaletteSlots * kSlotBytes)) {
-        setFileErrorName(name);
+        setDiskErrorName(name);
         return 0;
     }
     if (file.size() < 5) {

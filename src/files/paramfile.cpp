@@ -203,7 +203,7 @@ int saveParameterFile(const char* path, const FileOptions& opt) {
                 }
             }
         }
-        setFileError(code);
+        setDiskError(code);
         return 0;
     }
     StagedFile* order[] = {&kv, &picture};
@@ -217,7 +217,7 @@ int saveParameterFile(const char* path, const FileOptions& opt) {
     // The figure file goes in first: should the process end before the picture follows, the
     // new figure file's check tells its load that the picture beside it is an older one.
     if (!commitStaged(order, count)) {
-        setFileError(1);
+        setDiskError(1);
         return 0;
     }
     return 1;
@@ -229,7 +229,7 @@ int loadParameterFile(const char* path, const FileOptions& opt) {
     mismatch = 0;
     std::vector<uint8_t> file;
     if (!readWholeFile(path, file, kLongestFile)) {
-        setFileErrorName(path);
+        setDiskErrorName(path);
         return 0;
     }
     return loadParameterBuffer(file, path, opt);

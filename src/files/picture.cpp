@@ -82,7 +82,7 @@ int encodeGifPicture(EncodedPicture& e) {
 }
 
 int failedPictureWrite(long done, const EncodedPicture& e) {
-    setFileError(done < 0 ? e.createCode : sectionCode(done, e));
+    setDiskError(done < 0 ? e.createCode : sectionCode(done, e));
     return 0;
 }
 
@@ -136,7 +136,7 @@ int preparePicture(const std::string& name, bool gif, PreparedPicture& pic) {
     pic.gif = gif;
     try {
         if (!readWholeFile(name, file)) {
-            setFileErrorName(name);
+            setDiskErrorName(name);
             return 0;
         }
         pic.fileSize = file.size();
@@ -234,7 +234,7 @@ int loadPaletteFromPicture(const char* path) {
     std::vector<uint8_t> file;
     try {
         if (!readWholeFile(name, file)) {
-            setFileErrorName(name);
+            setDiskErrorName(name);
             return 0;
         }
     } catch (const std::bad_alloc&) {

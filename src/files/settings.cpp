@@ -48,10 +48,14 @@ void readSettings() {
     if (!readWholeFile(housekeepingPath(kSettingsFile), file, kSettingsSize)) file.clear();
     int* options[4] = {&alertflag, &backupflag, &warnflag, &autosave};
     for (int i = 0; i < 4; i++) {
-        const uint8_t* p = file.data() + 4 * i;
-        *options[i] = file.size() >= size_t(4 * i + 4)
-                          ? int(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24)
-                          : 0;
+        // No pointer into the buffer is formed before the bytes are known to be there: a missing
+        // file leaves it empty, without storage.
+        if (file.size() < size_t(4 * i + 4)) {
+            *options[i] = 0;
+            continue;
+        }
+        const uint8_t* p = &file[size_t(4 * i)];
+        *options[i] = int(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
     }
     const bool complete = file.size() >= kSettingsSize;
     for (int k = 0; k < kRecentSlots; k++) {

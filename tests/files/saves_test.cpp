@@ -126,6 +126,7 @@ TEST_F(Saves, AShortWriteAnywhereKeepsTheOldPairAndLeavesNothing) {
         failWritesAfter(c.after);
         EXPECT_EQ(saveParameterFile(path("p.kv").c_str(), rgb()), 0) << c.after;
         EXPECT_EQ(fileErrorCode(), c.code) << c.after;
+        EXPECT_EQ(fileErrorReason(), path(c.after < kvSize ? "p.kv" : "p.bmp") + ": No space left on device");
         EXPECT_EQ(readFile(path("p.kv")), oldKv) << c.after;
         EXPECT_EQ(readFile(path("p.bmp")), oldBmp) << c.after;
         EXPECT_EQ(names(dir), (std::vector<std::string>{"p.bmp", "p.kv"})) << c.after;
@@ -160,6 +161,7 @@ TEST_F(Saves, AFullDiskKeepsTheOldPair) {
         writeFile(disk + "/filler", std::vector<uint8_t>((size_t(1) << 20) - used - free, 0));
         EXPECT_EQ(saveParameterFile(kv.c_str(), rgb()), 0) << free;
         EXPECT_NE(fileErrorCode(), 0);
+        EXPECT_NE(fileErrorReason().find(": No space left on device"), std::string::npos) << fileErrorReason();
         EXPECT_EQ(readFile(kv), oldK) << free;
         EXPECT_EQ(readFile(bmp), oldB) << free;
         EXPECT_EQ(names(disk), (std::vector<std::string>{"filler", "p.bmp", "p.kv"}));
@@ -251,6 +253,7 @@ TEST_F(Saves, PipesAndFoldersAreRefusedAtOnce) {
     ASSERT_EQ(mkdir(path("folder.pl").c_str(), 0700), 0);
     // Each would wait for a writer forever if it were opened for reading as it is.
     EXPECT_EQ(loadPaletteFile(path("pipe.pl").c_str()), 0);
+    EXPECT_EQ(fileErrorReason(), path("pipe.pl") + ": not a regular file");
     EXPECT_EQ(loadPaletteFile(path("folder.pl").c_str()), 0);
     EXPECT_EQ(loadParameterFile(path("pipe.kv").c_str(), FileOptions{}), 0);
     alertflag = 1;

@@ -202,7 +202,8 @@ TEST_F(LoadSave, FailedSaveShowsTheDiskMessageAndKeepsTheName) {
     choose(kv + "/inside");  // a folder that is a file: nothing can be created there
     EXPECT_EQ(saveCommand(), kSaveFailed);
     ASSERT_NE(lastBox(), nullptr);
-    EXPECT_EQ(lastBox()->text, "Problem with disk read/write.");
+    // The system's reason and the file on a second line.
+    EXPECT_EQ(lastBox()->text, "Problem with disk read/write.\n" + kv + "/inside.KV: Not a directory");
     EXPECT_EQ(lastBox()->caption.rfind("I/O Error: ", 0), 0u);
     EXPECT_EQ(lastBox()->icon, kIconWarning);
     EXPECT_EQ(headless().beeps, 1);
@@ -278,14 +279,14 @@ TEST_F(LoadSave, FailedLoadsShowTheirMessageAndCloseTheNewWindow) {
     ASSERT_EQ(std::system(("cp '" + kv + "' '" + path("lonely.KV") + "'").c_str()), 0);
     struct Case {
         const char* name;
-        const char* text;
+        std::string text;
         std::string caption;
     };
     const Case cases[] = {
-        {"missing", "Can't locate file.", path("missing.KV")},
+        {"missing", "Can't locate file.\n" + path("missing.KV") + ": No such file or directory", path("missing.KV")},
         {"junk", "Can't load this file.", ""},
         {"short", "Problem with disk read/write.", "I/O Error: 21"},
-        {"lonely", "Can't locate file.", path("lonely.bmp")},
+        {"lonely", "Can't locate file.\n" + path("lonely.bmp") + ": No such file or directory", path("lonely.bmp")},
     };
     fig.iterations = 55;
     scribble(33);

@@ -637,7 +637,8 @@ TEST_F(ShellTest, QuickSaveAndLoadRoundTrip) {
     headlessDrain();
     EXPECT_EQ(headless().beeps, 1);
     ASSERT_EQ(headless().boxes.size(), 1u);
-    EXPECT_EQ(headless().boxes[0].text, "Problem with disk read/write.");
+    EXPECT_EQ(headless().boxes[0].text.rfind("Problem with disk read/write.\n", 0), 0u);
+    EXPECT_NE(headless().boxes[0].text.find("function.kv: No such file or directory"), std::string::npos);
     EXPECT_EQ(headless().boxes[0].caption.rfind("I/O Error: ", 0), 0u);
     postMessage({kMainWindow, kMsgChar, 'F', 0});
     postMessage({kMainWindow, kMsgChar, 'R', 0});
