@@ -1,15 +1,12 @@
-// libFuzzer targets of the file readers: FUZZ_READER_bmp, FUZZ_READER_gif or FUZZ_READER_kv
-// picks the reader. None may crash, leak or read out of bounds on any input.
+// The BMP and GIF decoders on memory buffers (FUZZ_BMP or FUZZ_GIF).
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "files/codecs.h"
-#include "files/internal.h"
-#include "surfaces/surfaces.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-#if defined(FUZZ_READER_bmp)
+#if defined(FUZZ_BMP)
     BmpInfo info;
     if (bmpParse(data, size, info)) {
         PalEntry pal[256];
@@ -20,18 +17,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         int w = 0, h = 0;
         bmpDecode(data, size, info, shown, 640, 480, out, w, h);
     }
-#elif defined(FUZZ_READER_gif)
+#elif defined(FUZZ_GIF)
     GifImage image;
     int code = 0;
     if (gifDecode(data, size, image, code)) {
         for (int v = 0; v < 256; v++) gifNearest(image, v, 236);
     }
-#elif defined(FUZZ_READER_kv)
-    static const bool started = startSurfaces() == 1;
-    if (!started) return 0;
-    FileOptions opt;
-    opt.dataonly = size > 0 && (data[size - 1] & 1);  // a full load also looks for a picture that is not there
-    loadParameterBuffer(std::vector<uint8_t>(data, data + size), "/nonexistent/fuzz.kv", opt);
 #endif
     return 0;
 }

@@ -1,0 +1,74 @@
+// A figure file (.kv) loaded as the Load command does, with a companion picture beside it,
+// then plotted. The first byte picks the options (bit 0 a GIF picture, bit 1 Data Only, bit 2
+// with Data Only Load Template), the file follows. The plot stops after a few thousand pixels.
+#include <algorithm>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "engine/engine.h"
+#include "engine/threadpool.h"
+#include "figure/figure.h"
+#include "files/internal.h"
+#include "scratch.h"
+#include "surfaces/surfaces.h"
+
+namespace {
+
+constexpr int kPixelBudget = 4000;
+constexpr int kIterationCap = 200;
+
+struct Budget {
+    std::atomic<int>* stop;
+    int pixels = 0;
+};
+
+void countPixel(void* ctx) {
+    auto* b = static_cast<Budget*>(ctx);
+    if (++b->pixels >= kPixelBudget) b->stop->store(1);
+}
+
+void plotBriefly() {
+    if (!fig.z[0] && !fig.z2[0] && fig.code1 != 9) return;
+    fig.iterations = std::min(fig.iterations, kIterationCap);
+    fig.continueflag = 0;
+    std::atomic<int> stop{0};
+    int plotting = 0;
+    Budget budget{&stop};
+    PlotHooks hooks;
+    hooks.ctx = &budget;
+    hooks.pump = countPixel;
+    hooks.stopflag = &stop;
+    hooks.plotting = &plotting;
+    PlotTarget target;
+    target.bits = picbits;
+    target.picwidth = picwidth;
+    target.picheight = picheight;
+    runPlot(target, hooks);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    if (startSurfaces() != 1) abort();
+    setThreadCount(1);  // the pixel budget is counted by the pump, which runs before every pixel on one thread
+    copyData("companion.bmp", scratchPath("fuzz.bmp"));
+    copyData("companion.gif", scratchPath("fuzz.gif"));
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    for (int n = 3; n >= 0; n--) resetfigure(n);
+    figurenumber = 0;
+    storedwidth = storedheight = 0;
+    if (size == 0) return 0;
+    FileOptions opt;
+    opt.gif = data[0] & 1;
+    opt.dataonly = (data[0] >> 1) & 1;
+    templateload = opt.dataonly && ((data[0] >> 2) & 1);
+    if (loadParameterBuffer(std::vector<uint8_t>(data + 1, data + size), scratchPath("fuzz.kv").c_str(), opt))
+        plotBriefly();
+    templateload = 0;
+    return 0;
+}

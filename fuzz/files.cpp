@@ -1,0 +1,42 @@
+// Files read through the file system as the program reads them: pictures (FUZZ_PICTURE: bit 0
+// of the first byte picks BMP or GIF, the file follows), palette files (FUZZ_PALETTE), the settings file
+// (FUZZ_SETTINGS) and engine.conf's text (FUZZ_ENGINECONF).
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "engine/threadsetting.h"
+#include "files/files.h"
+#include "scratch.h"
+#include "surfaces/surfaces.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    setenv("XDG_CONFIG_HOME", scratchPath("config").c_str(), 1);
+    setenv("XDG_STATE_HOME", scratchPath("state").c_str(), 1);
+    if (startSurfaces() != 1) abort();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+#if defined(FUZZ_PICTURE)
+    if (size == 0) return 0;
+    const bool gif = data[0] & 1;
+    const std::string path = scratchPath(gif ? "p.gif" : "p.bmp");
+    putFile(path, data + 1, size - 1);
+    loadPictureFile(path.c_str(), gif);
+    if (!gif) loadPaletteFromPicture(path.c_str());
+#elif defined(FUZZ_PALETTE)
+    const std::string path = scratchPath("f.pl");
+    putFile(path, data, size);
+    loadPaletteFile(path.c_str());
+#elif defined(FUZZ_SETTINGS)
+    putFile(housekeepingPath(kSettingsFile), data, size);
+    readSettings();
+#elif defined(FUZZ_ENGINECONF)
+    int threads = 0;
+    std::string error;
+    parseEngineConf(std::string(reinterpret_cast<const char*>(data), size), threads, error);
+#endif
+    return 0;
+}
