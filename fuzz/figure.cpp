@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "engine/engine.h"
-#include "engine/threadpool.h"
 #include "figure/figure.h"
 #include "files/internal.h"
 #include "scratch.h"
@@ -41,18 +40,21 @@ void plotBriefly() {
     hooks.pump = countPixel;
     hooks.stopflag = &stop;
     hooks.plotting = &plotting;
+    hooks.palcolors = palcolors;
+    hooks.fparmed = fparmed.load();
+    // No worker pool: the plot runs on this thread and the pump, which counts the budget,
+    // runs before every pixel.
     PlotTarget target;
     target.bits = picbits;
     target.picwidth = picwidth;
     target.picheight = picheight;
-    runPlot(target, hooks);
+    storePlotResult(fig, runPlot(fig, target, hooks));
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     if (startSurfaces() != 1) abort();
-    setThreadCount(1);  // the pixel budget is counted by the pump, which runs before every pixel on one thread
     copyData("companion.bmp", scratchPath("fuzz.bmp"));
     copyData("companion.gif", scratchPath("fuzz.gif"));
     return 0;
