@@ -1,6 +1,8 @@
 // Plots on the worker pool against the one-thread scan (picture bytes and the figure after),
 // stop and continue on the pool, the one-thread list, and the vector kernels against the
 // plain z^2+c loop; the program's thread setting.
+#include <unistd.h>
+
 #include <cfenv>
 #include <cmath>
 #include <cstring>
@@ -543,7 +545,7 @@ TEST(ThreadSetting, EngineConfLines) {
 }
 
 TEST(ThreadSetting, FileSetsThePoolAndTheCommandLineWins) {
-    const std::string dir = ::testing::TempDir() + "/korvo-threads-conf";
+    const std::string dir = ::testing::TempDir() + "/korvo-threads-conf-" + std::to_string(getpid());
     std::filesystem::create_directories(dir + "/korvo");
     setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
     EXPECT_EQ(engineConfPath(), dir + "/korvo/engine.conf");

@@ -1,6 +1,8 @@
 // The Qt backend on Qt's offscreen platform at a device-pixel ratio of 2: the view shows one
 // picture pixel per device pixel, input becomes the platform's messages at device pixels,
 // and the menu bar follows the table and the program's marks.
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -88,7 +90,9 @@ TEST_F(QtBackend, ViewShowsOnePicturePixelPerDevicePixel) {
     viewSetPicture(bits.data(), w, h);
     viewSetPalette(pal);
     viewSetOffset(0, 0);
-    const std::string path = std::filesystem::temp_directory_path() / "korvo-qt-view.png";
+    // A name of this process: test runs of other builds may save their views at the same time.
+    const std::string path =
+        std::filesystem::temp_directory_path() / ("korvo-qt-view-" + std::to_string(getpid()) + ".png");
     ASSERT_EQ(viewSave(path.c_str()), 1);
     QImage shot(QString::fromStdString(path));
     std::filesystem::remove(path);
