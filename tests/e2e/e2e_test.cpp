@@ -71,8 +71,7 @@ long differences(const Rgb& view, const Rgb& expected) {
 class EndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!xsession::toolsPresent())
-            GTEST_SKIP() << "Xvfb, xdotool or ImageMagick is not installed";
+        if (!xsession::toolsPresent()) XSESSION_UNAVAILABLE("Xvfb, xdotool or ImageMagick is not installed");
         char tmpl[] = "/tmp/korvo-e2e-XXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         dir_ = tmpl;
@@ -82,7 +81,7 @@ protected:
         setenv("XDG_CONFIG_HOME", (dir_ / "config").c_str(), 1);
         setenv("XDG_STATE_HOME", (dir_ / "state").c_str(), 1);
         setenv("XDG_RUNTIME_DIR", (dir_ / "runtime").c_str(), 1);
-        if (!x_.startServer()) GTEST_SKIP() << "no X server could be started";
+        if (!x_.startServer()) XSESSION_UNAVAILABLE("no X server could be started");
     }
 
     void TearDown() override {

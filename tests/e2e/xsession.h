@@ -2,6 +2,8 @@
 // and pictures read back through ImageMagick.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -28,6 +30,24 @@ inline bool onPath(const char* tool) {
 
 // Xvfb, xdotool and ImageMagick, which every window test needs.
 inline bool toolsPresent() { return onPath("Xvfb") && onPath("xdotool") && onPath("convert") && onPath("identify"); }
+
+// CI=true: the machine is set up for every test, so a window test that cannot have its
+// display is a failure there, not a skip that leaves the run looking green.
+inline bool strict() {
+    const char* ci = std::getenv("CI");
+    return ci && std::strcmp(ci, "true") == 0;
+}
+
+}  // namespace xsession
+
+// Skips the test, or fails it under CI=true; for SetUp and test bodies.
+#define XSESSION_UNAVAILABLE(why)                      \
+    do {                                               \
+        if (xsession::strict()) FAIL() << (why);       \
+        GTEST_SKIP() << (why);                         \
+    } while (0)
+
+namespace xsession {
 
 inline bool waitFor(const std::filesystem::path& file, std::chrono::seconds limit) {
     for (auto end = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < end;) {
@@ -106,16 +126,25 @@ public:
         return this->program > 0;
     }
 
-    // Starts the program and waits for its first plot. A start that shows nothing within half a
-    // minute is reported with the program's output and tried once more, so a slow X server on a
-    // loaded machine does not fail the test; a program that never plots still does.
+    // Starts the program and waits for its first plot. A start that shows none is a failure,
+    // told with how the program ended (or that it still runs) and what it printed.
     bool startAndWaitForFirstPlot(const std::string& program, const std::string& dir, const std::string& dump) {
-        for (int attempt = 0; attempt < 2; attempt++) {
-            if (startProgram(program, dir, dump) && waitFor(dump, 30s)) return true;
-            std::ifstream log(dir + "/korvo.log");
-            std::cerr << "no first plot on attempt " << attempt + 1 << "; program output:\n" << log.rdbuf() << "\n";
-            stop(this->program);
+        if (!startProgram(program, dir, dump)) return false;
+        int status = 0;
+        pid_t ended = 0;
+        for (auto end = std::chrono::steady_clock::now() + 60s; std::chrono::steady_clock::now() < end;) {
+            if (std::filesystem::exists(dump)) return true;
+            if ((ended = waitpid(this->program, &status, WNOHANG)) == this->program) break;
+            std::this_thread::sleep_for(50ms);
         }
+        std::string how = "is still running";
+        if (ended == this->program) {
+            this->program = -1;
+            how = WIFEXITED(status) ? "exited with status " + std::to_string(WEXITSTATUS(status))
+                                    : "was ended by signal " + std::to_string(WTERMSIG(status));
+        }
+        std::ifstream log(dir + "/korvo.log");
+        std::cerr << "no first plot: the program " << how << "; its output:\n" << log.rdbuf() << "\n";
         return false;
     }
 

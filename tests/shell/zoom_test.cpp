@@ -798,8 +798,7 @@ long differences(const Rgb& view) {
 class ZoomEndToEnd : public ShellTest {
 protected:
     void SetUp() override {
-        if (!xsession::toolsPresent())
-            GTEST_SKIP() << "Xvfb, xdotool or ImageMagick is not installed";
+        if (!xsession::toolsPresent()) XSESSION_UNAVAILABLE("Xvfb, xdotool or ImageMagick is not installed");
         ShellTest::SetUp();
         fs::create_directories(dir_ + "/runtime");
         fs::permissions(dir_ + "/runtime", fs::perms::owner_all);
