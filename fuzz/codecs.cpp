@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "files/codecs.h"
+#include "surfaces/surfaces.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 #if defined(FUZZ_BMP)
@@ -18,11 +19,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         bmpDecode(data, size, info, shown, 640, 480, out, w, h);
     }
 #elif defined(FUZZ_GIF)
-    GifImage image;
-    int code = 0;
-    if (gifDecode(data, size, image, code)) {
-        for (int v = 0; v < 256; v++) gifNearest(image, v, 236);
-    }
+    GifPicture picture;
+    ReadProblem why;
+    gifDecode(data, size, pictureSize, picture, why);
 #endif
     return 0;
 }

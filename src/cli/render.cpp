@@ -28,7 +28,7 @@ namespace {
 
 const char kUsage[] =
     "usage: korvo-render [FIGURE.kv] -o PICTURE.bmp|.gif|.png [--size WIDTH] [--threads N] [--palette FILE.pl] "
-    "[--rgb] [--report]";
+    "[--rgb] [--report]\n       korvo-render --picture IN.bmp|.gif|.png -o PICTURE.bmp|.gif|.png [--rgb]";
 
 enum PictureKind { kNoPicture, kBmp, kGif, kPng };
 
@@ -180,6 +180,8 @@ int parseRenderArguments(int argc, char** argv, RenderOptions& opt, const char*&
             }
         } else if (strcmp(a, "--palette") == 0) {
             if (!(opt.palette = value("--palette"))) return 0;
+        } else if (strcmp(a, "--picture") == 0) {
+            if (!(opt.picture = value("--picture"))) return 0;
         } else if (strcmp(a, "--rgb") == 0) {
             opt.rgb = true;
         } else if (strcmp(a, "--report") == 0) {
@@ -200,11 +202,19 @@ int parseRenderArguments(int argc, char** argv, RenderOptions& opt, const char*&
         error = "no output picture (-o PICTURE.bmp|.gif|.png)";
         return 0;
     }
+    if (opt.picture && (opt.figure || opt.size || opt.palette || opt.report || !opt.output)) {
+        error = "--picture takes only -o PICTURE and --rgb";
+        return 0;
+    }
     if (opt.output && kindOf(opt.output) == kNoPicture) {
         error = "the output picture must end in .bmp, .gif or .png";
         return 0;
     }
     return 1;
+}
+
+namespace {
+int writeOrReport(const RenderOptions& opt);
 }
 
 int render(const RenderOptions& opt) {
@@ -224,6 +234,13 @@ int render(const RenderOptions& opt) {
     if (opt.palette && !loadPaletteFile(opt.palette)) {
         fprintf(stderr, "korvo-render: cannot load %s: %s\n", opt.palette, loadFailure().c_str());
         return kRenderBadInput;
+    }
+    if (opt.picture) {
+        if (!loadPictureNamed(opt.picture)) {
+            fprintf(stderr, "korvo-render: cannot load %s: %s\n", opt.picture, loadFailure().c_str());
+            return kRenderBadInput;
+        }
+        return writeOrReport(opt);
     }
     fig.sector = 0;
     clearFigureArea();
@@ -254,8 +271,15 @@ int render(const RenderOptions& opt) {
     switchSlot(0);
     realisePalette(0);
 
+    if (opt.output) newPlot(opt.progress, pool.get());
+    return writeOrReport(opt);
+}
+
+namespace {
+
+// The picture written by its extension, and the report when asked for.
+int writeOrReport(const RenderOptions& opt) {
     if (opt.output) {
-        newPlot(opt.progress, pool.get());
         if (!writePicture(opt)) {
             const std::string reason = fileErrorReason();
             fprintf(stderr, "korvo-render: cannot write %s: I/O Error: %s%s\n", opt.output, fileErrorDetail(),
@@ -269,6 +293,8 @@ int render(const RenderOptions& opt) {
     }
     return kRenderOk;
 }
+
+}  // namespace
 
 int renderMain(int argc, char** argv) {
     RenderOptions opt;

@@ -8,6 +8,7 @@ struct RenderOptions {
     const char* figure = nullptr;   // FIGURE.kv, or null for the default figure
     const char* output = nullptr;   // PICTURE.bmp, .gif or .png
     const char* palette = nullptr;  // FILE.pl loaded before the plot
+    const char* picture = nullptr;  // a picture loaded as the Load of a picture does, written without a plot
     int size = 0;                   // picture width asked for (0: the file's stored size)
     int threads = 0;                // plot threads (0: one per hardware thread)
     bool rgb = false;               // uncompressed BMP

@@ -1,8 +1,13 @@
 // BMP codec: the writer's fixed layout (RLE8 or uncompressed 8-bit) and a reader of every
-// accepted form (optional file header, 40- or 12-byte header, 1..32 bits, RLE8/RLE4).
+// accepted form (optional file header, core, OS/2 and Windows headers, 1..32 bits, RLE8/RLE4,
+// colour masks).
 #include <algorithm>
 #include <cstdint>
-#include <unordered_map>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <system_error>
+#include <thread>
 
 #include "files/bytes.h"
 #include "files/codecs.h"
@@ -52,60 +57,89 @@ void rle8Row(const uint8_t* row, int width, std::vector<uint8_t>& out) {
     }
 }
 
-int nearestShown(const Rgb shown[256], Rgb c) {
-    // Palette entries first, so a colour both shown by an entry and a reserved colour goes
-    // to the entry.
-    long best = -1;
-    int besti = 10;
-    auto probe = [&](int i) {
-        long dr = long(shown[i].r) - c.r, dg = long(shown[i].g) - c.g, db = long(shown[i].b) - c.b;
-        long d = dr * dr + dg * dg + db * db;
-        if (best < 0 || d < best) {
-            best = d;
-            besti = i;
-        }
-        return d == 0;
-    };
-    for (int i = 10; i < 246; i++)
-        if (probe(i)) return i;
-    for (int i = 0; i < 10; i++)
-        if (probe(i)) return i;
-    for (int i = 246; i < 256; i++)
-        if (probe(i)) return i;
-    return besti;
+bool fail(ReadProblem* why, const std::string& reason, bool unsupported = false) {
+    if (why) {
+        why->reason = reason;
+        why->unsupported = unsupported;
+    }
+    return false;
 }
 
-// Output of the decoders: picture bytes clipped to w x h, row 0 at the top.
-struct Canvas {
-    std::vector<uint8_t>& px;
-    int w, h;          // kept size
-    int height;        // rows of the bitmap
-    bool topdown;
-    void set(int x, int y, uint8_t v) {  // y counted in stored order
-        int row = topdown ? y : height - 1 - y;
-        if (x < w && row < h && row >= 0) px[size_t(row) * size_t(w) + size_t(x)] = v;
+std::string format(const char* fmt, long a, long b = 0) {
+    char buf[128];
+    snprintf(buf, sizeof buf, fmt, a, b);
+    return buf;
+}
+
+// A colour mask: its lowest bit and width; 0 when it is empty or not one run of bits.
+int maskShift(uint32_t m) {
+    int s = 0;
+    while (!(m & 1)) m >>= 1, s++;
+    return s;
+}
+bool contiguous(uint32_t m) {
+    if (!m) return false;
+    m >>= maskShift(m);
+    return (m & (m + 1)) == 0;
+}
+
+// A component of `width` bits widened to 8 by repeating its bits (5 bits: v << 3 | v >> 2).
+struct Channel {
+    uint32_t mask;
+    int shift, width;
+    explicit Channel(uint32_t m) : mask(m), shift(maskShift(m)), width(0) {
+        for (uint32_t v = m >> shift; v; v >>= 1) width++;
+    }
+    uint8_t value(uint32_t px) const {
+        uint32_t v = (px & mask) >> shift;
+        if (width >= 8) return uint8_t(v >> (width - 8));
+        uint32_t out = 0;
+        for (int filled = 0; filled < 8; filled += width) out |= (v << (8 - width)) >> filled;
+        return uint8_t(out);
     }
 };
 
-// RLE8 (nibbles = false) or RLE4 data. Runs may reach into the row's padding (some writers
-// encode the padding too); those pixels are dropped. Fails on runs past the padded row and on
-// rows past the top.
-bool decodeRle(const uint8_t* p, size_t n, int width, int height, bool nibbles, const uint8_t map[256],
-               Canvas& cv) {
-    const int bits = nibbles ? 4 : 8;
-    const int padded = (bits * width + 31) / 32 * 32 / bits;
+// The indexed decoders hand each pixel's table entry to a sink: picture bytes through a map,
+// or the set of entries used. y counts rows in stored order.
+struct ByteSink {
+    std::vector<uint8_t>& px;
+    const uint8_t* map;
+    int w, h, height;
+    bool topdown;
+    void set(int x, int y, int v) {
+        int row = topdown ? y : height - 1 - y;
+        if (x < w && row < h && row >= 0) px[size_t(row) * size_t(w) + size_t(x)] = map[v];
+    }
+};
+struct UsedSink {
+    std::vector<bool>& used;
+    int w, h, height;
+    bool topdown;
+    long covered = 0;
+    void set(int x, int y, int v) {
+        int row = topdown ? y : height - 1 - y;
+        if (x < w && row < h && row >= 0) {
+            used[size_t(v)] = true;
+            covered++;
+        }
+    }
+};
+
+// RLE8 (nibbles = false) or RLE4 data. A run that goes past its row is cut at the row's end,
+// as other readers do; runs above the top row, deltas out of the picture and absolute runs
+// whose bytes are missing are damage.
+template <class Sink>
+bool decodeRle(const uint8_t* p, size_t n, int width, int height, bool nibbles, Sink& sink, ReadProblem* why) {
     size_t i = 0;
     int x = 0, y = 0;
     while (i + 1 < n) {
         int count = p[i], val = p[i + 1];
         i += 2;
         if (count > 0) {
-            if (y >= height || x + count > padded) return false;
-            for (int k = 0; k < count && x + k < width; k++) {
-                int v = nibbles ? ((k & 1) ? (val & 15) : (val >> 4)) : val;
-                cv.set(x + k, y, map[v]);
-            }
-            x += count;
+            if (y >= height) return fail(why, "the RLE data goes on above the top row");
+            for (int k = 0; k < count && x + k < width; k++)
+                sink.set(x + k, y, nibbles ? ((k & 1) ? (val & 15) : (val >> 4)) : val);
+            x = std::min(x + count, width);
             continue;
         }
         if (val == 0) {  // end of line
@@ -114,25 +148,52 @@ bool decodeRle(const uint8_t* p, size_t n, int width, int height, bool nibbles, 
         } else if (val == 1) {  // end of bitmap
             return true;
         } else if (val == 2) {  // delta
-            if (i + 1 >= n) return false;
+            if (i + 1 >= n) return fail(why, "the RLE data ends inside a move");
             x += p[i];
             y += p[i + 1];
             i += 2;
-            if (x > width || y > height || (y == height && x > 0)) return false;
+            if (x > width || y > height || (y == height && x > 0)) return fail(why, "an RLE move leaves the picture");
         } else {  // absolute run of val pixels
             size_t bytes = nibbles ? size_t((val + 3) / 4 * 2) : size_t((val + 1) & ~1);
-            if (y >= height || x + val > padded || i + bytes > n) return false;
-            for (int k = 0; k < val && x + k < width; k++) {
-                int v = nibbles ? ((k & 1) ? (p[i + k / 2] & 15) : (p[i + k / 2] >> 4)) : p[i + k];
-                cv.set(x + k, y, map[v]);
-            }
-            x += val;
+            if (y >= height) return fail(why, "the RLE data goes on above the top row");
+            if (i + bytes > n) return fail(why, "the RLE data ends inside a run");
+            for (int k = 0; k < val && x + k < width; k++)
+                sink.set(x + k, y, nibbles ? ((k & 1) ? (p[i + k / 2] & 15) : (p[i + k / 2] >> 4)) : p[i + k]);
+            x = std::min(x + val, width);
             i += bytes;
         }
     }
     return true;  // the data ended without an end-of-bitmap mark
 }
 
+// Rows of 1, 4 or 8 bits; only the kept part is read.
+template <class Sink>
+void decodeIndexed(const uint8_t* p, const BmpInfo& info, int rows, int keptw, int kepth, Sink& sink) {
+    const size_t stride = (size_t(info.bits) * size_t(info.width) + 31) / 32 * 4;
+    const bool topdown = info.height < 0;
+    const int per = 8 / info.bits, mask = (1 << info.bits) - 1;
+    for (int y = 0; y < rows; y++) {
+        int row = topdown ? y : rows - 1 - y;
+        if (row >= kepth) continue;
+        const uint8_t* s = p + size_t(y) * stride;
+        for (int x = 0; x < keptw; x++) {
+            int shift = 8 - info.bits * (x % per + 1);
+            sink.set(x, y, (s[x / per] >> shift) & mask);
+        }
+    }
+}
+
+// Checks that the pixel data is in the file: 1, or 0 with the reason.
+bool pixelsPresent(size_t size, const BmpInfo& info, int rows, ReadProblem* why) {
+    size_t need = info.imageSize;
+    if (info.compression == 0 || info.compression == 3) {
+        const uint64_t stride = (uint64_t(info.bits) * uint64_t(info.width) + 31) / 32 * 4;
+        need = size_t(std::min<uint64_t>(stride * uint64_t(rows), SIZE_MAX / 2));
+    }
+    if (info.pixelOffset > size || need > size - info.pixelOffset)
+        return fail(why, endsEarly(size, info.pixelOffset + need));
+    return true;
+}
 }  // namespace
 
 const Rgb& staticColour(int byte) {
@@ -197,75 +258,117 @@ std::vector<uint8_t> encodeBmp(const uint8_t* bits, int width, int height, int s
     return out;
 }
 
-int bmpParse(const uint8_t* data, size_t size, BmpInfo& info) {
+int bmpParse(const uint8_t* data, size_t size, BmpInfo& info, ReadProblem* why) {
     info = BmpInfo();
+    if (why) *why = ReadProblem();
     ByteReader r{data, size};
     uint32_t fileOffset = 0;
-    bool fileHeader = size >= 2 && data[0] == 'B' && data[1] == 'M';
-    if (fileHeader) {
-        if (!r.skip(10) || !r.u32(fileOffset)) return 0;
-    }
-    size_t headerStart = r.pos;
+    const bool fileHeader = size >= 2 && data[0] == 'B' && data[1] == 'M';
+    if (fileHeader && (!r.skip(10) || !r.u32(fileOffset))) return fail(why, endsEarly(size, 18));
+    const size_t headerStart = r.pos;
     uint32_t hsize;
-    if (!r.u32(hsize)) return 0;
-    uint32_t clrused = 0;
-    if (hsize == 40) {
-        int32_t w, h;
-        int planes, bits;
-        uint32_t comp, isize, skip;
-        if (!r.s32(w) || !r.s32(h) || !r.u16(planes) || !r.u16(bits) || !r.u32(comp) || !r.u32(isize) ||
-            !r.u32(skip) || !r.u32(skip) || !r.u32(clrused) || !r.u32(skip))
-            return 0;
-        if (comp > 2) return 0;
-        info.width = w;
-        info.height = h;
-        info.bits = bits;
-        info.compression = int(comp);
-        info.imageSize = isize;
-    } else if (hsize == 12) {
-        int w, h, planes, bits;
-        if (!r.u16(w) || !r.u16(h) || !r.u16(planes) || !r.u16(bits)) return 0;
+    if (!r.u32(hsize)) return fail(why, fileHeader ? endsEarly(size, headerStart + 4) : "not a BMP picture");
+    const bool known = hsize == 12 || (hsize >= 16 && hsize <= 64) || hsize == 108 || hsize == 124;
+    if (!known) {
+        if (!fileHeader) return fail(why, "not a BMP picture");
+        return fail(why, format("a BMP info header of %ld bytes is not a known form", long(hsize)), true);
+    }
+    if (!r.has(hsize - 4)) return fail(why, endsEarly(size, headerStart + hsize));
+    // Fields a shorter header leaves out are 0.
+    uint8_t h[124] = {};
+    memcpy(h, data + headerStart, std::min<size_t>(hsize, sizeof h));
+    ByteReader hr{h, sizeof h, 4};
+    uint32_t clrused = 0, comp = 0, isize = 0, skip;
+    int planes, bits;
+    if (hsize == 12) {
+        int w, ht;
+        hr.u16(w), hr.u16(ht), hr.u16(planes), hr.u16(bits);
         info.core = true;
         info.width = w;
-        info.height = h;
-        info.bits = bits;
+        info.height = ht;
     } else {
-        return 0;
+        int32_t w, ht;
+        hr.s32(w), hr.s32(ht), hr.u16(planes), hr.u16(bits), hr.u32(comp), hr.u32(isize), hr.u32(skip), hr.u32(skip);
+        hr.u32(clrused);
+        hr.u32(skip);
+        for (uint32_t& m : info.masks) hr.u32(m);
+        info.width = w;
+        info.height = ht;
     }
-    int b = info.bits;
-    if (b != 1 && b != 4 && b != 8 && b != 16 && b != 24 && b != 32) return 0;
-    if ((info.compression == 1 && b != 8) || (info.compression == 2 && b != 4)) return 0;
-    if (info.width < 1 || info.width > kMaxBmpSide || info.height == 0 || info.height < -kMaxBmpSide ||
-        info.height > kMaxBmpSide)
-        return 0;
-    if (info.height < 0 && info.compression != 0) return 0;
+    info.bits = bits;
+    info.imageSize = isize;
+    r.pos = headerStart + hsize;
+
+    const bool os2 = hsize >= 16 && hsize <= 64 && hsize != 40 && hsize != 52 && hsize != 56;
+    static const char* const kCompressions[] = {"", "", "", "Huffman", "JPEG", "PNG"};
+    if (os2 && (comp == 3 || comp == 4))
+        return fail(why, std::string("BMP with ") + (comp == 3 ? "Huffman" : "RLE24") + " compression: not supported",
+                    true);
+    if (comp == 4 || comp == 5)
+        return fail(why, std::string("BMP with ") + kCompressions[comp] + " compression: not supported", true);
+    if (comp > 6) return fail(why, format("BMP compression %ld: not supported", long(comp)), true);
+    if (bits == 2 || bits == 64) return fail(why, format("%ld-bit BMP: not supported", bits), true);
+    if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32)
+        return fail(why, format("a BMP of %ld bits a pixel is not a valid form", bits));
+    const bool masked = comp == 3 || comp == 6;
+    if ((comp == 1 && bits != 8) || (comp == 2 && bits != 4) || (masked && bits != 16 && bits != 32))
+        return fail(why, format("%ld-bit pixels cannot have BMP compression %ld", bits, long(comp)));
+    if (info.width < 1 || info.height == 0 || info.height == INT32_MIN)
+        return fail(why, format("a BMP of %ld x %ld pixels is not a valid form", info.width, info.height));
+    if (info.width > kMaxBmpSide || std::abs(info.height) > kMaxBmpSide)
+        return fail(why,
+                    format("a BMP of %ld x %ld pixels: larger than 32767 is not supported", info.width,
+                           std::abs(info.height)),
+                    true);
+    if (info.height < 0 && (comp == 1 || comp == 2)) return fail(why, "a top-down BMP cannot be RLE-compressed");
+
+    // Masks after a 40-byte header; the defaults of 16 and 32 bits without them.
+    if (masked && hsize < 52) {
+        const size_t n = comp == 6 ? 16 : 12;
+        if (!r.has(n)) return fail(why, endsEarly(size, r.pos + n));
+        ByteReader mr{data, size, r.pos};
+        for (uint32_t& m : info.masks) mr.u32(m);
+        r.pos += n;
+    }
+    if (!masked) {
+        info.masks[0] = bits == 16 ? 0x7C00 : 0xFF0000;
+        info.masks[1] = bits == 16 ? 0x3E0 : 0xFF00;
+        info.masks[2] = bits == 16 ? 0x1F : 0xFF;
+    }
+    if (bits == 16 || bits == 32) {
+        for (uint32_t m : info.masks)
+            if (!contiguous(m) || (bits == 16 && m > 0xFFFF)) return fail(why, "the BMP colour masks are not valid");
+        comp = 3;
+    }
+    info.compression = int(comp);
 
     size_t tableEntries = 0;
-    if (b <= 8) {
-        info.ncolors = clrused ? int(std::min<uint32_t>(clrused, 257)) : 1 << b;
-        if (info.ncolors > 256) return 0;
+    if (bits <= 8) {
+        if (clrused > 256) return fail(why, format("a BMP colour table of %ld entries is not a valid form", long(clrused)));
+        info.ncolors = clrused ? int(clrused) : 1 << bits;
         tableEntries = size_t(info.ncolors);
     } else {
         tableEntries = clrused;  // an optional table of a true-colour bitmap is skipped
     }
     const size_t entry = info.core ? 3 : 4;
-    r.pos = headerStart + hsize;
-    if (tableEntries > size / entry || !r.has(tableEntries * entry)) return 0;
+    if (tableEntries > size / entry || !r.has(tableEntries * entry))
+        return fail(why, endsEarly(size, r.pos + std::min(tableEntries, size) * entry));
     for (int i = 0; i < info.ncolors; i++) {
         info.table[i].b = data[r.pos];
         info.table[i].g = data[r.pos + 1];
         info.table[i].r = data[r.pos + 2];
         r.pos += entry;
     }
-    if (b > 8) r.pos += tableEntries * entry;
-    info.pixelOffset = fileHeader && fileOffset ? fileOffset : r.pos;
+    if (bits > 8) r.pos += tableEntries * entry;
+    // An offset into the headers or the table is taken as the end of the table.
+    info.pixelOffset = fileHeader && fileOffset ? std::max<size_t>(fileOffset, r.pos) : r.pos;
 
-    uint64_t stride = (uint64_t(b) * uint64_t(info.width) + 31) / 32 * 4;
-    uint64_t rows = uint64_t(info.height < 0 ? -int64_t(info.height) : info.height);
-    if (info.compression == 0 || info.imageSize == 0) {
-        if (info.compression != 0 && info.pixelOffset <= size)
+    uint64_t stride = (uint64_t(bits) * uint64_t(info.width) + 31) / 32 * 4;
+    uint64_t rows = uint64_t(std::abs(info.height));
+    if (info.compression == 0 || info.compression == 3 || info.imageSize == 0) {
+        if ((info.compression == 1 || info.compression == 2) && info.pixelOffset <= size)
             info.imageSize = size - info.pixelOffset;  // RLE without a size: the rest of the file
-        else if (info.compression == 0)
+        else if (info.compression == 0 || info.compression == 3)
             info.imageSize = size_t(std::min<uint64_t>(stride * rows, uint64_t(SIZE_MAX)));
     }
     return 1;
@@ -289,66 +392,89 @@ int bmpPalette(const BmpInfo& info, PalEntry out[256]) {
     return 256;
 }
 
+int bmpUsedEntries(const uint8_t* data, size_t size, const BmpInfo& info, int clipw, int cliph,
+                   std::vector<bool>& used, ReadProblem* why) {
+    const int rows = std::abs(info.height);
+    const int keptw = std::min(info.width, std::max(clipw, 0)), kepth = std::min(rows, std::max(cliph, 0));
+    used.assign(256, false);
+    if (info.bits > 8) return 1;
+    if (!pixelsPresent(size, info, rows, why)) return 0;
+    UsedSink sink{used, keptw, kepth, rows, info.height < 0};
+    const uint8_t* p = data + info.pixelOffset;
+    if (info.compression == 1 || info.compression == 2) {
+        if (!decodeRle(p, info.imageSize, info.width, rows, info.compression == 2, sink, why)) return 0;
+        // Pixels the runs leave out show palette entry 0.
+        if (sink.covered < long(keptw) * kepth) used[info.ncolors == 256 ? 10 : 0] = true;
+        return 1;
+    }
+    decodeIndexed(p, info, rows, keptw, kepth, sink);
+    return 1;
+}
+
 int bmpDecode(const uint8_t* data, size_t size, const BmpInfo& info, const Rgb shown[256], int clipw, int cliph,
-              std::vector<uint8_t>& out, int& outw, int& outh) {
-    const int rows = info.height < 0 ? -info.height : info.height;
+              std::vector<uint8_t>& out, int& outw, int& outh, ReadProblem* why) {
+    const int rows = std::abs(info.height);
     const bool topdown = info.height < 0;
     outw = std::min(info.width, std::max(clipw, 0));
     outh = std::min(rows, std::max(cliph, 0));
-    if (info.pixelOffset > size || info.imageSize > size - info.pixelOffset) return 0;
+    if (!pixelsPresent(size, info, rows, why)) return 0;
     const uint8_t* p = data + info.pixelOffset;
-    const size_t n = info.imageSize;
     out.assign(size_t(outw) * size_t(outh), 10);
-    Canvas cv{out, outw, outh, rows, topdown};
+    ColourMatcher matcher(shown);
 
-    // A colour-table entry keeps its own picture byte when that byte shows its colour: byte v
-    // of a full 256-entry table (as written, system colours included), byte 10 + v (palette
-    // entry v) of a shorter one.
-    uint8_t map[256];
-    for (int v = 0; v < 256; v++) {
-        Rgb c = v < info.ncolors ? info.table[v] : Rgb{0, 0, 0};
-        int own = info.ncolors == 256 ? v : 10 + v;
-        const bool shownByOwn = (info.ncolors == 256 || own < 246) && shown[own] == c;
-        map[v] = uint8_t(shownByOwn ? own : nearestShown(shown, c));
+    if (info.bits <= 8) {
+        uint8_t map[256];
+        tableBytes(info.table, info.ncolors, shown, matcher, map);
+        ByteSink sink{out, map, outw, outh, rows, topdown};
+        if (info.compression == 1 || info.compression == 2)
+            return decodeRle(p, info.imageSize, info.width, rows, info.compression == 2, sink, why) ? 1 : 0;
+        decodeIndexed(p, info, rows, outw, outh, sink);
+        return 1;
     }
-    if (info.compression == 1 || info.compression == 2)
-        return decodeRle(p, n, info.width, rows, info.compression == 2, map, cv) ? 1 : 0;
 
     const size_t stride = (size_t(info.bits) * size_t(info.width) + 31) / 32 * 4;
-    if (stride * size_t(rows) > n) return 0;
-    std::unordered_map<uint32_t, uint8_t> cache;
-    for (int y = 0; y < rows; y++) {
-        int row = topdown ? y : rows - 1 - y;
-        if (row >= outh) continue;
-        const uint8_t* s = p + size_t(y) * stride;
-        for (int x = 0; x < outw; x++) {
-            if (info.bits <= 8) {
-                int per = 8 / info.bits;
-                int byte = s[x / per];
-                int shift = 8 - info.bits * (x % per + 1);
-                cv.set(x, y, map[(byte >> shift) & ((1 << info.bits) - 1)]);
-                continue;
+    const Channel red(info.masks[0]), green(info.masks[1]), blue(info.masks[2]);
+    auto rowsOf = [&](int from, int to) {
+        for (int y = from; y < to; y++) {
+            const int row = topdown ? y : rows - 1 - y;
+            if (row >= outh) continue;
+            const uint8_t* s = p + size_t(y) * stride;
+            uint8_t* o = &out[size_t(row) * size_t(outw)];
+            for (int x = 0; x < outw; x++) {
+                Rgb c;
+                if (info.bits == 24) {
+                    const uint8_t* q = s + size_t(x) * 3;
+                    c = Rgb{q[2], q[1], q[0]};
+                } else {
+                    uint32_t v;
+                    if (info.bits == 16) {
+                        v = uint32_t(s[2 * x]) | uint32_t(s[2 * x + 1]) << 8;
+                    } else {
+                        const uint8_t* q = s + size_t(x) * 4;
+                        v = uint32_t(q[0]) | uint32_t(q[1]) << 8 | uint32_t(q[2]) << 16 | uint32_t(q[3]) << 24;
+                    }
+                    c = Rgb{red.value(v), green.value(v), blue.value(v)};
+                }
+                o[x] = uint8_t(matcher.nearest(c));
             }
-            Rgb c;
-            if (info.bits == 16) {
-                int v = s[2 * x] | s[2 * x + 1] << 8;
-                int r5 = (v >> 10) & 31, g5 = (v >> 5) & 31, b5 = v & 31;
-                c = Rgb{uint8_t(r5 << 3 | r5 >> 2), uint8_t(g5 << 3 | g5 >> 2), uint8_t(b5 << 3 | b5 >> 2)};
-            } else {
-                const uint8_t* q = s + size_t(x) * size_t(info.bits / 8);
-                c = Rgb{q[2], q[1], q[0]};
-            }
-            uint32_t key = uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | c.b;
-            auto it = cache.find(key);
-            uint8_t v;
-            if (it != cache.end()) {
-                v = it->second;
-            } else {
-                v = uint8_t(nearestShown(shown, c));
-                cache.emplace(key, v);
-            }
-            cv.set(x, y, v);
         }
+    };
+    // Large pictures are matched in bands on all cores, once every cell is built.
+    const long pixels = long(outw) * outh;
+    const int bands = pixels < (1L << 20) ? 1 : int(std::clamp(std::thread::hardware_concurrency(), 1u, 16u));
+    if (bands == 1) {
+        rowsOf(0, rows);
+        return 1;
     }
+    matcher.buildAll();
+    std::vector<std::thread> workers;
+    try {
+        for (int b = 1; b < bands; b++) workers.emplace_back(rowsOf, int(long(rows) * b / bands), int(long(rows) * (b + 1) / bands));
+    } catch (const std::system_error&) {
+        // Fewer threads than asked for: this one does the bands that were not started.
+        rowsOf(int(long(rows) * (long(workers.size()) + 1) / bands), rows);
+    }
+    rowsOf(0, int(long(rows) / bands));
+    for (std::thread& t : workers) t.join();
     return 1;
 }

@@ -1,9 +1,11 @@
 // Picture codecs on memory buffers: BMP (write RLE8 or uncompressed, read every accepted
-// form), GIF (write GIF87a, read GIF87a/89a) and PNG export. No file access and no globals.
+// form), GIF (write GIF87a, read GIF87a/89a), PNG (write indexed, read every form), and the
+// matching of a picture's colours to those the palette can show. No file access and no globals.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/platform.h"
@@ -22,6 +24,70 @@ const Rgb& staticColour(int byte);
 // entries 0..235 at 10..245 (entries beyond n are black).
 void displayColours(const Rgb* entries, int n, Rgb out[256]);
 
+// Why a reader refused a file: the reason in plain words, whether the file is a valid form the
+// reader does not take (rather than a damaged file or no picture of its kind), and the GIF
+// reader's code.
+struct ReadProblem {
+    std::string reason;
+    bool unsupported = false;
+    int code = 0;
+};
+// The reason for a file whose last needed byte is past its end: "the file ends after n of m bytes".
+std::string endsEarly(size_t have, size_t need);
+
+// ---- Colours ---------------------------------------------------------------------------
+// The nearest of the 256 shown colours by squared distance, the first minimum in the order
+// picture bytes 10..245, 0..9, 246..255. Exact, and fast for millions of colours: a grid of
+// 32 x 32 x 32 cells each lists the few shown colours that can be nearest inside it (built
+// as the cells are first used).
+struct ColourMatcher {
+    explicit ColourMatcher(const Rgb shown[256]);
+    int nearest(Rgb c);
+    // Builds every cell, after which nearest() changes nothing and may run on several threads.
+    void buildAll();
+
+private:
+    struct Candidate {
+        Rgb colour;
+        uint8_t byte;
+        uint16_t order;   // rank in the tie order
+        int32_t near;     // smallest squared distance to the cell
+    };
+    void buildCell(int cell);
+    Rgb shown_[256];
+    std::vector<uint32_t> start_;        // per cell: first candidate + 1 (0: not built)
+    std::vector<uint16_t> count_;
+    std::vector<Candidate> candidates_;  // each cell's, nearest to the cell first
+};
+// Picture byte of colour c among the palette bytes 10 + i (i < palcolors) of `palette`, by the
+// smallest sum of absolute differences: the first minimum, the search ending at a sum below 5;
+// 10 when nothing comes closer than 765 (the GIF reader's rule).
+int nearestBySum(const Rgb palette[256], int palcolors, Rgb c);
+
+// The picture byte of each entry of a colour table of n entries: its own byte when that shows
+// its colour (byte v of a 256-entry table, as written, reserved colours included; byte 10 + v
+// of a shorter one), else the nearest colour shown. Entries past n are black.
+void tableBytes(const Rgb table[256], int n, const Rgb shown[256], ColourMatcher& matcher, uint8_t out[256]);
+
+// How a picture's colour table meets the 236 palette entries. A table's entry sits at its
+// home entry (entry v - 10 in a 256-colour display table, as written, and in a GIF; entry v
+// in a shorter table); the colours the picture shows that have no home (table entries outside
+// that range, colours of further tables) go to entries no shown colour holds, and only when
+// none is left to the nearest colour.
+enum TableLayout { kHomeShifted, kHomeDirect };
+struct ColourFit {
+    TableLayout layout = kHomeShifted;
+    int tableSize = 0;        // ids below it are table entries, at their position in the table
+    bool staticBytes = true;  // a colour equal to a reserved colour at its own byte stays there
+    bool sumRule = false;     // nearestBySum for what does not fit, else nearest by squared distance
+    int palcolors = 236;      // palette entries the sum rule searches
+};
+// colours[id] for every id and used[id] for those kept pixels show; entries holds the palette
+// the written rule builds from the table, and receives the colours placed. Returns the picture
+// byte of each id.
+std::vector<uint8_t> fitColours(const ColourFit& fit, const std::vector<Rgb>& colours, const std::vector<bool>& used,
+                                PalEntry entries[256]);
+
 // ---- BMP -------------------------------------------------------------------------------
 // Encodes an 8-bit picture as a BMP file: file header, 40-byte info header, the 256-entry
 // colour table and the pixels (RLE8, or rows padded to 4 bytes when uncompressed).
@@ -31,15 +97,17 @@ std::vector<uint8_t> encodeBmp(const uint8_t* bits, int width, int height, int s
 
 struct BmpInfo {
     int width = 0, height = 0;  // height negative: rows stored top-down
-    int bits = 0, compression = 0;
+    int bits = 0, compression = 0;  // compression 0 none, 1 RLE8, 2 RLE4, 3 colour masks
     int ncolors = 0;            // colour-table entries c (0: none)
     bool core = false;          // 12-byte core header
     Rgb table[256] = {};
+    uint32_t masks[3] = {};     // red, green, blue of 16- and 32-bit pixels
     size_t pixelOffset = 0;     // where the pixel data starts
     size_t imageSize = 0;       // bytes of pixel data to read
 };
-// Parses the optional file header, the info header and the colour table. 1 or 0.
-int bmpParse(const uint8_t* data, size_t size, BmpInfo& info);
+// Parses the optional file header, the info header (12-byte core, 16..64-byte OS/2, 40-, 52-,
+// 56-, 108- and 124-byte forms), the colour masks and the colour table. 1 or 0.
+int bmpParse(const uint8_t* data, size_t size, BmpInfo& info, ReadProblem* why = nullptr);
 
 // The palette a bitmap's colour table gives (c entries; 256 entries with 236 used; or the
 // colour cube for bitmaps without a table). Returns the number of entries built (236 or 256).
@@ -49,28 +117,48 @@ int bmpPalette(const BmpInfo& info, PalEntry out[256]);
 // (an indexed pixel whose colour is already shown by its own index keeps it). The result is
 // min(width, clipw) x min(|height|, cliph) picture bytes, top row first. 1 or 0.
 int bmpDecode(const uint8_t* data, size_t size, const BmpInfo& info, const Rgb shown[256], int clipw, int cliph,
-              std::vector<uint8_t>& out, int& outw, int& outh);
+              std::vector<uint8_t>& out, int& outw, int& outh, ReadProblem* why = nullptr);
+// The colour-table entries the pixels of the min(width, clipw) x min(|height|, cliph) part
+// show (bitmaps of 1 to 8 bits). 1 or 0, as bmpDecode.
+int bmpUsedEntries(const uint8_t* data, size_t size, const BmpInfo& info, int clipw, int cliph,
+                   std::vector<bool>& used, ReadProblem* why = nullptr);
 
 // ---- GIF -------------------------------------------------------------------------------
 // Encodes an 8-bit picture as GIF87a with a 256-entry global table (LZW minimum code size 8).
 // bits: height rows bottom-up, stride bytes apart; written from the top row down.
 std::vector<uint8_t> encodeGif(const uint8_t* bits, int width, int height, int stride, const Rgb table[256]);
 
-struct GifImage {
-    int width = 0, height = 0;      // image descriptor size
-    Rgb colours[256] = {};          // the image's colours (local table, else global); missing black
-    int ncolours = 0;
-    std::vector<uint8_t> indices;   // min(width, kMaxPictureWidth) x min(height, kMaxPictureHeight), top first
-    int keptw = 0, kepth = 0;       // size of indices
-    long covered = 0;               // pixels the data delivered, in image order
+// The picture of a GIF file: its images drawn in order on the logical screen (each where its
+// descriptor places it; a transparent pixel leaves what is there), kept up to the clip size.
+struct GifPicture {
+    int width = 0, height = 0;    // the logical screen (the images' extent when it says 0)
+    int keptw = 0, kepth = 0;     // size of ids
+    std::vector<uint16_t> ids;    // kept pixels, top row first: colour ids, kNotDrawn where no image drew
+    std::vector<Rgb> colours;     // by id: 0..255 the first table (global, else the first local)
+    int tableSize = 0;            // entries of that table (missing entries are black)
+    long drawn = 0;               // kept pixels the image data delivered
+    long steps = 0;               // codes decoded and pixels written: the work the file asked for
 };
-// Decodes a GIF file; the last image of the file is returned. On failure `code` is one of the
-// reader codes (101..115) or kGifInterlace.
-constexpr int kGifInterlace = -2;
-int gifDecode(const uint8_t* data, size_t size, GifImage& image, int& code);
-// Picture byte for image value v: 10..245 as is, others the nearest palette colour.
-int gifNearest(const GifImage& image, int v, int palcolors);
+constexpr uint16_t kNotDrawn = 0xFFFF;
+// clip(width, w, h) gives the largest picture kept for a screen width (the picture size).
+// On failure `why` has a reader code (101..115) and the reason.
+int gifDecode(const uint8_t* data, size_t size, void (*clip)(int width, int& w, int& h), GifPicture& picture,
+              ReadProblem& why);
 
 // ---- PNG -------------------------------------------------------------------------------
 // Encodes an 8-bit picture as an indexed PNG with the 256 colours. Empty on failure.
 std::vector<uint8_t> encodePng(const uint8_t* bits, int width, int height, int stride, const Rgb table[256]);
+
+bool isPng(const uint8_t* data, size_t size);
+// A decoded PNG, kept up to min(width, clipw) x min(height, cliph) (clip as gifDecode's):
+// palette pictures and grey ones of up to 8 bits as indices into a table (a grey ramp for
+// grey), others as the picture bytes `matcher` gives their colours (alpha is left out).
+struct PngPicture {
+    int width = 0, height = 0;
+    int keptw = 0, kepth = 0;
+    int tableSize = 0;               // 0: true colour
+    Rgb table[256] = {};
+    std::vector<uint8_t> pixels;     // kept pixels, top row first: table indices or picture bytes
+};
+int pngDecode(const uint8_t* data, size_t size, void (*clip)(int width, int& w, int& h), ColourMatcher& matcher,
+              PngPicture& picture, ReadProblem& why);

@@ -64,13 +64,17 @@ int loadPaletteFile(const char* path);
 int writeBmp(const char* path, int uncompressed);
 int writeGif(const char* path);
 int writePng(const char* path);
-// The picture step of a load: path's extension becomes ".bmp" (".gif" with gif) and the
-// picture and its palette (slot 10, made current) replace the working ones. BMP failures
-// give "34", GIF failures their codes; a missing file gives its name. Nothing changes on failure.
+// The picture step of a load: path's extension becomes ".bmp" (".gif" with gif; ".png" when
+// only that file is there) and the picture and its palette (slot 10, made current) replace the
+// working ones. A file is read by its content (BMP, GIF or PNG). BMP and PNG failures give
+// "34", GIF failures their codes, with the reason; a missing file gives its name; a valid form
+// the readers do not take is marked not loadable. Nothing changes on failure.
 int loadPictureFile(const char* path, int gif);
+// The same for the file at path as it is named.
+int loadPictureNamed(const char* path);
 // Only the colours of path's ".bmp" become slot 10 (made current); the picture is kept. "35".
 int loadPaletteFromPicture(const char* path);
-// Reads a GIF file into the picture and its palette (codes 101..115, interlace).
+// Reads a GIF file into the picture and its palette (codes 101..115).
 int readGif(const char* path);
 // The working picture as an 8-bit block: 40-byte header, 256 16-bit palette indices, then
 // the picture bytes bottom-up (offset 40 + 2 x 256).

@@ -1,7 +1,11 @@
 // GIF codec: a GIF87a writer (LZW with a 9973-slot hash table, clear code when the table
-// is full) and a reader of GIF87a/89a that keeps the last image of the file.
+// is full) and a reader of GIF87a/89a that draws the file's images on its logical screen.
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <string>
+#include <unordered_map>
 
 #include "files/bytes.h"
 #include "files/codecs.h"
@@ -105,20 +109,26 @@ void lzwEncode(const uint8_t* bits, int width, int height, int stride, std::vect
 struct CodeReader {
     ByteReader& r;
     int blockLeft = 0;
-    bool done = false;  // the sub-blocks ran out (terminator or end of file)
+    bool done = false;       // the sub-blocks ended (zero-length block or end of file)
+    bool cut = false;        // the file ended inside them
     uint32_t acc = 0;
     int nacc = 0;
     bool nextByte(int& b) {
         while (blockLeft == 0) {
             int len;
-            if (done || !r.u8(len) || len == 0) {
+            if (done) return false;
+            if (!r.u8(len)) {
+                done = cut = true;
+                return false;
+            }
+            if (len == 0) {
                 done = true;
                 return false;
             }
             blockLeft = len;
         }
         if (!r.u8(b)) {
-            done = true;
+            done = cut = true;
             return false;
         }
         blockLeft--;
@@ -139,55 +149,148 @@ struct CodeReader {
     // Skips what is left of the image data up to its zero-length block.
     void skipRest() {
         if (done) return;
-        r.skip(std::min<size_t>(size_t(blockLeft), r.left()));
+        if (!r.skip(size_t(blockLeft))) {
+            r.pos = r.size;
+            done = cut = true;
+            return;
+        }
         blockLeft = 0;
         for (;;) {
             int len;
-            if (!r.u8(len) || len == 0) break;
-            if (!r.skip(size_t(len))) {
+            if (!r.u8(len) || !r.skip(size_t(len))) {
                 r.pos = r.size;
+                cut = true;
                 break;
             }
+            if (len == 0) break;
         }
         done = true;
     }
 };
 
-void skipSubBlocks(ByteReader& r) {
+// Skips sub-blocks up to the zero-length one; false when the file ends first.
+bool skipSubBlocks(ByteReader& r) {
     for (;;) {
         int len;
-        if (!r.u8(len) || len == 0) return;
+        if (!r.u8(len)) return false;
+        if (len == 0) return true;
         if (!r.skip(size_t(len))) {
             r.pos = r.size;
-            return;
+            return false;
         }
     }
 }
 
-// Decodes one image's LZW data into image.indices; never fails (bad data ends the image).
-void lzwDecode(ByteReader& r, GifImage& image) {
-    const long total = long(image.width) * image.height;
-    long pos = 0;
-    auto emit = [&](int v) {
-        if (pos >= total) return;
-        long x = pos % image.width, y = pos / image.width;
-        if (x < image.keptw && y < image.kepth) image.indices[size_t(y) * image.keptw + size_t(x)] = uint8_t(v);
-        pos++;
-    };
-    int cs;
-    if (!r.u8(cs)) return;
-    CodeReader in{r, 0, false, 0, 0};
-    if (cs < 1 || cs > 11) {
-        in.skipRest();
-        return;
+// One image's pixels on the kept canvas: the image at (left, top), rows in stored order
+// (interlaced: the rows of the four passes). Strings that fall wholly outside the canvas are
+// passed over without being spelt out, so the work follows the codes and the kept pixels.
+struct ImagePlacer {
+    GifPicture& pic;
+    int left, top, w, h;
+    bool interlaced;
+    int transparent;           // value that leaves a drawn pixel as it is, or -1
+    const uint16_t* lut;       // image value -> colour id, for values below lutSize
+    int lutSize;
+    uint16_t outside;          // the id of values past the table (black)
+    long pos = 0, total = 0;
+    int pass1 = 0, pass2 = 0, pass3 = 0;  // first stored row of passes 2, 3 and 4
+
+    void start() {
+        total = long(w) * h;
+        pass1 = (h + 7) / 8;
+        pass2 = pass1 + (h + 3) / 8;
+        pass3 = pass2 + (h + 1) / 4;
     }
-    static thread_local uint16_t prefix[kMaxCodes];
-    static thread_local uint8_t suffix[kMaxCodes];
-    static thread_local uint8_t stack[kMaxCodes + 1];
+    int rowOf(long r) const {
+        if (!interlaced) return int(r);
+        if (r < pass1) return int(8 * r);
+        if (r < pass2) return int(4 + 8 * (r - pass1));
+        if (r < pass3) return int(2 + 4 * (r - pass2));
+        return int(1 + 2 * (r - pass3));
+    }
+    bool keptRow(long r) const { return top + rowOf(r) < pic.kepth; }
+    // Nothing more can reach the canvas: the image is full, or the rows left are below it.
+    bool finished() const {
+        if (pos >= total) return true;
+        const long r = pos / w;
+        return !keptRow(r) && (!interlaced || r >= pass3);
+    }
+    bool touches(long from, long n) const {
+        while (n > 0) {
+            pic.steps++;
+            const long r = from / w, x = from % w, seg = std::min<long>(n, w - x);
+            if (keptRow(r) && left + x < pic.keptw) return true;
+            from += seg;
+            n -= seg;
+        }
+        return false;
+    }
+    // The n first values of a string (spelt out in `s`).
+    void put(const uint16_t* s, long n) {
+        long at = pos;
+        while (n > 0) {
+            const long r = at / w, x = at % w, seg = std::min<long>(n, w - x);
+            if (keptRow(r)) {
+                const long y = top + rowOf(r);
+                uint16_t* row = &pic.ids[size_t(y) * size_t(pic.keptw)];
+                for (long k = 0; k < seg && left + x + k < pic.keptw; k++) {
+                    uint16_t& id = row[left + x + k];
+                    if (s[k] == transparent && id != kNotDrawn) continue;
+                    if (id == kNotDrawn) pic.drawn++;
+                    id = s[k] < lutSize ? lut[s[k]] : outside;
+                    pic.steps++;
+                }
+            }
+            s += seg;
+            at += seg;
+            n -= seg;
+        }
+    }
+};
+
+struct LzwTable {
+    uint16_t prefix[kMaxCodes];
+    uint16_t suffix[kMaxCodes];
+    uint16_t first[kMaxCodes];
+    uint16_t length[kMaxCodes];
+    uint16_t spelt[kMaxCodes + 1];
+};
+
+enum LzwEnd { kLzwDone, kLzwDamaged, kLzwCut };
+
+// Decodes one image's LZW data onto the canvas. Decoding stops at the end code, when the
+// image is full or can reach the canvas no more, or when the sub-blocks end; a table that
+// is full without a clear code stays as it is (encoders may defer the clear code).
+LzwEnd lzwDecode(ByteReader& r, ImagePlacer& im, LzwTable& t) {
+    int cs;
+    if (!r.u8(cs)) return kLzwCut;
+    CodeReader in{r};
+    if (cs < 1 || cs > 11 || im.finished()) {
+        in.skipRest();
+        return in.cut ? kLzwCut : cs < 1 || cs > 11 ? kLzwDamaged : kLzwDone;
+    }
     const int clear = 1 << cs, eoi = clear + 1;
-    int width = cs + 1, avail = clear + 2, old = -1, first = 0;
+    int width = cs + 1, avail = clear + 2, old = -1;
+    auto firstOf = [&](int c) { return c < clear ? c : t.first[c]; };
+    auto lengthOf = [&](int c) { return c < clear ? 1 : int(t.length[c]); };
+    auto emit = [&](int c) {
+        const long n = std::min<long>(lengthOf(c), im.total - im.pos);
+        if (im.touches(im.pos, n)) {
+            int k = lengthOf(c) - 1;
+            while (c >= clear) {
+                t.spelt[k--] = t.suffix[c];
+                c = t.prefix[c];
+            }
+            t.spelt[0] = uint16_t(c);
+            im.put(t.spelt, n);
+        }
+        im.pos += n;
+    };
+    LzwEnd end = kLzwDone;
     int code;
-    while (in.get(width, code)) {
+    while (!im.finished()) {
+        if (!in.get(width, code)) break;
+        im.pic.steps++;
         if (code == clear) {
             width = cs + 1;
             avail = clear + 2;
@@ -196,34 +299,32 @@ void lzwDecode(ByteReader& r, GifImage& image) {
         }
         if (code == eoi) break;
         if (old < 0) {
-            if (code >= clear) break;
+            if (code >= clear) {
+                end = kLzwDamaged;
+                break;
+            }
             emit(code);
-            old = first = code;
+            old = code;
             continue;
         }
-        if (code > avail || (code == avail && avail >= kMaxCodes)) break;
-        // Expand the code's string (for code == avail: old's string plus its first byte).
-        int sp = 0, c = code;
-        if (code == avail) {
-            stack[sp++] = uint8_t(first);
-            c = old;
+        if (code > avail || (code == avail && avail >= kMaxCodes)) {
+            end = kLzwDamaged;
+            break;
         }
-        while (c >= clear) {
-            stack[sp++] = suffix[c];
-            c = prefix[c];
+        if (avail < kMaxCodes) {
+            t.prefix[avail] = uint16_t(old);
+            t.suffix[avail] = uint16_t(firstOf(code == avail ? old : code));
+            t.first[avail] = uint16_t(firstOf(old));
+            t.length[avail] = uint16_t(lengthOf(old) + 1);
+            avail++;
+            if (avail == (1 << width) && width < 12) width++;
         }
-        stack[sp++] = uint8_t(c);
-        first = c;
-        while (sp > 0) emit(stack[--sp]);
-        if (avail >= kMaxCodes) break;  // the table is full and no clear came: cut here
-        prefix[avail] = uint16_t(old);
-        suffix[avail] = uint8_t(first);
-        avail++;
-        if (avail >= (1 << width) && width < 12) width++;
+        emit(code);
         old = code;
     }
-    image.covered = pos;
     in.skipRest();
+    if (in.cut && !im.finished()) return kLzwCut;
+    return end;
 }
 
 bool readTable(ByteReader& r, int entries, Rgb* out) {
@@ -235,6 +336,40 @@ bool readTable(ByteReader& r, int entries, Rgb* out) {
     return true;
 }
 
+std::string cutInside(size_t size, const char* what) {
+    char buf[96];
+    snprintf(buf, sizeof buf, "the file ends after %zu bytes, inside %s", size, what);
+    return buf;
+}
+
+int refuse(ReadProblem& why, int code, const std::string& reason) {
+    why.code = code;
+    why.reason = reason;
+    return 0;
+}
+
+// Colour ids: the first table's entries at their own positions, then every further colour once.
+struct ColourIds {
+    GifPicture& pic;
+    std::unordered_map<uint32_t, uint16_t> byColour;
+    static uint32_t key(Rgb c) { return uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | c.b; }
+    void setFirst(const Rgb* table, int n) {
+        pic.colours.assign(256, Rgb{0, 0, 0});
+        std::copy(table, table + n, pic.colours.begin());
+        pic.tableSize = n;
+    }
+    // -1 when the ids are used up.
+    int of(Rgb c) {
+        if (byColour.empty())
+            for (int i = 255; i >= 0; i--) byColour[key(pic.colours[size_t(i)])] = uint16_t(i);
+        auto it = byColour.find(key(c));
+        if (it != byColour.end()) return it->second;
+        if (pic.colours.size() >= kNotDrawn) return -1;
+        pic.colours.push_back(c);
+        byColour.emplace(key(c), uint16_t(pic.colours.size() - 1));
+        return int(pic.colours.size() - 1);
+    }
+};
 }  // namespace
 
 std::vector<uint8_t> encodeGif(const uint8_t* bits, int width, int height, int stride, const Rgb table[256]) {
@@ -263,32 +398,33 @@ std::vector<uint8_t> encodeGif(const uint8_t* bits, int width, int height, int s
     return out;
 }
 
-int gifDecode(const uint8_t* data, size_t size, GifImage& image, int& code) {
+int gifDecode(const uint8_t* data, size_t size, void (*clip)(int width, int& w, int& h), GifPicture& pic,
+              ReadProblem& why) {
     ByteReader r{data, size};
-    code = 0;
+    pic = GifPicture();
+    why = ReadProblem();
     uint8_t sig[6];
-    if (!r.bytes(sig, 6) || (memcmp(sig, "GIF87a", 6) != 0 && memcmp(sig, "GIF89a", 6) != 0)) {
-        code = 101;
-        return 0;
-    }
+    if (!r.bytes(sig, 6) || (memcmp(sig, "GIF87a", 6) != 0 && memcmp(sig, "GIF89a", 6) != 0))
+        return refuse(why, 101, "not a GIF picture");
     int sw, sh, packed, bg, aspect;
-    if (!r.u16(sw) || !r.u16(sh) || !r.u8(packed) || !r.u8(bg) || !r.u8(aspect)) {
-        code = 102;
-        return 0;
-    }
+    if (!r.u16(sw) || !r.u16(sh) || !r.u8(packed) || !r.u8(bg) || !r.u8(aspect))
+        return refuse(why, 102, endsEarly(size, 13));
     Rgb global[256] = {};
     int nglobal = 0;
     if (packed & 0x80) {
-        if ((packed & 7) != 7) {
-            code = 103;
-            return 0;
-        }
-        nglobal = 256;
-        if (!readTable(r, 256, global)) {
-            code = 115;
-            return 0;
-        }
+        nglobal = 2 << (packed & 7);
+        if (!readTable(r, nglobal, global)) return refuse(why, 115, endsEarly(size, r.pos + 3 * size_t(nglobal)));
     }
+    ColourIds ids{pic, {}};
+    bool based = false;
+    if (nglobal) {
+        ids.setFirst(global, nglobal);
+        based = true;
+    }
+    auto table = std::make_unique<LzwTable>();
+    std::vector<uint16_t> baseLut(256), localLut(256);
+    for (int v = 0; v < 256; v++) baseLut[size_t(v)] = uint16_t(v);
+    int transparent = -1;
     bool any = false;
     while (r.left() > 0) {
         int b;
@@ -296,61 +432,57 @@ int gifDecode(const uint8_t* data, size_t size, GifImage& image, int& code) {
         if (b == ';') break;
         if (b == '!') {
             int label;
-            if (!r.u8(label)) {
-                code = 105;
-                return 0;
-            }
-            skipSubBlocks(r);
-        } else if (b == ',') {
-            int left, top, w, h, ip;
-            if (!r.u16(left) || !r.u16(top) || !r.u16(w) || !r.u16(h) || !r.u8(ip)) {
-                code = 106;
-                return 0;
-            }
-            if (ip & 0x40) {
-                code = kGifInterlace;
-                return 0;
-            }
-            GifImage img;
-            img.width = w;
-            img.height = h;
-            if (ip & 0x80) {
-                img.ncolours = 2 << (ip & 7);
-                if (!readTable(r, img.ncolours, img.colours)) {
-                    code = 115;
-                    return 0;
-                }
-            } else {
-                img.ncolours = nglobal;
-                std::copy(global, global + 256, img.colours);
-            }
-            img.keptw = std::min(w, kMaxPictureWidth);
-            img.kepth = std::min(h, kMaxPictureHeight);
-            img.indices.assign(size_t(img.keptw) * size_t(img.kepth), 0);
-            lzwDecode(r, img);
-            image = std::move(img);
-            any = true;
+            if (!r.u8(label)) return refuse(why, 105, cutInside(size, "an extension"));
+            // A graphic control block gives the next image's transparent value.
+            if (label == 0xF9 && r.has(6) && r.data[r.pos] >= 4)
+                transparent = (r.data[r.pos + 1] & 1) ? r.data[r.pos + 4] : -1;
+            if (!skipSubBlocks(r) && !any) return refuse(why, 115, cutInside(size, "an extension"));
+            continue;
         }
+        if (b != ',') continue;
+        int left, top, w, h, ip;
+        if (!r.u16(left) || !r.u16(top) || !r.u16(w) || !r.u16(h) || !r.u8(ip))
+            return refuse(why, 106, endsEarly(size, r.pos + 9));
+        Rgb local[256];
+        int nlocal = 0;
+        if (ip & 0x80) {
+            nlocal = 2 << (ip & 7);
+            if (!readTable(r, nlocal, local)) return refuse(why, 115, endsEarly(size, r.pos + 3 * size_t(nlocal)));
+        }
+        if (!any) {
+            // The canvas: the logical screen, or the first image's extent when it has none.
+            pic.width = sw ? sw : left + w;
+            pic.height = sh ? sh : top + h;
+            int cw = 0, ch = 0;
+            clip(std::max(pic.width, 1), cw, ch);
+            pic.keptw = std::min(pic.width, cw);
+            pic.kepth = std::min(pic.height, ch);
+            pic.ids.assign(size_t(pic.keptw) * size_t(pic.kepth), kNotDrawn);
+        }
+        any = true;
+        // The image's values as colour ids; an image whose colours no longer fit is left out.
+        bool fits = true;
+        if (!based) {
+            ids.setFirst(local, nlocal);
+            based = true;
+            nlocal = 0;
+        }
+        const int blackId = ids.of(Rgb{0, 0, 0});
+        fits = blackId >= 0;
+        for (int v = 0; v < nlocal && fits; v++) {
+            const int id = ids.of(local[v]);
+            fits = id >= 0;
+            localLut[size_t(v)] = uint16_t(id);
+        }
+        ImagePlacer im{pic,         left, top, w, h, (ip & 0x40) != 0, transparent, nlocal ? localLut.data() : baseLut.data(),
+                       nlocal ? nlocal : 256, uint16_t(blackId < 0 ? 0 : blackId)};
+        im.start();
+        transparent = -1;
+        if (!fits || w == 0 || h == 0 || left >= pic.keptw || top >= pic.kepth) im.pos = im.total;
+        const LzwEnd end = lzwDecode(r, im, *table);
+        if (end == kLzwCut) return refuse(why, 115, cutInside(size, "an image's data"));
+        if (end == kLzwDamaged) return refuse(why, 112, "the image data is damaged");
     }
-    if (!any) {
-        code = 106;  // no image in the file
-        return 0;
-    }
+    if (!any) return refuse(why, 106, "the file holds no image");
     return 1;
-}
-
-int gifNearest(const GifImage& image, int v, int palcolors) {
-    if (v >= 10 && v <= 245) return v;
-    const Rgb& c = image.colours[v & 255];
-    int best = 765, byte = 10;
-    for (int i = 0; i < palcolors && 10 + i < 256; i++) {
-        const Rgb& e = image.colours[10 + i];
-        int d = std::abs(int(e.r) - c.r) + std::abs(int(e.g) - c.g) + std::abs(int(e.b) - c.b);
-        if (d < best) {
-            best = d;
-            byte = 10 + i;
-            if (d < 5) break;
-        }
-    }
-    return byte;
 }

@@ -17,7 +17,8 @@ struct PreparedPicture {
     uint64_t fileHash = 0;
 };
 
-// Reads and decodes a BMP or GIF file; nothing in the program changes. 1 or 0 (detail set).
+// Reads and decodes a BMP, GIF or PNG file (told by its content); nothing in the program
+// changes. 1 or 0 (detail set).
 int preparePicture(const std::string& name, bool gif, PreparedPicture& pic);
 // The working picture encoded for writing, with the code a short write gives by where it ends.
 struct EncodedPicture {

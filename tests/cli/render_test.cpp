@@ -230,3 +230,42 @@ TEST_F(Render, ReportOnStandardOutput) {
 }
 
 }  // namespace
+
+namespace {
+
+// --picture loads a picture as the program's Load does and writes it: the program's own
+// pictures come back byte for byte in every kind, and a file it cannot load exits with 2.
+TEST_F(Render, PictureOptionLoadsAndWritesAPicture) {
+    ASSERT_EQ(run("--size 800 -o " + path("a.bmp")).status, 0);
+    ASSERT_EQ(run("--size 800 -o " + path("a.gif")).status, 0);
+    ASSERT_EQ(run("--size 800 -o " + path("a.png")).status, 0);
+    for (const char* in : {"a.bmp", "a.gif", "a.png"}) {
+        for (const char* out : {"b.bmp", "b.gif", "b.png"}) {
+            SCOPED_TRACE(std::string(in) + " -> " + out);
+            ASSERT_EQ(run("--picture " + path(in) + " -o " + path(out)).status, 0);
+            // Same kind: the same bytes; another kind: the same picture as that kind writes it.
+            const std::string same = std::string("a") + strchr(out, '.');
+            EXPECT_TRUE(readFile(path(out)) == readFile(path(same)));
+        }
+    }
+    std::ofstream(path("bad.gif")) << "GIF89a";
+    struct Case {
+        std::string args;
+        int status;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"--picture " + path("bad.gif") + " -o " + path("c.bmp"), 2, "I/O Error: 102 (" },
+        {"--picture " + path("none.bmp") + " -o " + path("c.bmp"), 2, "Can't locate file."},
+        {"--picture " + path("a.bmp") + " " + path("x.kv") + " -o " + path("c.bmp"), 1, "--picture takes only"},
+        {"--picture " + path("a.bmp"), 1, "no output picture"},
+    };
+    for (const Case& c : cases) {
+        Outcome r = run(c.args);
+        EXPECT_EQ(r.status, c.status) << c.args;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << c.args << ": " << r.err;
+        EXPECT_FALSE(std::filesystem::exists(path("c.bmp"))) << c.args;
+    }
+}
+
+}  // namespace

@@ -115,6 +115,17 @@ TEST(Bmp, AcceptedForms) {
         {"16-bit", BmpBuilder(4, 2, 16).pixels(top, bottom, t16).build()},
         {"24-bit", BmpBuilder(4, 2, 24).pixels(top, bottom, t16).build()},
         {"32-bit", BmpBuilder(4, 2, 32).pixels(top, bottom, t16).build()},
+        {"108-byte header", BmpBuilder(4, 2, 8).headerSize(108).table(t16, 16).pixels(top, bottom, t16).build()},
+        {"124-byte header RLE4", BmpBuilder(4, 2, 4).headerSize(124).table(t16, 16).pixels(top, bottom, t16).rle().build()},
+        {"OS/2 16-byte header", BmpBuilder(4, 2, 4).headerSize(16).table(t16, 16).pixels(top, bottom, t16).build()},
+        {"OS/2 64-byte header", BmpBuilder(4, 2, 4).headerSize(64).table(t16, 16).pixels(top, bottom, t16).build()},
+        {"pixel offset inside the table",
+         BmpBuilder(4, 2, 8).table(t16, 16).pixels(top, bottom, t16).offset(14 + 40 + 20).build()},
+        {"16-bit 5-6-5 masks",
+         BmpBuilder(4, 2, 16).masks(0xF800, 0x7E0, 0x1F).pixels(top, bottom, t16).build()},
+        {"32-bit masks", BmpBuilder(4, 2, 32).masks(0xFF0000, 0xFF00, 0xFF).pixels(top, bottom, t16).build()},
+        {"32-bit masks in a 124-byte header",
+         BmpBuilder(4, 2, 32).headerSize(124).masks(0xFF0000, 0xFF00, 0xFF).pixels(top, bottom, t16).build()},
     };
     for (auto& form : forms) {
         BmpInfo info;
@@ -139,8 +150,12 @@ TEST(Bmp, AcceptedForms) {
                 }
                 // True colour goes to the nearest colour shown (16 bits: after the five-bit cut).
                 Rgb c = want;
-                if (info.bits == 16) c = Rgb{uint8_t((c.r >> 3) << 3 | c.r >> 5), uint8_t((c.g >> 3) << 3 | c.g >> 5),
-                                             uint8_t((c.b >> 3) << 3 | c.b >> 5)};
+                if (info.bits == 16) {
+                    const bool six = info.masks[1] == 0x7E0;
+                    c = Rgb{uint8_t((c.r >> 3) << 3 | c.r >> 5),
+                            uint8_t(six ? (c.g >> 2) << 2 | c.g >> 6 : (c.g >> 3) << 3 | c.g >> 5),
+                            uint8_t((c.b >> 3) << 3 | c.b >> 5)};
+                }
                 auto dist = [&](Rgb a) {
                     return (a.r - c.r) * (a.r - c.r) + (a.g - c.g) * (a.g - c.g) + (a.b - c.b) * (a.b - c.b);
                 };
@@ -217,65 +232,91 @@ TEST(Bmp, Refusals) {
     struct Case {
         const char* name;
         std::vector<uint8_t> file;
+        bool unsupported;  // a valid form the reader does not take, not damage
     };
     auto patched = [&](size_t at, std::vector<uint8_t> bytes) {
         auto f = good;
         memcpy(&f[at], bytes.data(), bytes.size());
         return f;
     };
-    // RLE8 streams with a run past the row, an absolute run past the row, a delta past the
-    // picture and a run above the top row.
-    std::vector<uint8_t> runPast = {5, 1, 0, 1}, absPast = {2, 1, 0, 3, 1, 2, 3, 0, 0, 1}, deltaPast = {0, 2, 0, 3, 0, 1},
-                         abovePast = {4, 1, 0, 0, 4, 1, 0, 0, 4, 1, 0, 1};
+    // RLE8 streams with a delta past the picture and a run above the top row.
+    std::vector<uint8_t> deltaPast = {0, 2, 0, 3, 0, 1}, abovePast = {4, 1, 0, 0, 4, 1, 0, 0, 4, 1, 0, 1};
     std::vector<Case> cases = {
-        {"header size 64", patched(14, {64, 0, 0, 0})},
-        {"3 bits", patched(28, {3, 0})},
-        {"RLE8 with 4 bits", BmpBuilder(4, 2, 4).table(t16, 16).pixels(row, row, t16).compression(1).build()},
-        {"compression 3", patched(30, {3, 0, 0, 0})},
-        {"width 0", patched(18, {0, 0, 0, 0})},
-        {"height 0", patched(22, {0, 0, 0, 0})},
-        {"width 2^31-1", patched(18, {0xFF, 0xFF, 0xFF, 0x7F})},
-        {"300 colours", patched(46, {0x2C, 1, 0, 0})},
-        {"pixel offset past the end", patched(10, {0xFF, 0xFF, 0, 0})},
-        {"truncated pixels", std::vector<uint8_t>(good.begin(), good.end() - 1)},
-        {"RLE run past the row", base().rawRle(runPast).build()},
-        {"RLE absolute past the row", base().rawRle(absPast).build()},
-        {"RLE delta past the picture", base().rawRle(deltaPast).build()},
-        {"RLE above the top row", base().rawRle(abovePast).build()},
-        {"empty", {}},
-        {"only BM", {'B', 'M'}},
+        {"header size 70", patched(14, {70, 0, 0, 0}), true},
+        {"not a BMP", {'P', 'K', 3, 4, 0, 0, 0, 0}, false},
+        {"3 bits", patched(28, {3, 0}), false},
+        {"2 bits", patched(28, {2, 0}), true},
+        {"64 bits", patched(28, {64, 0}), true},
+        {"JPEG", patched(30, {4, 0, 0, 0}), true},
+        {"PNG", patched(30, {5, 0, 0, 0}), true},
+        {"RLE8 with 4 bits", BmpBuilder(4, 2, 4).table(t16, 16).pixels(row, row, t16).compression(1).build(), false},
+        {"masks with 8 bits", patched(30, {3, 0, 0, 0}), false},
+        {"masks with gaps", BmpBuilder(4, 2, 16).masks(0xF00F, 0x7E0, 0x1F).pixels(row, row, t16).build(), false},
+        {"width 0", patched(18, {0, 0, 0, 0}), false},
+        {"height 0", patched(22, {0, 0, 0, 0}), false},
+        {"width 40000", patched(18, {0x40, 0x9C, 0, 0}), true},
+        {"300 colours", patched(46, {0x2C, 1, 0, 0}), false},
+        {"pixel offset past the end", patched(10, {0xFF, 0xFF, 0, 0}), false},
+        {"truncated pixels", std::vector<uint8_t>(good.begin(), good.end() - 1), false},
+        {"RLE delta past the picture", base().rawRle(deltaPast).build(), false},
+        {"RLE above the top row", base().rawRle(abovePast).build(), false},
+        {"empty", {}, false},
+        {"only BM", {'B', 'M'}, false},
     };
     Rgb shown[256] = {};
     for (auto& c : cases) {
         BmpInfo info;
         std::vector<uint8_t> out;
         int w, h;
-        int ok = bmpParse(c.file.data(), c.file.size(), info) &&
-                 bmpDecode(c.file.data(), c.file.size(), info, shown, 6400, 4800, out, w, h);
+        ReadProblem why;
+        int ok = bmpParse(c.file.data(), c.file.size(), info, &why) &&
+                 bmpDecode(c.file.data(), c.file.size(), info, shown, 6400, 4800, out, w, h, &why);
         EXPECT_EQ(ok, 0) << c.name;
+        EXPECT_FALSE(why.reason.empty()) << c.name;
+        EXPECT_EQ(why.unsupported, c.unsupported) << c.name << ": " << why.reason;
     }
+    // The reason of a cut file says how much is there.
+    ReadProblem why;
+    BmpInfo info;
+    std::vector<uint8_t> out;
+    int w, h;
+    auto cut = std::vector<uint8_t>(good.begin(), good.end() - 3);
+    ASSERT_EQ(bmpParse(cut.data(), cut.size(), info, &why), 1);
+    EXPECT_EQ(bmpDecode(cut.data(), cut.size(), info, shown, 640, 480, out, w, h, &why), 0);
+    EXPECT_EQ(why.reason, "the file ends after " + std::to_string(cut.size()) + " of " + std::to_string(good.size()) +
+                              " bytes");
 }
 
-TEST(Bmp, RleRunsIntoTheRowPaddingAreClipped) {
-    // Width 3 pads rows to 4 pixels; some writers encode the padding as part of a run.
+TEST(Bmp, RleRunsPastTheirRowAreCut) {
+    // Width 3 pads rows to 4 pixels; some writers encode the padding as part of a run, others
+    // run past the row altogether. The row ends at its width either way.
     Rgb t16[16];
     for (int i = 0; i < 16; i++) t16[i] = Rgb{uint8_t(i * 16), 0, 0};
-    std::vector<uint8_t> rle8 = {4, 5, 0, 0, 0, 4, 1, 2, 3, 9, 0, 1}, rle4 = {4, 0x56, 0, 0, 3, 0x12, 0, 1};
-    for (auto& c : {std::pair{8, rle8}, std::pair{4, rle4}}) {
-        auto f = BmpBuilder(3, 2, c.first).table(t16, 16).rawRle(c.second).build();
+    struct Case {
+        int bits;
+        std::vector<uint8_t> rle;
+    };
+    const Case cases[] = {
+        {8, {4, 5, 0, 0, 0, 4, 1, 2, 3, 9, 0, 1}},     // into the padding
+        {4, {4, 0x56, 0, 0, 3, 0x12, 0, 1}},
+        {8, {9, 5, 0, 0, 0, 6, 1, 2, 3, 9, 9, 9, 0, 1}},  // far past the row
+        {4, {9, 0x56, 0, 0, 0, 7, 0x12, 0x19, 0x99, 0x90, 0, 1}},
+    };
+    for (const Case& c : cases) {
+        auto f = BmpBuilder(3, 2, c.bits).table(t16, 16).rawRle(c.rle).build();
         std::vector<uint8_t> out;
         int w, h;
         Rgb shown[256];
         Rgb entries[236] = {};
         std::copy(t16, t16 + 16, entries);
         displayColours(entries, 236, shown);
-        ASSERT_EQ(decodeBmpBuffer(f, shown, out, w, h), 1) << c.first;
+        ASSERT_EQ(decodeBmpBuffer(f, shown, out, w, h), 1) << c.bits;
         ASSERT_EQ(w, 3);
         // Bottom row first in the file: the bottom row is the first run.
-        EXPECT_EQ(out[3], 10 + 5) << c.first;
-        EXPECT_EQ(out[5], 10 + 5) << c.first;
-        EXPECT_EQ(out[0], 10 + 1) << c.first;
-        EXPECT_EQ(out[2], 10 + (c.first == 8 ? 3 : 1)) << c.first;
+        EXPECT_EQ(out[3], 10 + 5) << c.bits;
+        EXPECT_EQ(out[5], 10 + (c.bits == 8 ? 5 : 5)) << c.bits;
+        EXPECT_EQ(out[0], 10 + 1) << c.bits;
+        EXPECT_EQ(out[2], 10 + (c.bits == 8 ? 3 : 1)) << c.bits;
     }
 }
 
@@ -295,9 +336,107 @@ TEST(Bmp, HugeRleBitmapIsClippedToTheLargestPicture) {
 
 // ---- GIF ------------------------------------------------------------------------------
 
-int decodeGifBuffer(const std::vector<uint8_t>& f, GifImage& img) {
-    int code = 0;
-    return gifDecode(f.data(), f.size(), img, code);
+void keepAll(int, int& w, int& h) {
+    w = kMaxPictureWidth;
+    h = kMaxPictureHeight;
+}
+
+int decodeGifBuffer(const std::vector<uint8_t>& f, GifPicture& pic, int* code = nullptr) {
+    ReadProblem why;
+    int ok = gifDecode(f.data(), f.size(), keepAll, pic, why);
+    if (code) *code = why.code;
+    return ok;
+}
+
+// LZW data of literal codes only (code size cs): with a clear code before each literal, or
+// (deferClear) one clear code at the start and none when the table fills, as some encoders do.
+std::vector<uint8_t> lzwLiterals(const std::vector<int>& values, int cs, bool deferClear) {
+    std::vector<uint8_t> data;
+    uint32_t acc = 0;
+    int nacc = 0;
+    const int clear = 1 << cs;
+    int width = cs + 1, avail = clear + 2;
+    auto code = [&](int c) {
+        acc |= uint32_t(c) << nacc;
+        nacc += width;
+        while (nacc >= 8) {
+            data.push_back(uint8_t(acc));
+            acc >>= 8;
+            nacc -= 8;
+        }
+    };
+    code(clear);
+    for (size_t i = 0; i < values.size(); i++) {
+        if (!deferClear && i > 0) code(clear);
+        code(values[i]);
+        if (deferClear && i > 0 && avail < 4096) {
+            avail++;
+            if (avail == (1 << width) && width < 12) width++;
+        }
+    }
+    code(clear + 1);
+    if (nacc > 0) data.push_back(uint8_t(acc));
+    return data;
+}
+
+// A GIF of images given by their descriptor fields and values, with a table of n colours.
+struct GifImageSpec {
+    GifImageSpec(int l, int t, int wide, int high, std::vector<int> v)
+        : left(l), top(t), w(wide), h(high), values(std::move(v)) {}
+    int left, top, w, h;
+    std::vector<int> values;
+    bool interlaced = false;
+    int transparent = -1;
+    std::vector<Rgb> local;
+    bool deferClear = false;
+};
+std::vector<uint8_t> gifFile(int sw, int sh, const std::vector<Rgb>& global, const std::vector<GifImageSpec>& images) {
+    std::vector<uint8_t> out;
+    putBytes(out, "GIF89a", 6);
+    put16le(out, sw);
+    put16le(out, sh);
+    auto bitsOf = [](size_t n) {
+        int b = 0;
+        while ((2u << b) < n) b++;
+        return b;
+    };
+    put8(out, global.empty() ? 0 : 0x80 | bitsOf(global.size()));
+    put8(out, 0);
+    put8(out, 0);
+    auto table = [&](const std::vector<Rgb>& t) {
+        for (size_t i = 0; i < (2u << bitsOf(t.size())); i++) {
+            const Rgb c = i < t.size() ? t[i] : Rgb{0, 0, 0};
+            put8(out, c.r), put8(out, c.g), put8(out, c.b);
+        }
+    };
+    if (!global.empty()) table(global);
+    for (const GifImageSpec& im : images) {
+        if (im.transparent >= 0) {
+            const std::vector<uint8_t> gce = {'!', 0xF9, 4, 1, 0, 0, uint8_t(im.transparent), 0};
+            putBytes(out, gce.data(), gce.size());
+        }
+        put8(out, ',');
+        put16le(out, im.left), put16le(out, im.top), put16le(out, im.w), put16le(out, im.h);
+        put8(out, (im.local.empty() ? 0 : 0x80 | bitsOf(im.local.size())) | (im.interlaced ? 0x40 : 0));
+        if (!im.local.empty()) table(im.local);
+        const int cs = 8;
+        put8(out, cs);
+        auto data = lzwLiterals(im.values, cs, im.deferClear);
+        for (size_t at = 0; at < data.size(); at += 255) {
+            size_t n = std::min<size_t>(255, data.size() - at);
+            put8(out, int(n));
+            putBytes(out, data.data() + at, n);
+        }
+        put8(out, 0);
+    }
+    put8(out, ';');
+    return out;
+}
+
+std::vector<Rgb> greyTable(int n) {
+    std::vector<Rgb> t;
+    for (int i = 0; i < n; i++) t.push_back(Rgb{uint8_t(i), uint8_t(255 - i), uint8_t(7 * i)});
+    return t;
 }
 
 TEST(Gif, RoundTripsThroughTheEncoder) {
@@ -314,12 +453,14 @@ TEST(Gif, RoundTripsThroughTheEncoder) {
         auto px = testPicture(c.w, c.h, c.seed);
         if (c.uniform) std::fill(px.begin(), px.end(), 77);
         auto f = encodeGif(px.data(), c.w, c.h, c.w, table);
-        GifImage img;
-        ASSERT_EQ(decodeGifBuffer(f, img), 1) << c.w;
-        EXPECT_EQ(img.width, c.w);
-        EXPECT_EQ(img.height, c.h);
-        EXPECT_EQ(img.covered, long(c.w) * c.h) << c.w;
-        EXPECT_EQ(img.indices, flip(px, c.w, c.h)) << c.w;
+        GifPicture pic;
+        ASSERT_EQ(decodeGifBuffer(f, pic), 1) << c.w;
+        EXPECT_EQ(pic.width, c.w);
+        EXPECT_EQ(pic.height, c.h);
+        EXPECT_EQ(pic.tableSize, 256);
+        EXPECT_EQ(pic.drawn, long(c.w) * c.h) << c.w;
+        EXPECT_EQ(std::vector<uint8_t>(pic.ids.begin(), pic.ids.end()), flip(px, c.w, c.h)) << c.w;
+        EXPECT_TRUE(std::equal(table, table + 256, pic.colours.begin()));
     }
 }
 
@@ -364,83 +505,235 @@ TEST(Gif, Refusals) {
         {"signature", GifBuilder().signature("GIF88a").build(), 101},
         {"5 bytes", cut(5), 101},
         {"short screen descriptor", cut(10), 102},
-        {"16-entry global table", GifBuilder().globalTable(16).build(), 103},
         {"short global table", cut(13 + 500), 115},
         {"extension without label", GifBuilder().raw({'!'}).noImage().build(), 105},
         {"short image descriptor", GifBuilder().raw({',', 0, 0, 0}).noImage().build(), 106},
-        {"interlaced", GifBuilder().interlaced().build(), kGifInterlace},
         {"no image", GifBuilder().noImage().build(), 106},
         {"short local table", GifBuilder().noGlobal().localTable(64).cutLocal(10).build(), 115},
+        {"cut inside the image data", cut(13 + 768 + 10 + 20), 115},
+        // Code size 2: clear 4, end 5, first free 6. Codes: clear, 1, 7 (above next free 6).
+        {"code past the table", GifBuilder().rawData(2, {0x4 | 0x1 << 3 | 0x7 << 6, 0x1}).build(), 112},
     };
     for (auto& c : cases) {
-        GifImage img;
+        GifPicture pic;
         int code = 0;
-        EXPECT_EQ(gifDecode(c.file.data(), c.file.size(), img, code), 0) << c.name;
+        EXPECT_EQ(decodeGifBuffer(c.file, pic, &code), 0) << c.name;
         EXPECT_EQ(code, c.code) << c.name;
     }
 }
 
-TEST(Gif, AcceptedVariants) {
-    GifImage img;
+TEST(Gif, AcceptedForms) {
+    GifPicture pic;
     // GIF89a with graphic-control, comment and application extensions before the image.
     auto ext = GifBuilder()
                    .signature("GIF89a")
-                   .raw({'!', 0xF9, 4, 1, 0, 0, 5, 0, '!', 0xFE, 3, 'a', 'b', 'c', 0, '!', 0xFF, 2, 'x', 'y', 0})
+                   .raw({'!', 0xF9, 4, 0, 0, 0, 5, 0, '!', 0xFE, 3, 'a', 'b', 'c', 0, '!', 0xFF, 2, 'x', 'y', 0})
                    .build();
-    ASSERT_EQ(decodeGifBuffer(ext, img), 1);
-    EXPECT_EQ(img.covered, 8 * 4);
-    EXPECT_EQ(img.indices[5], GifBuilder::pixel(5));
-    // No global table, a small local one.
-    auto local = GifBuilder().noGlobal().localTable(4).build();
-    ASSERT_EQ(decodeGifBuffer(local, img), 1);
-    EXPECT_EQ(img.ncolours, 4);
-    EXPECT_EQ(img.colours[3].r, 3 * 3);
-    // Stray bytes between blocks are skipped; a later image replaces the first.
-    auto two = GifBuilder().raw({'x', 'y'}).secondImage(3, 2).build();
-    ASSERT_EQ(decodeGifBuffer(two, img), 1);
-    EXPECT_EQ(img.width, 3);
-    EXPECT_EQ(img.covered, 6);
-    // Data that ends early leaves the rest uncovered.
-    auto early = GifBuilder().truncateData(2).build();
-    ASSERT_EQ(decodeGifBuffer(early, img), 1);
-    EXPECT_LT(img.covered, 32);
+    ASSERT_EQ(decodeGifBuffer(ext, pic), 1);
+    EXPECT_EQ(pic.drawn, 8 * 4);
+    EXPECT_EQ(pic.ids[5], GifBuilder::pixel(5));
+    // No global table, a small local one: it becomes the first table.
+    ASSERT_EQ(decodeGifBuffer(GifBuilder().noGlobal().localTable(4).build(), pic), 1);
+    EXPECT_EQ(pic.tableSize, 4);
+    EXPECT_EQ(pic.colours[3].r, 3 * 3);
+    // Global tables of 2 and 16 entries.
+    for (int n : {2, 16}) {
+        std::vector<int> values(12);
+        for (int i = 0; i < 12; i++) values[size_t(i)] = (i * 5) % n;
+        ASSERT_EQ(decodeGifBuffer(gifFile(4, 3, greyTable(n), {GifImageSpec(0, 0, 4, 3, values)}), pic), 1) << n;
+        EXPECT_EQ(pic.tableSize, n);
+        EXPECT_EQ(std::vector<int>(pic.ids.begin(), pic.ids.end()), values) << n;
+    }
+    // Stray bytes between blocks are skipped; data that ends early (its zero block comes
+    // first) leaves the rest not drawn.
+    ASSERT_EQ(decodeGifBuffer(GifBuilder().raw({'x', 'y'}).truncateData(20).build(), pic), 1);
+    EXPECT_GT(pic.drawn, 0);
+    EXPECT_LT(pic.drawn, 32);
+    EXPECT_EQ(pic.ids[31], kNotDrawn);
 }
 
-TEST(Gif, CodesPastTheTableEndTheImage) {
-    // Code size 2: clear 4, end 5, first free 6. Codes: clear, 1, 7 (above next free 6).
-    auto f = GifBuilder().rawData(2, {0x4 | 0x1 << 3 | 0x7 << 6, 0x1}).build();
-    GifImage img;
-    ASSERT_EQ(decodeGifBuffer(f, img), 1);
-    EXPECT_EQ(img.covered, 1);
-    EXPECT_EQ(img.indices[0], 1);
+TEST(Gif, InterlacedRowsComeInTheirFourPasses) {
+    // 11 rows: passes hold rows 0 8 | 4 | 2 6 10 | 1 3 5 7 9; value = stored row.
+    const int order[11] = {0, 8, 4, 2, 6, 10, 1, 3, 5, 7, 9};
+    std::vector<int> values;
+    for (int r = 0; r < 11; r++)
+        for (int x = 0; x < 3; x++) values.push_back(r);
+    GifPicture pic;
+    GifImageSpec im{0, 0, 3, 11, values};
+    im.interlaced = true;
+    ASSERT_EQ(decodeGifBuffer(gifFile(3, 11, greyTable(16), {im}), pic), 1);
+    for (int r = 0; r < 11; r++) EXPECT_EQ(pic.ids[size_t(order[r]) * 3 + 1], r) << "stored row " << r;
 }
 
-TEST(Gif, ImagesLargerThanTheLargestPictureAreClipped) {
-    // The image descriptor says 65535 x 65535; the 32 pixels of data land in the first row.
-    auto f = GifBuilder().build();
-    const size_t desc = 13 + 768 + 5;
-    f[desc] = f[desc + 1] = f[desc + 2] = f[desc + 3] = 0xFF;
-    GifImage img;
-    ASSERT_EQ(decodeGifBuffer(f, img), 1);
-    EXPECT_EQ(img.keptw, kMaxPictureWidth);
-    EXPECT_EQ(img.kepth, kMaxPictureHeight);
-    EXPECT_EQ(img.covered, 32);
-    EXPECT_EQ(img.indices[31], GifBuilder::pixel(31));
+TEST(Gif, ImagesAreDrawnInOrderWhereTheyAreOnTheScreen) {
+    // A 6 x 4 screen: a full image of value 1, then a 2 x 2 image at (3, 1) with its own
+    // table whose value 0 is transparent and value 1 a new colour.
+    std::vector<Rgb> global = greyTable(4), local = {Rgb{9, 9, 9}, Rgb{200, 100, 50}};
+    GifImageSpec first{0, 0, 6, 4, std::vector<int>(24, 1)};
+    GifImageSpec second{3, 1, 2, 2, {0, 1, 1, 0}};
+    second.local = local;
+    second.transparent = 0;
+    GifPicture pic;
+    ASSERT_EQ(decodeGifBuffer(gifFile(6, 4, global, {first, second}), pic), 1);
+    ASSERT_EQ(pic.keptw, 6);
+    ASSERT_EQ(pic.kepth, 4);
+    ASSERT_EQ(pic.colours.size(), 258u);  // the local table's colours after the 256 first
+    EXPECT_EQ(pic.colours[257], local[1]);
+    std::vector<int> want(24, 1);
+    want[1 * 6 + 4] = want[2 * 6 + 3] = 257;
+    EXPECT_EQ(std::vector<int>(pic.ids.begin(), pic.ids.end()), want);
+    // Alone, the small image leaves the rest of the screen not drawn; a transparent value
+    // with nothing below it shows its colour.
+    ASSERT_EQ(decodeGifBuffer(gifFile(6, 4, global, {second}), pic), 1);
+    EXPECT_EQ(pic.ids[0], kNotDrawn);
+    EXPECT_EQ(pic.colours[pic.ids[1 * 6 + 3]], local[0]);
 }
 
-TEST(Gif, NearestColourRule) {
-    GifImage img;
-    for (int i = 0; i < 256; i++) img.colours[i] = Rgb{200, 200, 200};
-    img.colours[12] = Rgb{10, 20, 30};   // palette entry 2
-    img.colours[15] = Rgb{12, 20, 30};   // entry 5: also within 5 of (11, 20, 30)
-    img.colours[3] = Rgb{11, 20, 30};
-    img.colours[250] = Rgb{199, 200, 200};
-    EXPECT_EQ(gifNearest(img, 3, 236), 12);    // first entry closer than 5 wins
-    EXPECT_EQ(gifNearest(img, 100, 236), 100); // 10..245 stay
-    EXPECT_EQ(gifNearest(img, 250, 236), 10);  // (200,200,200) at entry 0, distance 1
-    for (int i = 0; i < 256; i++) img.colours[i] = Rgb{255, 255, 255};
-    img.colours[0] = Rgb{0, 0, 0};
-    EXPECT_EQ(gifNearest(img, 0, 236), 10);    // nothing closer than 765
+TEST(Gif, StreamsThatDeferTheClearCodeDecodeToTheEnd) {
+    // 5000 literals fill the 4096-entry table and go on at 12 bits without a clear code.
+    std::vector<int> values(5000);
+    for (int i = 0; i < 5000; i++) values[size_t(i)] = (i * 7 + i / 300) % 256;
+    GifImageSpec im{0, 0, 100, 50, values};
+    im.deferClear = true;
+    GifPicture pic;
+    ASSERT_EQ(decodeGifBuffer(gifFile(100, 50, greyTable(256), {im}), pic), 1);
+    EXPECT_EQ(pic.drawn, 5000);
+    EXPECT_EQ(std::vector<int>(pic.ids.begin(), pic.ids.end()), values);
+}
+
+TEST(Gif, WorkFollowsTheBytesAndTheKeptPicture) {
+    // A 1 x 1 image followed by 2 MB of image data: decoding stops when the image is full.
+    {
+        std::vector<int> values(3000000, 5);
+        auto f = gifFile(1, 1, greyTable(16), {GifImageSpec(0, 0, 1, 1, values)});
+        GifPicture pic;
+        ASSERT_EQ(decodeGifBuffer(f, pic), 1);
+        EXPECT_EQ(pic.ids[0], 5);
+        EXPECT_LT(pic.steps, 10);
+    }
+    // 20 000 images claiming 65535 x 65535 on a screen as large: each takes a few codes and
+    // none allocates or clears its own area.
+    {
+        std::vector<uint8_t> f = gifFile(65535, 65535, greyTable(4), {});
+        f.pop_back();  // the trailer goes after the images
+        const std::vector<uint8_t> image = {',', 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 2, 2, 0x44, 0x01, 0};
+        for (int i = 0; i < 20000; i++) putBytes(f, image.data(), image.size());
+        put8(f, ';');
+        GifPicture pic;
+        ASSERT_EQ(decodeGifBuffer(f, pic), 1);
+        EXPECT_EQ(pic.keptw, kMaxPictureWidth);
+        EXPECT_EQ(pic.kepth, kMaxPictureHeight);
+        EXPECT_EQ(pic.ids[0], 0);
+        EXPECT_LT(pic.steps, long(f.size()));
+    }
+}
+
+// ---- Colours --------------------------------------------------------------------------
+
+int bruteNearest(const Rgb shown[256], Rgb c) {
+    // Palette bytes first, then 0..9, then 246..255; the first minimum wins.
+    int best = -1;
+    long bestd = 0;
+    for (int k = 0; k < 256; k++) {
+        const int b = k < 236 ? 10 + k : k < 246 ? k - 236 : k;
+        const long d = long(shown[b].r - c.r) * (shown[b].r - c.r) + long(shown[b].g - c.g) * (shown[b].g - c.g) +
+                       long(shown[b].b - c.b) * (shown[b].b - c.b);
+        if (best < 0 || d < bestd) best = b, bestd = d;
+    }
+    return best;
+}
+
+TEST(Colours, MatcherIsExactIncludingTies) {
+    std::mt19937 rng(5);
+    // The colour cube of true-colour pictures, a palette of few colours repeated (ties
+    // everywhere), and random colours.
+    std::vector<std::vector<Rgb>> palettes(3, std::vector<Rgb>(236));
+    for (int i = 0; i < 236; i++) {
+        palettes[0][size_t(i)] = Rgb{uint8_t(32 * (i % 8)), uint8_t(32 * ((i / 8) % 8)), uint8_t(64 * ((i / 64) % 4))};
+        palettes[1][size_t(i)] = Rgb{uint8_t(85 * (i % 4)), uint8_t(i % 3 ? 0 : 255), 128};
+        palettes[2][size_t(i)] = Rgb{uint8_t(rng()), uint8_t(rng()), uint8_t(rng())};
+    }
+    for (auto& p : palettes) {
+        Rgb shown[256];
+        displayColours(p.data(), 236, shown);
+        ColourMatcher m(shown);
+        for (int k = 0; k < 20000; k++) {
+            const Rgb c{uint8_t(rng()), uint8_t(rng()), uint8_t(rng())};
+            ASSERT_EQ(m.nearest(c), bruteNearest(shown, c)) << int(c.r) << " " << int(c.g) << " " << int(c.b);
+        }
+        for (int b = 0; b < 256; b++) EXPECT_EQ(shown[m.nearest(shown[b])], shown[b]);
+    }
+}
+
+TEST(Colours, TablesFitThePalette) {
+    // entries: the palette the written rule gives; colours the ids; used those shown.
+    struct Case {
+        const char* name;
+        TableLayout layout;
+        int tableSize;
+        std::vector<int> used;
+    };
+    std::vector<Rgb> colours(256);
+    for (int i = 0; i < 256; i++) colours[size_t(i)] = Rgb{uint8_t(i), uint8_t(3 * i), uint8_t(100 + i / 3)};
+    const Case cases[] = {
+        {"two colours of a 256-entry table", kHomeShifted, 256, {0, 1}},
+        {"reserved positions used", kHomeShifted, 256, {3, 9, 20, 250, 255}},
+        {"a 16-entry GIF table", kHomeShifted, 16, {0, 5, 12, 15}},
+        {"a 250-entry table", kHomeDirect, 250, {1, 100, 237, 249}},
+    };
+    for (const Case& c : cases) {
+        PalEntry entries[256] = {};
+        for (int i = 0; i < 236; i++) {
+            const int id = c.layout == kHomeShifted ? i + 10 : i;
+            const Rgb col = id < c.tableSize ? colours[size_t(id)] : Rgb{0, 0, 0};
+            entries[i] = PalEntry{col.r, col.g, col.b, 0};
+        }
+        ColourFit fit;
+        fit.layout = c.layout;
+        fit.tableSize = c.tableSize;
+        std::vector<bool> used(256, false);
+        for (int id : c.used) used[size_t(id)] = true;
+        const auto byteOf = fitColours(fit, colours, used, entries);
+        Rgb rgb[236], shown[256];
+        for (int i = 0; i < 236; i++) rgb[i] = Rgb{entries[i].r, entries[i].g, entries[i].b};
+        displayColours(rgb, 236, shown);
+        for (int id : c.used) {
+            EXPECT_EQ(shown[byteOf[size_t(id)]], colours[size_t(id)]) << c.name << " id " << id;  // exact
+            const int home = c.layout == kHomeShifted ? id - 10 : id;
+            if (id < c.tableSize && home >= 0 && home < 236) {
+                EXPECT_EQ(byteOf[size_t(id)], 10 + home) << c.name << " id " << id;  // at home
+            }
+        }
+    }
+    // More colours than entries (the GIF rule): those at home stay, each other one takes the
+    // nearest palette colour by the sum rule.
+    PalEntry entries[256] = {};
+    Rgb shown[256];
+    for (int i = 0; i < 236; i++) {
+        const Rgb& c = colours[size_t(i + 10)];
+        entries[i] = PalEntry{c.r, c.g, c.b, 0};
+        shown[10 + i] = c;
+    }
+    ColourFit fit;
+    fit.tableSize = 256;
+    fit.staticBytes = false;
+    fit.sumRule = true;
+    const auto byteOf = fitColours(fit, colours, std::vector<bool>(256, true), entries);
+    for (int id = 0; id < 256; id++) {
+        const int want = id >= 10 && id < 246 ? id : nearestBySum(shown, 236, colours[size_t(id)]);
+        EXPECT_EQ(byteOf[size_t(id)], want) << id;
+    }
+}
+
+TEST(Colours, NearestBySumRule) {
+    Rgb pal[256];
+    for (auto& c : pal) c = Rgb{200, 200, 200};
+    pal[12] = Rgb{10, 20, 30};   // palette entry 2
+    pal[15] = Rgb{11, 20, 30};   // entry 5: exact, but entry 2 is within 5 and comes first
+    EXPECT_EQ(nearestBySum(pal, 236, Rgb{11, 20, 30}), 12);
+    EXPECT_EQ(nearestBySum(pal, 236, Rgb{199, 200, 200}), 10);
+    for (auto& c : pal) c = Rgb{255, 255, 255};
+    EXPECT_EQ(nearestBySum(pal, 236, Rgb{0, 0, 0}), 10);  // nothing closer than 765
 }
 
 // ---- Damaged input --------------------------------------------------------------------
@@ -470,12 +763,13 @@ TEST(Torture, TruncatedAndFlippedInput) {
         }
     };
     auto tryGif = [&](const std::vector<uint8_t>& f) {
-        GifImage img;
+        GifPicture pic;
         int code = 0;
-        if (!gifDecode(f.data(), f.size(), img, code))
-            EXPECT_TRUE((code >= 101 && code <= 115) || code == kGifInterlace) << code;
-        else
-            EXPECT_LE(img.covered, long(img.width) * img.height);
+        if (!decodeGifBuffer(f, pic, &code)) {
+            EXPECT_TRUE(code >= 101 && code <= 115) << code;
+        } else {
+            EXPECT_LE(pic.drawn, long(pic.keptw) * pic.kepth);
+        }
     };
     for (auto& b : bmps) {
         for (size_t n = 0; n < b.size(); n++) {
@@ -489,7 +783,15 @@ TEST(Torture, TruncatedAndFlippedInput) {
                 << n;
         }
     }
-    for (size_t n = 0; n < gif.size(); n++) tryGif(std::vector<uint8_t>(gif.begin(), gif.begin() + long(n)));
+    for (size_t n = 0; n < gif.size(); n++) {
+        const std::vector<uint8_t> t(gif.begin(), gif.begin() + long(n));
+        tryGif(t);
+        // A cut that loses pixel codes is refused, not filled in.
+        GifPicture pic;
+        if (n + 6 < gif.size()) {
+            EXPECT_EQ(decodeGifBuffer(t, pic), 0) << n;
+        }
+    }
 
     std::mt19937 rng(42);
     for (int round = 0; round < 3000; round++) {

@@ -1,6 +1,11 @@
 // Independent decoders both ways: ImageMagick reads our BMP, GIF and PNG files to the colours
-// the program shows, and the BMP and GIF forms ImageMagick writes load as they should.
+// the program shows, and the pictures ImageMagick and Pillow write load to the pixels
+// ImageMagick decodes, each colour the nearest the palette can show.
 #include <cmath>
+#include <cstdlib>
+
+#include <map>
+#include <random>
 
 #include "fixture.h"
 #include "test_util.h"
@@ -8,6 +13,19 @@
 namespace {
 
 const char* const kConvert = "/usr/bin/convert";
+const char* const kPython = "/usr/bin/python3";
+
+// The writers are Debian's imagemagick and python3-pil; a machine without them skips these
+// tests, except CI, where their absence is a failure.
+bool haveTool(const std::string& check) { return std::system((check + " >/dev/null 2>&1").c_str()) == 0; }
+#define NEED_TOOL(check, what)                                      \
+    do {                                                            \
+        if (!haveTool(check)) {                                     \
+            const char* ci = getenv("CI");                          \
+            if (ci && std::string(ci) == "true") FAIL() << what;    \
+            GTEST_SKIP() << what;                                   \
+        }                                                           \
+    } while (0)
 
 struct Image {
     int w = 0, h = 0;
@@ -19,7 +37,7 @@ class Interop : public FilesTest {
 protected:
     void SetUp() override {
         FilesTest::SetUp();
-        if (access(kConvert, X_OK) != 0) GTEST_SKIP() << "ImageMagick's convert is not installed";
+        NEED_TOOL(std::string(kConvert) + " -version", "ImageMagick's convert is not installed");
         ASSERT_EQ(setPictureSize(640), 1);
         colourSlot(0, 21);
         switchSlot(0);
@@ -95,103 +113,181 @@ TEST_F(Interop, ImageMagickReadsOurPictures) {
     }
 }
 
-// Sixteen colours of the colour cube (exact in every palette rule) and 43 for 8-bit forms.
-std::vector<Rgb> cubeColours(int n, int step) {
+// A picture of n colours (n distinct ones, spread over the cube), w x h, as a PPM file.
+std::vector<Rgb> spreadColours(int n, unsigned seed) {
     std::vector<Rgb> out;
-    for (int i = 0; int(out.size()) < n; i += step)
-        out.push_back(Rgb{uint8_t(32 * (i % 8)), uint8_t(32 * ((i / 8) % 8)), uint8_t(64 * ((i / 64) % 2))});
+    std::mt19937 rng(seed);
+    while (int(out.size()) < n) {
+        Rgb c{uint8_t(rng()), uint8_t(rng()), uint8_t(rng())};
+        if (std::find(out.begin(), out.end(), c) == out.end()) out.push_back(c);
+    }
     return out;
 }
 
-TEST_F(Interop, BmpFormsWrittenByImageMagickLoad) {
-    const auto c16 = cubeColours(16, 5), c43 = cubeColours(43, 3);
-    const std::string s16 = source("s16.ppm", 37, 23, c16, [](int x, int y) { return (x / 3 + y) % 16; });
-    const std::string s43 = source("s43.ppm", 37, 23, c43, [](int x, int y) { return (x / 2 + 5 * y) % 43; });
+// Pillow, from the source PPM to the file: mode is the PIL mode the picture is brought to
+// ("P" quantised to the source's colours), args the keywords of save().
+const char* const kPillowScript = R"(
+import sys
+from PIL import Image
+src, out, mode, frames = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[5:]
+kw = eval('dict(' + sys.argv[4] + ')')
+def made(path):
+    im = Image.open(path)
+    if mode == 'P':
+        return im.quantize(colors=256, method=Image.Quantize.MEDIANCUT, dither=Image.Dither.NONE)
+    return im.convert(mode)
+im = made(src)
+if frames:
+    kw['save_all'] = True
+    kw['append_images'] = [made(f) for f in frames]
+im.save(out, **kw)
+)";
+
+TEST_F(Interop, PicturesOfOtherWritersLoadAsImageMagickDecodesThem) {
+    NEED_TOOL(std::string(kPython) + " -c 'import PIL'", "Pillow (python3-pil) is not installed");
+    writeFile(path("pil.py"), std::vector<uint8_t>(kPillowScript, kPillowScript + strlen(kPillowScript)));
+    std::map<int, std::string> sources;
+    auto src = [&](int n, int w = 53, int h = 31) {
+        const int key = n * 100000 + w * 10 + h;
+        if (!sources.count(key)) {
+            static std::vector<Rgb> colours;
+            colours = spreadColours(n, unsigned(n));
+            static int count;
+            count = n;
+            const std::string name = "src" + std::to_string(key) + ".ppm";
+            sources[key] = source(name.c_str(), w, h, colours, [](int x, int y) {
+                return int((unsigned(x) * 2654435761u ^ unsigned(y) * 40503u) >> 7) % count;
+            });
+        }
+        return sources[key];
+    };
     struct Case {
         const char* name;
-        std::string src;
-        const std::vector<Rgb>* colours;
-        int (*index)(int, int);
-        std::string args;
-        int headerSize, bits, compression;
+        std::string make;   // the shell command; OUT is the file it writes
+        const char* out;
+        int colours;        // distinct colours of a table picture (more than 236: not all exact); 0 true colour
+        bool frames = false;
     };
-    const Case cases[] = {
-        {"24-bit", s43, &c43, [](int x, int y) { return (x / 2 + 5 * y) % 43; }, "-type TrueColor BMP3:", 40, 24, 0},
-        {"4-bit", s16, &c16, [](int x, int y) { return (x / 3 + y) % 16; }, "-type Palette BMP3:", 40, 4, 0},
-        {"core header", s43, &c43, [](int x, int y) { return (x / 2 + 5 * y) % 43; }, "-type Palette BMP2:", 12, 8, 0},
-        {"rle8", s43, &c43, [](int x, int y) { return (x / 2 + 5 * y) % 43; }, "-type Palette -compress RLE BMP3:", 40,
-         8, 1},
+    const std::string im = std::string(kConvert) + " ";
+    auto pil = [&](const std::string& from, const char* mode, const char* args, const std::string& more = "") {
+        return std::string(kPython) + " '" + path("pil.py") + "' '" + from + "' OUT " + mode + " \"" + args + "\" " + more;
+    };
+    const std::vector<Case> cases = {
+        {"im bmp 1-bit", im + src(2) + " -type palette OUT", "a.bmp", 2},
+        {"im bmp 4-bit", im + src(16) + " -type palette OUT", "b.bmp", 16},
+        {"im bmp 8-bit 100 colours", im + src(100) + " -type palette OUT", "c.bmp", 100},
+        {"im bmp rle8", im + src(100) + " -type palette -compress RLE OUT", "d.bmp", 100},
+        {"im bmp 40-byte header", im + src(100) + " -type palette BMP3:OUT", "e.bmp", 100},
+        {"im bmp core header", im + src(16) + " -type palette BMP2:OUT", "f.bmp", 16},
+        {"im bmp 24-bit", im + src(100) + " -type truecolor OUT", "g.bmp", 0},
+        {"im bmp 256 colours", im + src(256) + " -type palette OUT", "h.bmp", 256},
+        {"im gif 2 colours", im + src(2) + " OUT", "a.gif", 2},
+        {"im gif 16 colours", im + src(16) + " OUT", "b.gif", 16},
+        {"im gif 100 colours interlaced", im + src(100) + " -interlace GIF OUT", "c.gif", 100},
+        {"im gif 256 colours", im + src(256) + " OUT", "d.gif", 256},
+        {"im gif two frames, local table", im + src(16) + " " + src(100) + " OUT", "e.gif", 100, true},
+        {"im gif 1 x 1", im + src(2, 1, 1) + " OUT", "f.gif", 2},
+        {"im gif wide", im + src(16, 3000, 2) + " OUT", "g.gif", 16},
+        {"im png palette", im + src(100) + " PNG8:OUT", "a.png", 100},
+        {"im png true colour", im + src(100) + " PNG24:OUT", "b.png", 0},
+        {"pil bmp 256 colours", pil(src(256), "P", ""), "i.bmp", 256},
+        {"pil bmp 1-bit", pil(src(2), "1", ""), "j.bmp", 2},
+        {"pil bmp grey", pil(src(100), "L", ""), "k.bmp", 100},
+        {"pil bmp 24-bit", pil(src(100), "RGB", ""), "l.bmp", 0},
+        {"pil gif interlaced", pil(src(16), "P", "interlace=True"), "h.gif", 16},
+        {"pil gif transparent", pil(src(16), "P", "transparency=3"), "i.gif", 16},
+        {"pil gif frames", pil(src(16), "P", "", src(100)), "j.gif", 100, true},
+        {"pil png palette", pil(src(16), "P", ""), "c.png", 16},
+        {"pil png grey", pil(src(100), "L", ""), "d.png", 100},
+        {"pil png true colour with alpha", pil(src(100), "RGBA", ""), "e.png", 0},
+        {"pil png interlaced", pil(src(100), "RGB", "interlace=1"), "f.png", 0},
     };
     for (const Case& c : cases) {
-        const std::string out = path("im.bmp");
-        ASSERT_EQ(convert("'" + c.src + "' " + c.args + "'" + out + "'"), 0) << c.name;
-        auto f = readFile(out);
-        ASSERT_GT(f.size(), 30u);
-        ASSERT_EQ(le32(f, 14), uint32_t(c.headerSize)) << c.name;
-        ASSERT_EQ(c.headerSize == 12 ? le16(f, 24) : le16(f, 28), uint32_t(c.bits)) << c.name;
-        if (c.headerSize == 40) {
-            ASSERT_EQ(le32(f, 30), uint32_t(c.compression)) << c.name;
+        SCOPED_TRACE(c.name);
+        const std::string out = path(c.out);
+        std::string cmd = c.make;
+        cmd.replace(cmd.find("OUT"), 3, "'" + out + "'");
+        ASSERT_EQ(std::system((cmd + " 2>/dev/null").c_str()), 0) << cmd;
+        Image want;
+        if (c.frames) {
+            // The last frame as shown: the frames drawn over each other.
+            const std::string last = path("last.ppm");
+            ASSERT_EQ(convert("'" + out + "' -coalesce -delete 0--2 '" + last + "'"), 0);
+            want = decode(last);
+        } else {
+            want = decode(out);
         }
+        ASSERT_GT(want.w, 0);
 
-        ASSERT_EQ(loadPictureFile(out.c_str(), 0), 1) << c.name << " " << fileErrorDetail();
-        EXPECT_EQ(picwidth, 640);
-        // Each pixel shows the colour nearest to its source colour among those shown.
+        ASSERT_EQ(loadPictureNamed(out.c_str()), 1) << fileErrorDetail() << " " << fileErrorReason();
+        int pw = 0, ph = 0;
+        pictureSize(want.w, pw, ph);
+        ASSERT_EQ(picwidth, pw);
         const auto shown = viewTable();
-        int wrong = 0;
-        for (int y = 0; y < 23; y++)
-            for (int x = 0; x < 37; x++) {
-                const Rgb want = (*c.colours)[size_t(c.index(x, y))];
+        const bool gif = strstr(c.out, ".gif") != nullptr;
+        long exact = 0, wrong = 0, total = 0;
+        for (int y = 0; y < std::min(want.h, picheight); y++)
+            for (int x = 0; x < want.w; x++, total++) {
+                const Rgb w = want.at(x, y);
+                const PalEntry g = shownAt(x, y);
+                const Rgb got{g.r, g.g, g.b};
+                if (got == w) {
+                    exact++;
+                    continue;
+                }
+                // Not shown exactly: the nearest colour by the reader's rule (the GIF rule's sum
+                // of differences stops at the first below 5).
+                long best = -1;
                 auto dist = [&](Rgb a) {
-                    return (a.r - want.r) * (a.r - want.r) + (a.g - want.g) * (a.g - want.g) +
-                           (a.b - want.b) * (a.b - want.b);
+                    const long dr = a.r - w.r, dg = a.g - w.g, db = a.b - w.b;
+                    return gif ? std::abs(dr) + std::abs(dg) + std::abs(db) : dr * dr + dg * dg + db * db;
                 };
-                int best = dist(shown[0]);
-                for (auto& s : shown) best = std::min(best, dist(s));
-                const PalEntry got = shownAt(x, y);
-                wrong += dist(Rgb{got.r, got.g, got.b}) != best;
+                for (int b = gif ? 10 : 0; b < (gif ? 246 : 256); b++)
+                    if (best < 0 || dist(shown[size_t(b)]) < best) best = dist(shown[size_t(b)]);
+                wrong += best == 0 || dist(got) > best + (gif ? 4 : 0);
             }
-        EXPECT_EQ(wrong, 0) << c.name;
-        if (c.bits != 8) {
-            EXPECT_TRUE(sameRgb(shownAt(0, 0), (*c.colours)[size_t(c.index(0, 0))])) << c.name;  // exact
+        EXPECT_EQ(wrong, 0);
+        // A table of up to 236 colours is shown as it is; true colour goes through the colour
+        // cube.
+        if (c.colours > 0 && c.colours <= 236) {
+            EXPECT_EQ(exact, total) << "every colour shown as it is";
         }
     }
 }
 
-TEST_F(Interop, GifsWrittenByImageMagick) {
-    // 256 distinct colours, none black or white, so the table has 256 entries.
-    std::vector<Rgb> colours;
-    for (int i = 0; i < 256; i++) colours.push_back(Rgb{uint8_t(i), uint8_t(255 - i), uint8_t((i * 7 + 3) & 0xFF)});
-    auto index = [](int x, int y) { return (x + 64 * y) % 256; };
-    const std::string src = source("s256.ppm", 64, 32, colours, index);
-
-    const std::string gif = path("im.gif");
-    ASSERT_EQ(convert("'" + src + "' -comment 'a comment' -set delay 10 '" + gif + "'"), 0);
-    auto f = readFile(gif);
-    ASSERT_EQ(memcmp(f.data(), "GIF89a", 6), 0);
-    ASSERT_EQ(f[10] & 0x87, 0x87) << "a global table of 256 entries";
-    ASSERT_EQ(loadPictureFile(gif.c_str(), 1), 1) << fileErrorDetail();
-    // Pixels whose colour is among table entries 10..245 show exactly that colour.
-    std::vector<Rgb> table;
-    for (int i = 0; i < 256; i++) table.push_back(Rgb{f[13 + 3 * i], f[14 + 3 * i], f[15 + 3 * i]});
-    int checked = 0, wrong = 0;
-    for (int y = 0; y < 32; y++)
-        for (int x = 0; x < 64; x++) {
-            const Rgb want = colours[size_t(index(x, y))];
-            bool inPalette = false;
-            for (int i = 10; i < 246; i++) inPalette |= table[size_t(i)] == want;
-            if (!inPalette) continue;
-            checked++;
-            wrong += !sameRgb(shownAt(x, y), want);
+TEST_F(Interop, DamagedPicturesOfOtherWritersChangeNothing) {
+    std::vector<Rgb> colours = spreadColours(40, 9);
+    const std::string src = source("d.ppm", 45, 30, colours, [](int x, int y) { return (x * 7 + y * 3) % 40; });
+    for (const char* name : {"x.bmp", "y.gif", "z.png"}) {
+        SCOPED_TRACE(name);
+        const std::string file = path(name);
+        ASSERT_EQ(convert("'" + src + "' -strip -type palette '" + file + "'"), 0);
+        const std::vector<uint8_t> good = readFile(file);
+        pattern(3);
+        const auto pic = picture();
+        const int slot = palslot;
+        std::mt19937 rng(11);
+        for (int round = 0; round < 60; round++) {
+            std::vector<uint8_t> bad = good;
+            if (round < 20) {
+                bad.resize(size_t(good.size() * (round + 1) / 22));  // cut inside the pixel data or before
+            } else {
+                for (int k = 0; k < 4; k++) bad[rng() % bad.size()] ^= uint8_t(1u << (rng() % 8));
+            }
+            writeFile(file, bad);
+            clearFileError();
+            if (loadPictureNamed(file.c_str())) {
+                EXPECT_GE(round, 20) << "a cut file loaded";
+                pattern(3);
+                switchSlot(slot);
+                continue;
+            }
+            EXPECT_FALSE(fileErrorReason().empty()) << round;
+            EXPECT_NE(fileErrorReason().find(file), std::string::npos) << round;
+            EXPECT_TRUE(picture() == pic) << round;
+            EXPECT_EQ(palslot, slot) << round;
         }
-    EXPECT_GT(checked, 1500);
-    EXPECT_EQ(wrong, 0);
-
-    const std::string interlaced = path("il.gif");
-    ASSERT_EQ(convert("'" + src + "' -interlace GIF '" + interlaced + "'"), 0);
-    const auto before = picture();
-    EXPECT_EQ(loadPictureFile(interlaced.c_str(), 1), 0);
-    EXPECT_STREQ(fileErrorDetail(), "interlace not supported");
-    EXPECT_TRUE(picture() == before);
+    }
 }
 
 }  // namespace

@@ -104,35 +104,138 @@ TEST_F(PictureFile, GifDataThatEndsEarlyLeavesTheColourNearestToColourZero) {
     EXPECT_EQ(headlessPixel(0, 0), GifBuilder::pixel(0));  // 11: a picture byte as it is
 }
 
-TEST_F(PictureFile, FailedLoadsChangeNothing) {
+TEST_F(PictureFile, FailedLoadsChangeNothingAndSayWhy) {
     pattern(2);
     colourSlot(kLoadedSlot, 44);
     const Snapshot before = snapshot();
     Rgb t16[16] = {};
     const int row[4] = {1, 2, 3, 4};
     auto bmp = BmpBuilder(4, 2, 8).table(t16, 16).pixels(row, row, t16).build();
+    auto gif = GifBuilder().build();
     struct Case {
         const char* name;
         std::vector<uint8_t> file;
         int gif;
-        std::string detail;
+        std::string detail, reason;
+        int mark;
     };
     const std::vector<Case> cases = {
-        {"bmp cut", std::vector<uint8_t>(bmp.begin(), bmp.end() - 1), 0, "34"},
-        {"bmp header 64", [&] { auto f = bmp; f[14] = 64; return f; }(), 0, "34"},
-        {"gif signature", GifBuilder().signature("GIF90a").build(), 1, "101"},
-        {"gif 16 colours", GifBuilder().globalTable(16).build(), 1, "103"},
-        {"gif interlaced", GifBuilder().interlaced().build(), 1, "interlace not supported"},
+        {"bmp cut", std::vector<uint8_t>(bmp.begin(), bmp.end() - 1), 0, "34",
+         "the file ends after " + std::to_string(bmp.size() - 1) + " of " + std::to_string(bmp.size()) + " bytes",
+         kMarkNone},
+        {"not a bmp", {'P', 'K', 3, 4, 5, 6, 7, 8}, 0, "34", "not a BMP picture", kMarkNone},
+        {"bmp jpeg", [&] { auto f = bmp; f[30] = 4; return f; }(), 0, "34", "BMP with JPEG compression: not supported",
+         kMarkNotLoadable},
+        {"gif signature", GifBuilder().signature("GIF90a").build(), 1, "101", "not a GIF picture", kMarkNone},
+        {"gif cut", std::vector<uint8_t>(gif.begin(), gif.begin() + 13 + 768 + 30), 1, "115",
+         "the file ends after " + std::to_string(13 + 768 + 30) + " bytes, inside an image's data", kMarkNone},
     };
     for (const Case& c : cases) {
-        writeFile(path(c.gif ? "f.gif" : "f.bmp"), c.file);
+        const std::string file = path(c.gif ? "f.gif" : "f.bmp");
+        writeFile(file, c.file);
         EXPECT_EQ(loadPictureFile(path("f.kv").c_str(), c.gif), 0) << c.name;
         EXPECT_EQ(std::string(fileErrorDetail()), c.detail) << c.name;
+        EXPECT_EQ(fileErrorReason(), file + ": " + c.reason) << c.name;
+        EXPECT_EQ(fileErrorMark(), c.mark) << c.name;
         expectUnchanged(before, c.name);
     }
     EXPECT_EQ(loadPictureFile(path("nothing.kv").c_str(), 0), 0);
     EXPECT_EQ(std::string(fileErrorDetail()), path("nothing.bmp"));
+    EXPECT_EQ(fileErrorReason(), "");
     expectUnchanged(before, "missing");
+}
+
+TEST_F(PictureFile, ColoursWithoutTheirOwnEntryAreShownAsTheyAre) {
+    // A two-colour picture in a 256-entry table (entries 0 and 1, the rest black), as GIF and
+    // BMP; a 16-colour GIF table; a BMP of 250 colours using entries past 235.
+    std::vector<Rgb> t256(256, Rgb{0, 0, 0});
+    t256[0] = Rgb{250, 10, 10};
+    t256[1] = Rgb{10, 250, 10};
+    std::vector<int> two = {0, 1, 1, 0, 1, 0, 0, 1, 1, 1, 0, 0};
+    std::vector<uint8_t> gif2;
+    {
+        gif2 = {'G', 'I', 'F', '8', '9', 'a', 4, 0, 3, 0, 0xF7, 0, 0};
+        for (const Rgb& c : t256) gif2.insert(gif2.end(), {c.r, c.g, c.b});
+        const std::vector<uint8_t> desc = {',', 0, 0, 0, 0, 4, 0, 3, 0, 0, 8};
+        gif2.insert(gif2.end(), desc.begin(), desc.end());
+        // Literals at 9 bits, a clear code before each.
+        std::vector<uint8_t> data;
+        uint32_t acc = 0;
+        int nacc = 0;
+        auto code = [&](int c) {
+            acc |= uint32_t(c) << nacc;
+            for (nacc += 9; nacc >= 8; nacc -= 8, acc >>= 8) data.push_back(uint8_t(acc));
+        };
+        for (int v : two) code(256), code(v);
+        code(257);
+        if (nacc) data.push_back(uint8_t(acc));
+        gif2.push_back(uint8_t(data.size()));
+        gif2.insert(gif2.end(), data.begin(), data.end());
+        gif2.insert(gif2.end(), {0, ';'});
+    }
+    Rgb t250[250];
+    for (int i = 0; i < 250; i++) t250[i] = Rgb{uint8_t(i), uint8_t(i ^ 0x55), uint8_t(200 - i / 2)};
+    const int top[4] = {0, 240, 249, 3}, bottom[4] = {237, 1, 2, 236};
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> file;
+        int gif;
+        std::vector<Rgb> want;  // top row then bottom row, the first 4 x 2 pixels
+    };
+    const std::vector<Case> cases = {
+        {"gif 256-entry table, two colours", gif2, 1,
+         {t256[0], t256[1], t256[1], t256[0], t256[1], t256[0], t256[0], t256[1]}},
+        {"bmp 256-entry table, two colours",
+         BmpBuilder(4, 2, 8).table(t256.data(), 256).pixels(two.data(), two.data() + 4, t256.data()).build(), 0,
+         {t256[0], t256[1], t256[1], t256[0], t256[1], t256[0], t256[0], t256[1]}},
+        {"bmp 250 colours", BmpBuilder(4, 2, 8).table(t250, 250).pixels(top, bottom, t250).build(), 0,
+         {t250[0], t250[240], t250[249], t250[3], t250[237], t250[1], t250[2], t250[236]}},
+    };
+    for (const Case& c : cases) {
+        writeFile(path(c.gif ? "c.gif" : "c.bmp"), c.file);
+        ASSERT_EQ(loadPictureFile(path("c.kv").c_str(), c.gif), 1) << c.name << " " << fileErrorReason();
+        for (int i = 0; i < 8; i++) {
+            const PalEntry got = headlessColour(i % 4, i / 4);
+            EXPECT_EQ(Rgb({got.r, got.g, got.b}), c.want[size_t(i)]) << c.name << " pixel " << i;
+        }
+    }
+}
+
+TEST_F(PictureFile, AWrittenGifKeepsEveryPaletteEntry) {
+    // Entry 0 black and two entries alike: a GIF brings them back as they were.
+    PalEntry e[kPaletteEntries] = {};
+    for (int i = 0; i < kDistinctEntries; i++) e[i] = PalEntry{uint8_t(i), uint8_t(i / 2), 7, kPalReserved};
+    e[0] = PalEntry{0, 0, 0, kPalReserved};
+    e[9] = e[8];
+    createSlot(0, e, kDistinctEntries);
+    memcpy(palstore[0], e, sizeof palstore[0]);
+    switchSlot(0);
+    realisePalette(0);
+    pattern(5);
+    const auto pic = picture();
+    ASSERT_EQ(writeGif(path("k.gif").c_str()), 1);
+    memset(picbits, 0, pic.size());
+    ASSERT_EQ(loadPictureFile(path("k.gif").c_str(), 1), 1) << fileErrorReason();
+    EXPECT_TRUE(picture() == pic);
+    const auto got = entries(kLoadedSlot);
+    for (int i = 0; i < kDistinctEntries; i++)
+        EXPECT_TRUE(got[size_t(i)].r == e[i].r && got[size_t(i)].g == e[i].g && got[size_t(i)].b == e[i].b) << i;
+}
+
+TEST_F(PictureFile, PngPicturesLoadLikeTheOthers) {
+    pattern(7);
+    const auto pic = picture();
+    const auto colours = entries(0);
+    ASSERT_EQ(writePng(path("p.png").c_str()), 1);
+    memset(picbits, 0, pic.size());
+    // Asked for as a BMP, the PNG of that name is found; a PNG named .bmp is read by its content.
+    ASSERT_EQ(loadPictureFile(path("p.kv").c_str(), 0), 1) << fileErrorReason();
+    EXPECT_TRUE(picture() == pic);
+    EXPECT_TRUE(sameColours(entries(kLoadedSlot), colours));
+    ASSERT_EQ(rename(path("p.png").c_str(), path("q.bmp").c_str()), 0);
+    memset(picbits, 0, pic.size());
+    ASSERT_EQ(loadPictureFile(path("q.kv").c_str(), 0), 1) << fileErrorReason();
+    EXPECT_TRUE(picture() == pic);
 }
 
 TEST_F(PictureFile, PaletteFromABmpLeavesThePicture) {

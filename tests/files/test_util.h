@@ -37,6 +37,15 @@ public:
     BmpBuilder& core() { core_ = true; return *this; }
     BmpBuilder& rle() { rle_ = true; return *this; }
     BmpBuilder& compression(int c) { compression_ = c; return *this; }
+    // An info header of n bytes (16..124): the 40-byte fields, cut or padded with zeros.
+    BmpBuilder& headerSize(int n) { headerSize_ = n; return *this; }
+    // Colour masks (compression 3): after a 40-byte header, inside a longer one.
+    BmpBuilder& masks(uint32_t r, uint32_t g, uint32_t b) {
+        masks_ = {r, g, b};
+        return *this;
+    }
+    // The file header's pixel offset, whatever the layout.
+    BmpBuilder& offset(uint32_t at) { offset_ = at; return *this; }
     BmpBuilder& rawRle(const std::vector<uint8_t>& data) {
         raw_ = data;
         hasRaw_ = true;
@@ -45,7 +54,7 @@ public:
 
     std::vector<uint8_t> build() const {
         std::vector<uint8_t> pix = pixelData();
-        int comp = compression_ >= 0 ? compression_ : (rle_ || hasRaw_) && !core_ ? (bits_ == 4 ? 2 : 1) : 0;
+        int comp = compression_ >= 0 ? compression_ : !masks_.empty() ? 3 : (rle_ || hasRaw_) && !core_ ? (bits_ == 4 ? 2 : 1) : 0;
         std::vector<uint8_t> info;
         if (core_) {
             put32le(info, 12);
@@ -65,6 +74,12 @@ public:
             put32le(info, 0);
             put32le(info, uint32_t(bits_ <= 8 && table_.size() == size_t(1) << bits_ ? 0 : table_.size()));
             put32le(info, 0);
+            if (headerSize_ >= 52)
+                for (uint32_t m : masks_) put32le(info, m);
+            info.resize(size_t(headerSize_), 0);
+            info[0] = uint8_t(headerSize_);
+            if (headerSize_ == 40)
+                for (uint32_t m : masks_) put32le(info, m);
         }
         for (const Rgb& c : table_) {
             put8(info, c.b);
@@ -79,7 +94,7 @@ public:
             put8(out, 'M');
             put32le(out, uint32_t(offset + pix.size()));
             put32le(out, 0);
-            put32le(out, gap_ ? offset : 0);
+            put32le(out, offset_ ? offset_ : gap_ ? offset : 0);
         }
         putBytes(out, info.data(), info.size());
         out.insert(out.end(), size_t(gap_), 0xEE);
@@ -127,7 +142,8 @@ private:
                     case 4: line[size_t(x / 2)] |= uint8_t((v & 15) << (x % 2 ? 0 : 4)); break;
                     case 8: line[size_t(x)] = uint8_t(v); break;
                     case 16: {
-                        int u = (c.r >> 3) << 10 | (c.g >> 3) << 5 | (c.b >> 3);
+                        int u = masks_.empty() ? (c.r >> 3) << 10 | (c.g >> 3) << 5 | (c.b >> 3)
+                                               : (c.r >> 3) << 11 | (c.g >> 2) << 5 | (c.b >> 3);  // 5-6-5
                         line[size_t(2 * x)] = uint8_t(u);
                         line[size_t(2 * x + 1)] = uint8_t(u >> 8);
                         break;
@@ -150,7 +166,9 @@ private:
     std::vector<int> top_, bottom_;
     const Rgb* colours_ = nullptr;
     bool fileHeader_ = true, topDown_ = false, sizeZero_ = false, core_ = false, rle_ = false, hasRaw_ = false;
-    int gap_ = 0, compression_ = -1;
+    int gap_ = 0, compression_ = -1, headerSize_ = 40;
+    std::vector<uint32_t> masks_;
+    uint32_t offset_ = 0;
     std::vector<uint8_t> raw_;
 };
 

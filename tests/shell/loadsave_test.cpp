@@ -419,6 +419,33 @@ TEST_F(LoadSave, DamagedFilesOfEveryKindChangeNothing) {
     }
 }
 
+// A picture that cannot be loaded keeps the message's text, with the file and the reason on a
+// second line; a valid form that is not taken never speaks of the disk.
+TEST_F(LoadSave, PictureRefusalsNameTheFileAndTheReason) {
+    std::string bmp(54, '\0');
+    bmp[0] = 'B', bmp[1] = 'M', bmp[14] = 40, bmp[18] = 4, bmp[22] = 2, bmp[26] = 1, bmp[28] = 24;
+    writeBytes(path("short.bmp"), bmp);
+    bmp[30] = 4;  // JPEG inside
+    writeBytes(path("jpeg.bmp"), bmp);
+    struct Case {
+        const char* name;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"short.bmp", "Problem with disk read/write.\n" + path("short.bmp") + ": the file ends after 54 of 78 bytes"},
+        {"jpeg.bmp", "Can't load this file.\n" + path("jpeg.bmp") + ": BMP with JPEG compression: not supported"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        headless().boxes.clear();
+        loadfilterindex = 3;
+        choose(path(c.name));
+        loadCommand();
+        ASSERT_EQ(headless().boxes.size(), 1u);
+        EXPECT_EQ(headless().boxes[0].text, c.text);
+    }
+}
+
 TEST_F(LoadSave, TwentyWindowsOfferTheShortList) {
     for (int n = 1; n < kMaxWindows; n++) ASSERT_EQ(newWindow(), 1);
     // Remembered long-list index -> the index the short list starts with (0-based here).
