@@ -141,7 +141,7 @@ TEST_F(PictureFile, FailedLoadsChangeNothingAndSayWhy) {
     }
     EXPECT_EQ(loadPictureFile(path("nothing.kv").c_str(), 0), 0);
     EXPECT_EQ(std::string(fileErrorDetail()), path("nothing.bmp"));
-    EXPECT_EQ(fileErrorReason(), "");
+    EXPECT_EQ(fileErrorReason(), path("nothing.bmp") + ": No such file or directory");
     expectUnchanged(before, "missing");
 }
 
