@@ -131,7 +131,7 @@ std::vector<uint8_t> encodeGif(const uint8_t* bits, int width, int height, int s
 // The picture of a GIF file: its images drawn in order on the logical screen (each where its
 // descriptor places it; a transparent pixel leaves what is there), kept up to the clip size.
 struct GifPicture {
-    int width = 0, height = 0;    // the logical screen (the images' extent when it says 0)
+    int width = 0, height = 0;    // the logical screen (at least the first image's extent)
     int keptw = 0, kepth = 0;     // size of ids
     std::vector<uint16_t> ids;    // kept pixels, top row first: colour ids, kNotDrawn where no image drew
     std::vector<Rgb> colours;     // by id: 0..255 the first table (global, else the first local)

@@ -450,9 +450,10 @@ int gifDecode(const uint8_t* data, size_t size, void (*clip)(int width, int& w, 
             if (!readTable(r, nlocal, local)) return refuse(why, 115, endsEarly(size, r.pos + 3 * size_t(nlocal)));
         }
         if (!any) {
-            // The canvas: the logical screen, or the first image's extent when it has none.
-            pic.width = sw ? sw : left + w;
-            pic.height = sh ? sh : top + h;
+            // The canvas: the logical screen, grown to the first image when that goes past it
+            // (some writers leave the screen 0 x 0).
+            pic.width = std::max(sw, left + w);
+            pic.height = std::max(sh, top + h);
             int cw = 0, ch = 0;
             clip(std::max(pic.width, 1), cw, ch);
             pic.keptw = std::min(pic.width, cw);

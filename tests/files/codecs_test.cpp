@@ -544,6 +544,11 @@ TEST(Gif, AcceptedForms) {
         EXPECT_EQ(pic.tableSize, n);
         EXPECT_EQ(std::vector<int>(pic.ids.begin(), pic.ids.end()), values) << n;
     }
+    // A screen of 0 x 0 takes the first image's extent.
+    ASSERT_EQ(decodeGifBuffer(gifFile(0, 0, greyTable(4), {GifImageSpec(2, 1, 3, 2, std::vector<int>(6, 3))}), pic), 1);
+    EXPECT_EQ(pic.width, 5);
+    EXPECT_EQ(pic.height, 3);
+    EXPECT_EQ(pic.ids[size_t(2 * 5 + 4)], 3);
     // Stray bytes between blocks are skipped; data that ends early (its zero block comes
     // first) leaves the rest not drawn.
     ASSERT_EQ(decodeGifBuffer(GifBuilder().raw({'x', 'y'}).truncateData(20).build(), pic), 1);
