@@ -119,7 +119,9 @@ void takeOverMode(int fd, const struct stat* old) {
 
 int openTemporary(const std::string& target, std::string& named) {
     named.clear();
-    int fd = open(folderOf(target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    // An unnamed file can be given a name later only through /proc or with root's rights.
+    static const bool canName = access("/proc/self/fd", F_OK) == 0 || geteuid() == 0;
+    int fd = canName ? open(folderOf(target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600) : -1;
     if (fd >= 0) return fd;
     // File systems without unnamed files get a named temporary.
     for (int tries = 0; tries < 20; tries++) {
