@@ -4,16 +4,28 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
-Figure fig;
-int figurenumber = 0;
-int templateload = 0;
-int autocentre = 0;
-int palcolors = 236;
-int picwidth = 1024, picheight = 768;
-int storedwidth = 0, storedheight = 0;
-WorkingSet workset;
-void (*figureMenuRefresh)() = nullptr;
+FigureState figurestate;
+
+Figure& fig = figurestate.fig;
+int& figurenumber = figurestate.figurenumber;
+int& templateload = figurestate.templateload;
+int& autocentre = figurestate.autocentre;
+int& palcolors = figurestate.palcolors;
+int& picwidth = figurestate.picwidth;
+int& picheight = figurestate.picheight;
+int& storedwidth = figurestate.storedwidth;
+int& storedheight = figurestate.storedheight;
+WorkingSet& workset = figurestate.workset;
+void (*&figureMenuRefresh)() = figurestate.menuRefresh;
+
+// The atomics make the state neither copyable nor assignable: it is made anew in place, and
+// the names above keep referring to it.
+void resetFigureState() {
+    std::destroy_at(&figurestate);
+    std::construct_at(&figurestate);
+}
 
 void setText(char* slot, int n, const char* text) {
     if (n <= 0) return;

@@ -2,6 +2,7 @@
 // plus the figure-model operations (store, apply, resets, examples).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 constexpr int kRecordSize = 1881;   // bytes of one FigureRecord
@@ -43,30 +44,54 @@ struct Figure {
     int isteps;   // plot height in pixels; not stored, recomputed by apply
 };
 
-// The current figure, read and written by engine, dialogs and menus.
-extern Figure fig;
-
-// Index (0..3) of the record of the working set that the live figure describes.
-extern int figurenumber;
-// Set while a Load Template applies a record: formula, region, constants and sizes are kept.
-extern int templateload;
-// The "Auto Coords" request: the next plot of an inverted figure chooses the inversion
-// circle from the region (and the request ends).
-extern int autocentre;
-// Usable palette colours (236 on a palette display, 16 otherwise).
-extern int palcolors;
-// Picture size of the current drawing window (used by the size fit of apply and the examples).
-extern int picwidth, picheight;
-// Stored picture size of the last parameter file read; storedwidth 0 until one is read.
-extern int storedwidth, storedheight;
-
 // The working set of the current drawing window: four records, their values and the spare.
 struct WorkingSet {
     FigureRecord records[4];
     double figvalue[4];
     FigureRecord spare;
 };
-extern WorkingSet workset;
+
+// Everything the figure model keeps between calls. A fresh process starts with these values;
+// resetFigureState brings them back (tests start from it).
+struct FigureState {
+    // The current figure, read and written by engine, dialogs and menus.
+    Figure fig{};
+    // Index (0..3) of the record of the working set that the live figure describes.
+    int figurenumber = 0;
+    // Set while a Load Template applies a record: formula, region, constants and sizes are kept.
+    int templateload = 0;
+    // The "Auto Coords" request: the next plot of an inverted figure chooses the inversion
+    // circle from the region (and the request ends).
+    int autocentre = 0;
+    // Usable palette colours (236 on a palette display, 16 otherwise).
+    int palcolors = 236;
+    // Picture size of the current drawing window (used by the size fit of apply and the examples).
+    int picwidth = 1024, picheight = 768;
+    // Stored picture size of the last parameter file read; storedwidth 0 until one is read.
+    int storedwidth = 0, storedheight = 0;
+    WorkingSet workset{};
+    // The "ExHandle" option, the exceptions armed (FpBits) and the pixels lost to one: fpsig.h.
+    int exhandle = 1;
+    std::atomic<int> fparmed{0};
+    std::atomic<long> fptraps{0};
+    // Hook the shell sets to refresh its menus after a reset; null in tests and tools.
+    void (*menuRefresh)() = nullptr;
+};
+extern FigureState figurestate;
+void resetFigureState();
+
+// The names the rest of the program reads and writes.
+extern Figure& fig;
+extern int& figurenumber;
+extern int& templateload;
+extern int& autocentre;
+extern int& palcolors;
+extern int& picwidth;
+extern int& picheight;
+extern int& storedwidth;
+extern int& storedheight;
+extern WorkingSet& workset;
+extern void (*&figureMenuRefresh)();
 
 // Writes every field of the live figure into rec (version 331); keeps reserved bytes.
 void store(FigureRecord& rec);
@@ -86,9 +111,6 @@ int parseformula(const char* name);
 void runExample(int k);
 // The figure a fresh start plots: p0 over -2.5..1.5 x -1.5..1.5, 100 iterations, solid guessing.
 void setStartupFigure();
-
-// Hook the shell sets to refresh its menus after a reset; null in tests and tools.
-extern void (*figureMenuRefresh)();
 
 // Copies text into a fixed slot of size n, cutting it to n-1 characters.
 void setText(char* slot, int n, const char* text);

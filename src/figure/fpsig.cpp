@@ -4,9 +4,9 @@
 #include <cfenv>
 #include <csignal>
 
-int exhandle = 1;
-std::atomic<int> fparmed{0};
-std::atomic<long> fptraps{0};
+int& exhandle = figurestate.exhandle;
+std::atomic<int>& fparmed = figurestate.fparmed;
+std::atomic<long>& fptraps = figurestate.fptraps;
 
 static int flagsOf(int bits) {
     return ((bits & kFpDivide) ? FE_DIVBYZERO : 0) | ((bits & kFpOverflow) ? FE_OVERFLOW : 0) |

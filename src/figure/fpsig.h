@@ -6,14 +6,16 @@
 
 #include <atomic>
 
-// The "ExHandle" shell option (1 at start).
-extern int exhandle;
+#include "figure/figure.h"
+
+// The "ExHandle" option (1 at start).
+extern int& exhandle;
 
 // Which of the three exceptions are armed (a pixel that raises one of them is lost).
 enum FpBits { kFpDivide = 1, kFpOverflow = 2, kFpUnderflow = 4, kFpAll = 7 };
-extern std::atomic<int> fparmed;
+extern std::atomic<int>& fparmed;
 // Number of signal-handler runs (pixels lost to an exception); for tests and the curious.
-extern std::atomic<long> fptraps;
+extern std::atomic<long>& fptraps;
 
 // Arm (full): clear the pending flags, arm all three.
 void fpArmFull();

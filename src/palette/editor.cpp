@@ -7,10 +7,10 @@
 
 #include "figure/figure.h"
 
-PalEntry editorpal[kPaletteEntries];
-PalEntry editorreset[kPaletteEntries];
-int editorsel = 0;
-int editormode = kEditNone;
+PalEntry (&editorpal)[kPaletteEntries] = palettestate.editorpal;
+PalEntry (&editorreset)[kPaletteEntries] = palettestate.editorreset;
+int& editorsel = palettestate.editorsel;
+int& editormode = palettestate.editormode;
 
 namespace {
 

@@ -9,10 +9,10 @@ enum EditorMode { kEditNone = 0, kEditCopy, kEditSpread };
 
 // The editor's working entries (all 256; every entry it writes carries kPalReserved), the
 // copy Reset returns to, the selected entry and the active mode.
-extern PalEntry editorpal[kPaletteEntries];
-extern PalEntry editorreset[kPaletteEntries];
-extern int editorsel;
-extern int editormode;
+extern PalEntry (&editorpal)[kPaletteEntries];
+extern PalEntry (&editorreset)[kPaletteEntries];
+extern int& editorsel;
+extern int& editormode;
 
 // Reads the working entries and the reset copy from the current slot, remembers the slot,
 // selects entry 0 and leaves any mode.

@@ -13,14 +13,40 @@ constexpr int kDistinctEntries = 236;
 constexpr int kFirstPictureByte = 10; // picture byte of palette entry 0
 static_assert(sizeof(PalEntry) == 4, "palette entries are 4 bytes: red, green, blue, flags");
 
-// The palette store: 21 x 1024 bytes, the last animated entries of each slot.
-extern PalEntry palstore[kPaletteSlots][kPaletteEntries];
-// The slot in use by the current drawing window.
-extern int palslot;
-// Working entry array: entries read back from a slot, edited and animated.
-extern PalEntry workpal[kPaletteEntries];
-// The slot the palette editor's working entries came from; -1 makes it read them again.
-extern int editorslot;
+// A slot's palette object: the entries shown for it. A slot without an object has no entries.
+struct PaletteObject {
+    bool exists = false;
+    int count = 0;
+    PalEntry entries[kPaletteEntries]{};
+};
+
+// Everything the palette folder keeps between calls. A fresh process starts with these values;
+// resetPaletteState brings them back (tests start from it).
+struct PaletteState {
+    // The palette store: 21 x 1024 bytes, the last animated entries of each slot.
+    PalEntry palstore[kPaletteSlots][kPaletteEntries]{};
+    // The slot in use by the current drawing window.
+    int palslot = 0;
+    // Working entry array: entries read back from a slot, edited and animated.
+    PalEntry workpal[kPaletteEntries]{};
+    // The slot the palette editor's working entries came from; -1 makes it read them again.
+    int editorslot = -1;
+    PaletteObject objects[kPaletteSlots]{};
+    // The slot realised in the view, -1 before the first.
+    int viewslot = -1;
+    // The palette editor's working entries, its reset copy, selection and mode (editor.h).
+    PalEntry editorpal[kPaletteEntries]{};
+    PalEntry editorreset[kPaletteEntries]{};
+    int editorsel = 0;
+    int editormode = 0;
+};
+extern PaletteState palettestate;
+void resetPaletteState();
+
+extern PalEntry (&palstore)[kPaletteSlots][kPaletteEntries];
+extern int& palslot;
+extern PalEntry (&workpal)[kPaletteEntries];
+extern int& editorslot;
 
 // The default colours: an 8 x 8 x 4 colour cube, red varying fastest.
 void defaultColors(PalEntry* entries, int n);
@@ -30,7 +56,6 @@ int createPalettes();
 // Deletes every palette object (slot 10's too); the store is kept.
 void releasePalettes();
 
-// Palette objects. A slot without an object has no entries.
 bool slotExists(int slot);
 int slotCount(int slot);
 // Creates (or replaces) the object of a slot with count entries.

@@ -5,21 +5,19 @@
 #include "figure/figure.h"
 #include "palette/palette.h"
 
-PalEntry palstore[kPaletteSlots][kPaletteEntries];
-int palslot = 0;
-PalEntry workpal[kPaletteEntries];
-int editorslot = -1;
+PaletteState palettestate;
+
+PalEntry (&palstore)[kPaletteSlots][kPaletteEntries] = palettestate.palstore;
+int& palslot = palettestate.palslot;
+PalEntry (&workpal)[kPaletteEntries] = palettestate.workpal;
+int& editorslot = palettestate.editorslot;
+
+void resetPaletteState() { palettestate = PaletteState{}; }
 
 namespace {
 
-struct PaletteObject {
-    bool exists;
-    int count;
-    PalEntry entries[kPaletteEntries];
-};
-
-PaletteObject objects[kPaletteSlots];
-int viewslot = -1;
+PaletteObject (&objects)[kPaletteSlots] = palettestate.objects;
+int& viewslot = palettestate.viewslot;
 
 // The display's reserved colours around the 236 picture colours.
 const PalEntry kSystemColors[20] = {

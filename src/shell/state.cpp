@@ -3,7 +3,7 @@
 
 #include "figure/figure.h"
 
-int& aspect = fig.aspect;
+int& aspect = figurestate.fig.aspect;
 int changed = 0;
 char plotname[260] = "New Plot";
 char undoname[260] = "";

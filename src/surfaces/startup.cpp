@@ -8,22 +8,32 @@
 #include "surfaces/internal.h"
 #include "surfaces/strings.h"
 
-DrawingWindow drawwin[kMaxWindows];
-int numwindows = 0, curwindow = 0;
-uint8_t* picbits = nullptr;
-uint8_t* thumbbits = nullptr;
-int16_t* coltable1 = nullptr;
-int16_t* coltable2 = nullptr;
-int visiblewidth = 1024, visibleheight = 768;
-double scalex = 1.0, scaley = 1.0;
+SurfaceState surfacestate;
 
-const char* (*surfaceTitle)() = nullptr;
-void (*surfaceSetTitle)(const char*) = nullptr;
-void (*surfaceScrollReset)(int, int) = nullptr;
+DrawingWindow (&drawwin)[kMaxWindows] = surfacestate.drawwin;
+int& numwindows = surfacestate.numwindows;
+int& curwindow = surfacestate.curwindow;
+uint8_t*& picbits = surfacestate.picbits;
+uint8_t*& thumbbits = surfacestate.thumbbits;
+int16_t*& coltable1 = surfacestate.coltable1;
+int16_t*& coltable2 = surfacestate.coltable2;
+int& visiblewidth = surfacestate.visiblewidth;
+int& visibleheight = surfacestate.visibleheight;
+double& scalex = surfacestate.scalex;
+double& scaley = surfacestate.scaley;
+const char* (*&surfaceTitle)() = surfacestate.title;
+void (*&surfaceSetTitle)(const char*) = surfacestate.setTitle;
+void (*&surfaceScrollReset)(int, int) = surfacestate.scrollReset;
+int& closingwindow = surfacestate.closingwindow;
+
+void resetSurfaceState() {
+    releaseSurfaces();
+    surfacestate = SurfaceState{};
+}
 
 namespace {
 
-int allocCountdown = 0;
+int& allocCountdown = surfacestate.allocCountdown;
 
 // The display must show at least 16 colours and at most 8 bits through a palette.
 int checkDisplay() {

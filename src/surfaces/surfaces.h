@@ -26,26 +26,50 @@ struct DrawingWindow {
     char title[kTitleSize];
 };
 
-// The drawing windows in menu order, their count (1..20 once started) and the current one.
-extern DrawingWindow drawwin[kMaxWindows];
-extern int numwindows, curwindow;
+// Everything the surfaces keep between calls. A fresh process starts with these values;
+// resetSurfaceState releases what is held and brings them back (tests start from it).
+struct SurfaceState {
+    // The drawing windows in menu order, their count (1..20 once started) and the current one.
+    DrawingWindow drawwin[kMaxWindows]{};
+    int numwindows = 0, curwindow = 0;
+    // The working surface: picwidth x picheight bytes, rows bottom-up; the view shows it.
+    uint8_t* picbits = nullptr;
+    // The 96 x 72 thumbnail surface.
+    uint8_t* thumbbits = nullptr;
+    // The working column tables: a row limit per column, and a second table only kept.
+    int16_t* coltable1 = nullptr;
+    int16_t* coltable2 = nullptr;
+    // Display values read at start-up: the visible area (screen size capped at 1024 x 768 and
+    // at the picture size) and the scale factors screen width / 640 and height / 480.
+    int visiblewidth = 1024, visibleheight = 768;
+    double scalex = 1.0, scaley = 1.0;
+    // Set while Close Window renumbers the windows and their items.
+    int closingwindow = 0;
+    // Allocations until one fails (failAllocation); 0 when none is to fail.
+    int allocCountdown = 0;
+    // Hooks the shell sets; null in tests and tools.
+    const char* (*title)() = nullptr;             // the current picture's name (stored with it)
+    void (*setTitle)(const char* title) = nullptr; // a window became current: its title
+    void (*scrollReset)(int maxx, int maxy) = nullptr; // scroll to 0 with these ranges
+};
+extern SurfaceState surfacestate;
+void resetSurfaceState();
 
-// The working surface: picwidth x picheight bytes, rows bottom-up; the view shows it.
-extern uint8_t* picbits;
-// The 96 x 72 thumbnail surface.
-extern uint8_t* thumbbits;
-// The working column tables: a row limit per column, and a second table only kept.
-extern int16_t* coltable1;
-extern int16_t* coltable2;
-// Display values read at start-up: the visible area (screen size capped at 1024 x 768 and
-// at the picture size) and the scale factors screen width / 640 and height / 480.
-extern int visiblewidth, visibleheight;
-extern double scalex, scaley;
-
-// Hooks the shell sets; null in tests and tools.
-extern const char* (*surfaceTitle)();             // the current picture's name (stored with it)
-extern void (*surfaceSetTitle)(const char* title); // a window became current: its title
-extern void (*surfaceScrollReset)(int maxx, int maxy); // scroll to 0 with these ranges
+extern DrawingWindow (&drawwin)[kMaxWindows];
+extern int& numwindows;
+extern int& curwindow;
+extern uint8_t*& picbits;
+extern uint8_t*& thumbbits;
+extern int16_t*& coltable1;
+extern int16_t*& coltable2;
+extern int& visiblewidth;
+extern int& visibleheight;
+extern double& scalex;
+extern double& scaley;
+extern const char* (*&surfaceTitle)();
+extern void (*&surfaceSetTitle)(const char* title);
+extern void (*&surfaceScrollReset)(int maxx, int maxy);
+extern int& closingwindow;
 
 // Display checks, memory, the working surface, the first drawing window and the palettes
 // (slot 0 realised). 1 on success; on failure everything is released and 0 returned.
@@ -84,8 +108,6 @@ int closeWindow();
 // Relabels the Window-menu item of window n (0..19) and keeps label as its title; then
 // refreshes the menus unless a window is being closed. Nothing while the menu bar is detached.
 void relabelWindowItem(int n, const char* label);
-// Set while Close Window renumbers the windows and their items.
-extern int closingwindow;
 
 // Tests: the n-th allocation from now on fails (n = 1 the next one; 0 none fails).
 void failAllocation(int n);

@@ -8,8 +8,6 @@
 #include "surfaces/internal.h"
 #include "surfaces/strings.h"
 
-int closingwindow = 0;
-
 namespace {
 
 size_t pictureBytes() { return static_cast<size_t>(picwidth) * picheight; }

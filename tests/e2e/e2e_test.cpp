@@ -75,6 +75,7 @@ protected:
         char tmpl[] = "/tmp/korvo-e2e-XXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         dir_ = tmpl;
+        cwd_ = fs::current_path();
         for (const char* sub : {"config", "state", "runtime"}) fs::create_directories(dir_ / sub);
         fs::permissions(dir_ / "runtime", fs::perms::owner_all);
         setenv("HOME", dir_.c_str(), 1);
@@ -87,6 +88,7 @@ protected:
     void TearDown() override {
         xsession::Session::stop(x_.program);
         xsession::Session::stop(x_.server);
+        if (!cwd_.empty()) fs::current_path(cwd_);  // out of the folder before it goes
         if (!dir_.empty()) fs::remove_all(dir_);
     }
 
@@ -121,6 +123,7 @@ protected:
     bool startAndWaitForFirstPlot() { return x_.startAndWaitForFirstPlot(KORVO_PROGRAM, dir_.string(), dump()); }
 
     fs::path dir_;
+    fs::path cwd_;
     xsession::Session x_;
 };
 

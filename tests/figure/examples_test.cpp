@@ -18,10 +18,9 @@ TEST(Examples, ParseformulaRules) {
 class ExampleTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        resetFigureState();
         picwidth = 800;
         picheight = 600;
-        storedwidth = 0;
-        figurenumber = 0;
         resetfigure(0);
     }
 };

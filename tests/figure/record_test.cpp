@@ -12,12 +12,9 @@ namespace {
 class RecordTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        templateload = 0;
-        storedwidth = storedheight = 0;
+        resetFigureState();
         picwidth = 640;
         picheight = 480;
-        palcolors = 236;
-        memset(&fig, 0, sizeof fig);
         resetfigure(0);
     }
     // A record of the current live figure with the given version.

@@ -45,21 +45,17 @@ protected:
         setenv("XDG_CONFIG_HOME", (dir + "/config").c_str(), 1);
         setenv("XDG_STATE_HOME", (dir + "/state").c_str(), 1);
         headlessReset();
-        failAllocation(0);
         failWritesAfter(-1);
         clearFileError();
-        templateload = 0;
-        figurenumber = 0;
-        storedwidth = storedheight = 0;
-        memset(&fig, 0, sizeof fig);
+        resetFigureState();
+        resetPaletteState();
+        resetSurfaceState();
         ASSERT_EQ(startSurfaces(), 1);
         for (int n = 3; n >= 0; n--) resetfigure(n);
-        for (double& v : workset.figvalue) v = 0;
     }
     void TearDown() override {
         failWritesAfter(-1);
-        failAllocation(0);
-        releaseSurfaces();
+        resetSurfaceState();
         std::filesystem::remove_all(dir);
     }
     std::string path(const std::string& name) const { return dir + "/" + name; }

@@ -24,19 +24,16 @@ class Cycle : public ::testing::Test {
 protected:
     void SetUp() override {
         headlessReset();
-        palcolors = 236;
-        releasePalettes();
+        resetFigureState();
+        resetPaletteState();
         createPalettes();
         PalEntry e[kPaletteEntries] = {};
         for (int i = 0; i < 236; i++) e[i] = {static_cast<uint8_t>(i), 0, 50, kPalReserved};
         std::memcpy(palstore[0], e, sizeof e);
         createSlot(0, e, 236);
-        palslot = 0;
         realisePalette(0);
         fig.startcolor = 20;
         fig.endcolor = 200;
-        fig.quarterflag = 0;
-        fig.regionmode = 0;
     }
     std::vector<int> identity() {
         std::vector<int> v(236);

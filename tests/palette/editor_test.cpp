@@ -18,13 +18,10 @@ class Editor : public ::testing::Test {
 protected:
     void SetUp() override {
         headlessReset();
-        palcolors = 236;
-        releasePalettes();
-        std::memset(palstore, 0, sizeof palstore);
+        resetFigureState();
+        resetPaletteState();
         createPalettes();
-        palslot = 0;
         realisePalette(0);
-        fig = Figure{};
         editorOpen();
     }
     // Sets an entry in the slot's object and its store, then reopens the editor on it.

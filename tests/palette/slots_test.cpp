@@ -17,11 +17,9 @@ class Slots : public ::testing::Test {
 protected:
     void SetUp() override {
         headlessReset();
-        palcolors = 236;
-        releasePalettes();
-        std::memset(palstore, 0, sizeof palstore);
+        resetFigureState();
+        resetPaletteState();
         createPalettes();
-        palslot = 0;
         realisePalette(0);
     }
 };

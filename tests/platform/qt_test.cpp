@@ -54,7 +54,9 @@ QAction* findAction(const char* text) {
 
 class QtBackend : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
+    // Each test starts the backend with a new main window, so marks and labels another test
+    // changed are gone.
+    void SetUp() override {
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
         setenv("QT_SCALE_FACTOR", "2", 1);
         static int argc = 1;
@@ -68,7 +70,7 @@ protected:
         qtMainWidget()->resize(400, 300);
         drain();
     }
-    static void TearDownTestSuite() {
+    void TearDown() override {
         windowDestroyMain();
         platformEnd();
     }

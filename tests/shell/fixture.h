@@ -25,6 +25,7 @@ protected:
         setenv("HOME", dir_.c_str(), 1);
         setenv("XDG_CONFIG_HOME", (dir_ + "/config").c_str(), 1);
         setenv("XDG_STATE_HOME", (dir_ + "/state").c_str(), 1);
+        cwd_ = std::filesystem::current_path();
         ASSERT_EQ(chdir(dir_.c_str()), 0);
         headlessReset();
         // The program's state as a fresh process has it.
@@ -41,6 +42,7 @@ protected:
     void TearDown() override {
         if (headless().created) destroyMainWindow();
         headlessDrain();
+        std::filesystem::current_path(cwd_);  // out of the folder before it goes
         std::filesystem::remove_all(dir_);
     }
     // Starts the program as a user would, with the plot of the default figure.
@@ -52,4 +54,5 @@ protected:
     static bool checked(int id) { return headless().menu[id].checked; }
     static bool greyed(int id) { return headless().menu[id].greyed; }
     std::string dir_;
+    std::filesystem::path cwd_;
 };

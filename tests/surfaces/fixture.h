@@ -12,19 +12,13 @@ class Started : public ::testing::Test {
 protected:
     void SetUp() override {
         headlessReset();
-        failAllocation(0);
-        fig.sector = 0;
-        fig.quarterflag = 0;
-        fig.regionmode = 0;
-        fig.startcolor = 0;
+        resetFigureState();
+        resetPaletteState();
+        resetSurfaceState();
         fig.endcolor = 235;
-        figurenumber = 0;
         ASSERT_EQ(startSurfaces(), 1);
     }
-    void TearDown() override {
-        failAllocation(0);
-        releaseSurfaces();
-    }
+    void TearDown() override { resetSurfaceState(); }
     // Fills the working surface with a pattern that differs from row to row and column to column.
     static void pattern(int seed) {
         for (int y = 0; y < picheight; y++) {

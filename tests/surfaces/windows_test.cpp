@@ -20,11 +20,6 @@ protected:
         surfaceTitle = currentTitle;
         surfaceSetTitle = setTitle;
     }
-    void TearDown() override {
-        surfaceTitle = nullptr;
-        surfaceSetTitle = nullptr;
-        Started::TearDown();
-    }
     std::vector<int> recencies() {
         std::vector<int> r;
         for (int i = 0; i < numwindows; i++) r.push_back(drawwin[i].recency);
