@@ -15,6 +15,8 @@
 #include <memory>
 #include <string>
 
+#include "cli/bands.h"
+#include "cli/interrupt.h"
 #include "engine/engine.h"
 #include "engine/threadpool.h"
 #include "figure/figure.h"
@@ -28,19 +30,10 @@ namespace {
 
 const char kUsage[] =
     "usage: korvo-render [FIGURE.kv] -o PICTURE.bmp|.gif|.png [--size WIDTH] [--threads N] [--palette FILE.pl] "
-    "[--rgb] [--report]\n       korvo-render --picture IN.bmp|.gif|.png -o PICTURE.bmp|.gif|.png [--rgb]";
-
-enum PictureKind { kNoPicture, kBmp, kGif, kPng };
-
-PictureKind kindOf(const char* path) {
-    const char* dot = strrchr(path, '.');
-    const char* slash = strrchr(path, '/');
-    if (!dot || (slash && dot < slash)) return kNoPicture;
-    if (strcasecmp(dot, ".bmp") == 0) return kBmp;
-    if (strcasecmp(dot, ".gif") == 0) return kGif;
-    if (strcasecmp(dot, ".png") == 0) return kPng;
-    return kNoPicture;
-}
+    "[--rgb] [--report] [--aa N] [--tile I/N] [--band-rows R] [--quiet]\n"
+    "       korvo-render [FIGURE.kv] -o NAME.png --frames N (--to FIGURE2.kv | --zoom F) [--frame K] [...]\n"
+    "       korvo-render --join OUT.png PIECE.png...\n"
+    "       korvo-render --picture IN.bmp|.gif|.png -o PICTURE.bmp|.gif|.png [--rgb]";
 
 // A whole decimal number in lo..hi.
 bool wholeNumber(const char* text, int lo, int hi, int& out) {
@@ -62,27 +55,6 @@ std::string loadFailure() {
     return reason.empty() ? text : text + " (" + reason + ")";
 }
 
-// Progress on stderr: the time the plot has taken, at most every quarter second. The pump
-// runs on every plotting thread, so it only looks at the clock now and then and lets one
-// thread print.
-struct Progress {
-    std::atomic<long> calls{0};
-    std::atomic<long> lastMs{0};
-    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
-    long elapsedMs() const {
-        return long(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
-                        .count());
-    }
-};
-
-void progressPump(void* ctx) {
-    auto* p = static_cast<Progress*>(ctx);
-    if ((p->calls.fetch_add(1, std::memory_order_relaxed) & 0x3FF) != 0) return;
-    long ms = p->elapsedMs(), last = p->lastMs.load();
-    if (ms - last < 250 || !p->lastMs.compare_exchange_strong(last, ms)) return;
-    fprintf(stderr, "\rkorvo-render: plotting %d x %d, %.1f s", picwidth, picheight, ms / 1000.0);
-}
-
 // New Plot on the current figure: the figure area cleared unless the figure draws over the
 // picture, then the plot driver.
 void newPlot(bool progress, ThreadPool* pool) {
@@ -91,7 +63,6 @@ void newPlot(bool progress, ThreadPool* pool) {
     if (!fig.regionmode && fig.code1 != 4 && fig.penmode == 0) clearFigureArea();
     std::atomic<int> stop{0};
     int plotting = 0;
-    Progress prog;
     PlotHooks hooks;
     hooks.stopflag = &stop;
     hooks.plotting = &plotting;
@@ -99,20 +70,22 @@ void newPlot(bool progress, ThreadPool* pool) {
     hooks.palcolors = palcolors;
     hooks.autocentre = autocentre;
     hooks.fparmed = fparmed.load();
-    if (progress) {
-        hooks.ctx = &prog;
-        hooks.pump = progressPump;
-    }
+    ProgressLine line;
+    line.on = progress;
+    line.what = std::to_string(picwidth) + " x " + std::to_string(picheight);
+    ProgressFeed feed{&line, 0, picheight, double(picwidth), 1, 0};
+    feedProgress(hooks, feed);
     PlotTarget target;
     target.bits = picbits;
     target.picwidth = picwidth;
     target.picheight = picheight;
+    setPlotStop(&stop);
     const PlotResult res = runPlot(fig, target, hooks);
+    setPlotStop(nullptr);
     storePlotResult(fig, res);
     if (res.autocentreUsed) autocentre = 0;
     fparmed.store(res.fparmed);
-    if (progress)
-        fprintf(stderr, "\rkorvo-render: plotted %d x %d in %.1f s\n", picwidth, picheight, prog.elapsedMs() / 1000.0);
+    if (!interrupted()) line.finish();
 }
 
 // --size with a figure file: the picture of that width, the figure area scaled with it.
@@ -131,7 +104,7 @@ int resizeFigure(int width) {
 }
 
 int writePicture(const RenderOptions& opt) {
-    switch (kindOf(opt.output)) {
+    switch (pictureKindOf(opt.output)) {
         case kBmp: return writeBmp(opt.output, opt.rgb ? 1 : 0);
         case kGif: return writeGif(opt.output);
         case kPng: return writePng(opt.output);
@@ -167,8 +140,8 @@ int parseRenderArguments(int argc, char** argv, RenderOptions& opt, const char*&
         } else if (strcmp(a, "--size") == 0) {
             const char* v = value("--size");
             if (!v) return 0;
-            if (!wholeNumber(v, 1, kColumns, opt.size)) {
-                error = "--size takes a width of 1 to 6400 pixels";
+            if (!wholeNumber(v, 1, 65535, opt.size)) {
+                error = "--size takes a width of 1 to 65535 pixels";
                 return 0;
             }
         } else if (strcmp(a, "--threads") == 0) {
@@ -186,6 +159,9 @@ int parseRenderArguments(int argc, char** argv, RenderOptions& opt, const char*&
             opt.rgb = true;
         } else if (strcmp(a, "--report") == 0) {
             opt.report = true;
+        } else if (int used = parseBatchArgument(argc, argv, i, opt.batch, error)) {
+            if (used < 0) return 0;
+            i += used - 1;
         } else if (a[0] == '-' && a[1] != 0) {
             static std::string msg;
             msg = std::string("unknown option ") + a;
@@ -198,15 +174,17 @@ int parseRenderArguments(int argc, char** argv, RenderOptions& opt, const char*&
             return 0;
         }
     }
+    if (!checkBatchOptions(opt, error)) return 0;
+    if (opt.batch.join) return 1;
     if (!opt.output && !opt.report) {
         error = "no output picture (-o PICTURE.bmp|.gif|.png)";
         return 0;
     }
-    if (opt.picture && (opt.figure || opt.size || opt.palette || opt.report || !opt.output)) {
+    if (opt.picture && (opt.figure || opt.size || opt.palette || opt.report || !opt.output || inBands(opt))) {
         error = "--picture takes only -o PICTURE and --rgb";
         return 0;
     }
-    if (opt.output && kindOf(opt.output) == kNoPicture) {
+    if (opt.output && pictureKindOf(opt.output) == kNoPicture) {
         error = "the output picture must end in .bmp, .gif or .png";
         return 0;
     }
@@ -218,6 +196,8 @@ int writeOrReport(const RenderOptions& opt);
 }
 
 int render(const RenderOptions& opt) {
+    catchInterrupts();
+    if (opt.batch.join) return joinPieces(opt);
     exhandle = 1;
     fpArmFull();
     const int threads = opt.threads > 0 ? opt.threads : ThreadPool::hardwareThreads();
@@ -255,14 +235,16 @@ int render(const RenderOptions& opt) {
         }
         // The picture takes the size first and the figure is applied again, as a load with
         // its picture does.
-        const int ok = opt.size ? resizeFigure(opt.size) : storedwidth > 0 ? setPictureSize(storedwidth) : 1;
+        // A picture made in bands is fitted to its size there.
+        const int size = inBands(opt) ? 0 : opt.size;
+        const int ok = size ? resizeFigure(size) : storedwidth > 0 ? setPictureSize(storedwidth) : 1;
         if (!ok) {
             fprintf(stderr, "korvo-render: out of memory\n");
             return kRenderNotWritten;
         }
         apply(workset.records[figurenumber]);
     } else {
-        if (opt.size && !setPictureSize(opt.size)) {
+        if (opt.size && !inBands(opt) && !setPictureSize(opt.size)) {
             fprintf(stderr, "korvo-render: out of memory\n");
             return kRenderNotWritten;
         }
@@ -271,7 +253,17 @@ int render(const RenderOptions& opt) {
     switchSlot(0);
     realisePalette(0);
 
-    if (opt.output) newPlot(opt.progress, pool.get());
+    if (opt.output && inBands(opt)) {
+        const int status = renderInBands(opt, pool.get());
+        if (status != kRenderOk) return status;
+        RenderOptions reportOnly = opt;   // the picture is written
+        reportOnly.output = nullptr;
+        return writeOrReport(reportOnly);
+    }
+    if (opt.output) {
+        newPlot(opt.progress, pool.get());
+        if (interrupted()) endByInterrupt();   // a stopped plot is not written
+    }
     return writeOrReport(opt);
 }
 
@@ -303,6 +295,6 @@ int renderMain(int argc, char** argv) {
         fprintf(stderr, "korvo-render: %s\n%s\n", error, kUsage);
         return kRenderBadArguments;
     }
-    opt.progress = isatty(STDERR_FILENO) != 0;
+    opt.progress = isatty(STDERR_FILENO) != 0 && !opt.batch.quiet;
     return render(opt);
 }

@@ -2,6 +2,8 @@
 // way New Plot does right after start-up, and writes the picture with the palette in force.
 #pragma once
 
+#include "cli/batch.h"
+
 enum RenderExit { kRenderOk = 0, kRenderBadArguments = 1, kRenderBadInput = 2, kRenderNotWritten = 3 };
 
 struct RenderOptions {
@@ -14,6 +16,7 @@ struct RenderOptions {
     bool rgb = false;               // uncompressed BMP
     bool report = false;            // the figure report on stdout
     bool progress = false;          // progress on stderr
+    BatchOptions batch;             // posters, films, pieces
 };
 
 // Parses the command line; 0 with a one-line message in `error` when it is not usable.

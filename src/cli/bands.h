@@ -1,0 +1,67 @@
+// The parts the band renderer is made of (cli-internal).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "cli/outfile.h"
+#include "cli/progress.h"
+#include "engine/engine.h"
+#include "engine/threadpool.h"
+#include "figure/figure.h"
+#include "files/codecs.h"
+
+constexpr int kMaxPosterWidth = 65535;
+// Bytes of plotted samples held at once when the band height is left to the renderer.
+constexpr size_t kBandBudget = size_t(64) << 20;
+
+// The picture size for --size: one of the program's picture sizes up to 6400, beyond that
+// the width itself with a 4:3 height.
+void posterSize(int width, int& w, int& h);
+// The figure as a load at a picture of w x h leaves it, from one fitted to oldw columns:
+// its plot size scaled with the picture; not to be continued.
+Figure fitFigure(const Figure& f, int oldw, int w, int h);
+// Rows of piece i (1..n) of a picture of the given height: the first and the count.
+void pieceRows(int height, int i, int n, int& first, int& rows);
+// The name of frame k of a film written to output: NAME_00001.png, ...
+std::string frameName(const std::string& output, int k, int frames);
+// The 256 colours picture bytes show with the palette in force.
+void shownColours(Rgb out[256]);
+// A check of everything that decides a picture's pixels, so pieces of different pictures
+// are never joined.
+std::string pictureCheck(const Figure& f, int width, int height, int aa, const Rgb table[256]);
+
+// Rows [first, first + rows) (from the top) of the plot of figure f into a picture of
+// width x height, held bottom-up as the engine keeps pictures: row first + r at
+// (rows - 1 - r) x stride. 1 when complete, 0 when stopped. The hooks carry the plot's
+// settings (threads, palette colours, armed exceptions), the same for every band.
+int plotBand(const Figure& f, int width, int height, int first, int rows, uint8_t* out, size_t stride,
+             const PlotHooks& hooks);
+
+// Hooks that feed a progress line from the areas a plot shows: rows [top, top + rows) of a
+// plot `width` columns wide are `units` of the line's work.
+struct ProgressFeed {
+    ProgressLine* line = nullptr;
+    int top = 0, rows = 0;
+    double width = 0, units = 0, area = 0;
+};
+void feedProgress(PlotHooks& hooks, ProgressFeed& feed);
+
+// One picture file: rows [first, first + rows) of the picture of `figure` (fitted to the
+// plot picture, aa times the output size each way), made band by band.
+struct PictureJob {
+    Figure figure;
+    int width = 0, height = 0;
+    int aa = 1;
+    int first = 0, rows = 0;
+    int bandRows = 0;            // output rows a band (0: from kBandBudget)
+    std::string path;
+    PictureKind kind = kPng;
+    bool uncompressed = false;
+    const Rgb* table = nullptr;
+    std::string note;            // PNG text of a piece
+    ThreadPool* pool = nullptr;  // plot threads (null: this one)
+};
+// 1 written, 0 not written (error set), -1 interrupted (nothing written).
+int makePicture(const PictureJob& job, ProgressLine& progress, std::string& error);

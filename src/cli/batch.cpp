@@ -1,0 +1,105 @@
+// korvo-render's band work: a poster or one piece of it, or the frames of a film, each
+// picture made band by band from the figure in force.
+#include <cstdio>
+#include <string>
+
+#include "cli/bands.h"
+#include "cli/batch.h"
+#include "cli/interrupt.h"
+#include "cli/render.h"
+#include "cli/zoompath.h"
+#include "files/files.h"
+
+namespace {
+
+int notWritten(const std::string& path, const std::string& error) {
+    fprintf(stderr, "korvo-render: cannot write %s: %s\n", path.c_str(), error.c_str());
+    return kRenderNotWritten;
+}
+
+std::string sizeText(int w, int h) { return std::to_string(w) + " x " + std::to_string(h); }
+
+int finished(int made, const PictureJob& job, const std::string& error) {
+    if (made < 0) endByInterrupt();
+    return made ? kRenderOk : notWritten(job.path, error);
+}
+
+}  // namespace
+
+int renderInBands(const RenderOptions& opt, ThreadPool* pool) {
+    const BatchOptions& b = opt.batch;
+    int width = picwidth, height = picheight;
+    if (opt.size) posterSize(opt.size, width, height);
+    if (int64_t(width) * b.aa > kMaxPosterWidth) {
+        fprintf(stderr, "korvo-render: --aa %d at %d pixels wide plots %lld columns; at most %d can be plotted\n",
+                b.aa, width, static_cast<long long>(width) * b.aa, kMaxPosterWidth);
+        return kRenderBadArguments;
+    }
+    if (b.tiles > height) {
+        fprintf(stderr, "korvo-render: --tile %d/%d: the picture has only %d rows\n", b.tile, b.tiles, height);
+        return kRenderBadArguments;
+    }
+    Rgb table[256];
+    shownColours(table);
+
+    PictureJob job;
+    job.figure = fitFigure(fig, picwidth, width * b.aa, height * b.aa);
+    job.width = width;
+    job.height = height;
+    job.aa = b.aa;
+    job.rows = height;
+    job.bandRows = b.bandRows;
+    job.path = opt.output;
+    job.kind = pictureKindOf(opt.output);
+    job.uncompressed = opt.rgb;
+    job.table = table;
+    job.pool = pool;
+
+    ProgressLine progress;
+    progress.on = opt.progress;
+    std::string error;
+
+    if (!b.frames) {
+        progress.what = sizeText(width, height);
+        if (b.tiles) {
+            pieceRows(height, b.tile, b.tiles, job.first, job.rows);
+            char note[160];
+            snprintf(note, sizeof note, "piece %d/%d rows %d+%d of %dx%d check %s", b.tile, b.tiles, job.first,
+                     job.rows, width, height, pictureCheck(job.figure, width, height, b.aa, table).c_str());
+            job.note = note;
+            progress.what += ", piece " + std::to_string(b.tile) + " of " + std::to_string(b.tiles);
+        }
+        progress.total = job.rows;
+        const int made = makePicture(job, progress, error);
+        if (made > 0) progress.finish();
+        return finished(made, job, error);
+    }
+
+    const Figure first = job.figure;
+    Film film;
+    if (b.to) {
+        FileOptions fo;
+        fo.dataonly = 1;
+        if (!loadParameterFile(b.to, fo)) {
+            fprintf(stderr, "korvo-render: cannot load %s: %s\n", b.to,
+                    fileErrorMark() == kMarkNotFound      ? "Can't locate file."
+                    : fileErrorMark() == kMarkNotLoadable ? "Can't load this file."
+                                                          : (std::string("I/O Error: ") + fileErrorDetail()).c_str());
+            return kRenderBadInput;
+        }
+        film = filmTo(first, fig, b.frames);
+    } else {
+        film = filmZoom(first, b.zoom, b.frames);
+    }
+    const int k0 = b.frame ? b.frame : 1, k1 = b.frame ? b.frame : b.frames;
+    progress.total = double(k1 - k0 + 1) * height;
+    for (int k = k0; k <= k1; k++) {
+        job.figure = frameFigure(film, k);
+        job.path = frameName(opt.output, k, b.frames);
+        progress.what = "frame " + std::to_string(k) + " of " + std::to_string(b.frames) + ", " + sizeText(width, height);
+        const int made = makePicture(job, progress, error);
+        if (made <= 0) return finished(made, job, error);
+    }
+    progress.finish();
+    return kRenderOk;
+}

@@ -1,0 +1,120 @@
+// The command-line options of posters, films and pieces, and how they fit together.
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "cli/bands.h"
+#include "cli/batch.h"
+#include "cli/render.h"
+#include "surfaces/surfaces.h"
+
+namespace {
+
+bool whole(const char* text, long lo, long hi, int& out) {
+    if (!text || !*text) return false;
+    char* end = nullptr;
+    errno = 0;
+    long v = strtol(text, &end, 10);
+    if (errno || *end || v < lo || v > hi) return false;
+    out = int(v);
+    return true;
+}
+
+const char* fail(const char*& error, const char* text) {
+    error = text;
+    return nullptr;
+}
+
+}  // namespace
+
+int parseBatchArgument(int argc, char** argv, int i, BatchOptions& b, const char*& error) {
+    const char* a = argv[i];
+    const char* v = i + 1 < argc ? argv[i + 1] : nullptr;
+    auto needs = [&](const char* message) {
+        static std::string missing;
+        missing = std::string(a) + " needs a value";
+        error = v ? message : missing.c_str();
+        return -1;
+    };
+    if (strcmp(a, "--quiet") == 0) {
+        b.quiet = true;
+        return 1;
+    }
+    if (strcmp(a, "--aa") == 0) {
+        if (!whole(v, 1, 16, b.aa)) return needs("--aa takes 1 to 16 samples each way");
+        return 2;
+    }
+    if (strcmp(a, "--frames") == 0) {
+        if (!whole(v, 1, 999999, b.frames)) return needs("--frames takes 1 to 999999 frames");
+        return 2;
+    }
+    if (strcmp(a, "--frame") == 0) {
+        if (!whole(v, 1, 999999, b.frame)) return needs("--frame takes a frame number from 1");
+        return 2;
+    }
+    if (strcmp(a, "--to") == 0) {
+        if (!v) return needs("");
+        b.to = v;
+        return 2;
+    }
+    if (strcmp(a, "--zoom") == 0) {
+        char* end = nullptr;
+        const double z = v ? strtod(v, &end) : 0;
+        if (!v || *end || !(z > 0) || !std::isfinite(z)) return needs("--zoom takes a factor above 0");
+        b.zoom = z;
+        return 2;
+    }
+    if (strcmp(a, "--band-rows") == 0) {
+        if (!whole(v, 1, 1000000, b.bandRows)) return needs("--band-rows takes 1 to 1000000 rows");
+        return 2;
+    }
+    if (strcmp(a, "--tile") == 0) {
+        const char* slash = v ? strchr(v, '/') : nullptr;
+        const std::string first = slash ? std::string(v, slash) : "";
+        if (!slash || !whole(first.c_str(), 1, 100000, b.tile) || !whole(slash + 1, 1, 100000, b.tiles) ||
+            b.tile > b.tiles)
+            return needs("--tile takes I/N with I from 1 to N");
+        return 2;
+    }
+    if (strcmp(a, "--join") == 0) {
+        if (!v) return needs("");
+        b.join = v;
+        int used = 2;
+        while (i + used < argc && argv[i + used][0] != '-') b.pieces.push_back(argv[i + used++]);
+        return used;
+    }
+    return 0;
+}
+
+int checkBatchOptions(const RenderOptions& opt, const char*& error) {
+    const BatchOptions& b = opt.batch;
+    if (b.join) {
+        if (opt.output || opt.figure || b.frames || b.tiles || b.aa > 1 || opt.size)
+            return fail(error, "--join takes only the joined picture and its pieces"), 0;
+        if (pictureKindOf(b.join) != kPng) return fail(error, "--join writes a PNG picture"), 0;
+        if (b.pieces.empty()) return fail(error, "--join needs the pieces to join"), 0;
+        return 1;
+    }
+    if (!opt.output) return 1;   // the other checks say what is missing
+    const PictureKind kind = pictureKindOf(opt.output);
+    if (kind != kPng && kind != kNoPicture) {
+        if (opt.size > kColumns)
+            return fail(error, "BMP and GIF pictures are at most 6400 pixels wide; write a PNG for a larger poster"), 0;
+        if (b.aa > 1) return fail(error, "--aa writes RGB colours: the picture must be a PNG"), 0;
+        if (b.tiles) return fail(error, "--tile writes PNG pieces: the picture must be a PNG"), 0;
+    }
+    if ((b.to || b.zoom > 0 || b.frame) && !b.frames)
+        return fail(error, "--to, --zoom and --frame belong to a film: give --frames N"), 0;
+    if (b.frames && !b.to == !(b.zoom > 0))
+        return fail(error, "a film needs its end: --to FIGURE2.kv or --zoom FACTOR"), 0;
+    if (b.frame > b.frames) return fail(error, "--frame K must be one of the film's frames"), 0;
+    if (b.frames && b.tiles) return fail(error, "a film is made of whole frames: --tile does not go with --frames"), 0;
+    return 1;
+}
+
+bool inBands(const RenderOptions& opt) {
+    const BatchOptions& b = opt.batch;
+    return b.aa > 1 || b.frames || b.tiles || b.bandRows || opt.size > kColumns;
+}

@@ -1,0 +1,72 @@
+// Output files written beside their target under a temporary name and renamed over it only
+// when complete, so an interrupted or failed write leaves no partial file and the previous
+// one intact. Also the PNG row writer and reader the poster, tile and join paths share.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "files/codecs.h"
+
+struct OutputFile {
+    std::string target, temp;
+    FILE* file = nullptr;
+    std::string error;   // what failed, for the message
+    // 1 when the temporary file is open for writing.
+    int open(const std::string& path);
+    // Flushes, closes and renames over the target; 1 on success (else the temporary is gone).
+    int commit();
+    // Closes and removes the temporary file; nothing else changes.
+    void abort();
+    ~OutputFile() { abort(); }
+};
+
+// Picture kinds by extension.
+enum PictureKind { kNoPicture, kBmp, kGif, kPng };
+PictureKind pictureKindOf(const char* path);
+
+// A picture given top row first: a PNG streamed row by row (indexed, or RGB for averaged
+// samples), or a BMP or GIF gathered whole and encoded at the end.
+struct PictureOut {
+    PictureKind kind = kNoPicture;
+    int width = 0, height = 0;
+    bool rgb = false;          // PNG rows of 3 bytes a pixel
+    bool uncompressed = false; // BMP without RLE8
+    Rgb table[256] = {};
+    std::string note;          // PNG text kept with a piece of a poster ("" none)
+    std::string error;
+    // 1 when the target can be written.
+    int open(const std::string& path);
+    // One row: width bytes (indices) or 3 x width (RGB).
+    int row(const uint8_t* data);
+    int commit();
+    void abort();
+    ~PictureOut();
+
+    OutputFile out;
+    void* png = nullptr;       // libpng's write and info structs
+    void* info = nullptr;
+    std::vector<uint8_t> whole;  // BMP and GIF: the picture, rows bottom-up
+    int rows = 0;
+};
+
+// A PNG read row by row; rows of width bytes (indexed) or 3 x width (RGB).
+struct PngIn {
+    int width = 0, height = 0;
+    bool rgb = false;
+    Rgb table[256] = {};
+    int colours = 0;           // palette entries (indexed)
+    std::string note;          // its korvo piece text ("" none)
+    std::string error;
+    // Reads the header; 1 when it is an 8-bit indexed or RGB PNG without interlace.
+    int open(const std::string& path);
+    int row(uint8_t* data);
+    void close();
+    ~PngIn() { close(); }
+
+    FILE* file = nullptr;
+    void* png = nullptr;
+    void* info = nullptr;
+};

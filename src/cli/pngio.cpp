@@ -1,0 +1,241 @@
+// Pictures written row by row (PNG through libpng; BMP and GIF gathered and encoded whole)
+// and PNG pictures read row by row. libpng reports errors by longjmp: every call into it
+// sits under a setjmp in a function that holds nothing with a destructor.
+#include <png.h>
+
+#include <cerrno>
+#include <csetjmp>
+#include <cstring>
+#include <new>
+
+#include "cli/outfile.h"
+
+namespace {
+
+constexpr const char* kNoteKey = "korvo piece";
+
+void quietWarning(png_structp, png_const_charp) {}
+
+int beginPng(png_structp png, png_infop info, FILE* f, int width, int height, bool rgb, const Rgb* table,
+             const char* note) {
+    if (setjmp(png_jmpbuf(png))) return 0;
+    png_init_io(png, f);
+    if (rgb) {
+        png_set_compression_level(png, 1);
+    } else {
+        // Indexed pictures gain little from row filters; run-length matching at the fastest
+        // level keeps the encode a small part of the work, as for the program's own PNGs.
+        png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+        png_set_compression_level(png, 1);
+        png_set_compression_strategy(png, 3);
+    }
+    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, rgb ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_PALETTE,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (!rgb) {
+        png_color colours[256];
+        for (int i = 0; i < 256; i++) colours[i] = png_color{table[i].r, table[i].g, table[i].b};
+        png_set_PLTE(png, info, colours, 256);
+    }
+    png_text text;
+    memset(&text, 0, sizeof text);
+    if (note && *note) {
+        text.compression = PNG_TEXT_COMPRESSION_NONE;
+        text.key = const_cast<char*>(kNoteKey);
+        text.text = const_cast<char*>(note);
+        png_set_text(png, info, &text, 1);
+    }
+    png_write_info(png, info);
+    return 1;
+}
+
+int writePngRow(png_structp png, const uint8_t* row) {
+    if (setjmp(png_jmpbuf(png))) return 0;
+    png_write_row(png, const_cast<png_bytep>(row));
+    return 1;
+}
+
+int endPng(png_structp png, png_infop info) {
+    if (setjmp(png_jmpbuf(png))) return 0;
+    png_write_end(png, info);
+    return 1;
+}
+
+int readPngHeader(png_structp png, png_infop info, FILE* f, PngIn& in) {
+    if (setjmp(png_jmpbuf(png))) return 0;
+    png_init_io(png, f);
+    png_set_sig_bytes(png, 8);
+    png_read_info(png, info);
+    png_uint_32 w = 0, h = 0;
+    int depth = 0, type = 0, interlace = 0;
+    png_get_IHDR(png, info, &w, &h, &depth, &type, &interlace, nullptr, nullptr);
+    if (depth != 8 || (type != PNG_COLOR_TYPE_PALETTE && type != PNG_COLOR_TYPE_RGB) || interlace != PNG_INTERLACE_NONE)
+        return -1;
+    in.width = int(w);
+    in.height = int(h);
+    in.rgb = type == PNG_COLOR_TYPE_RGB;
+    png_colorp colours = nullptr;
+    int n = 0;
+    if (!in.rgb && png_get_PLTE(png, info, &colours, &n)) {
+        in.colours = n;
+        for (int i = 0; i < n && i < 256; i++) in.table[i] = Rgb{colours[i].red, colours[i].green, colours[i].blue};
+    }
+    png_textp texts = nullptr;
+    int nt = 0;
+    png_get_text(png, info, &texts, &nt);
+    for (int i = 0; i < nt; i++)
+        if (texts[i].key && strcmp(texts[i].key, kNoteKey) == 0 && texts[i].text) in.note = texts[i].text;
+    if (png_get_rowbytes(png, info) != size_t(in.width) * (in.rgb ? 3 : 1)) return -1;
+    return 1;
+}
+
+int readPngRow(png_structp png, uint8_t* row) {
+    if (setjmp(png_jmpbuf(png))) return 0;
+    png_read_row(png, row, nullptr);
+    return 1;
+}
+
+}  // namespace
+
+// ---- Writing ------------------------------------------------------------------------------
+
+int PictureOut::open(const std::string& path) {
+    if (!out.open(path)) {
+        error = out.error;
+        return 0;
+    }
+    rows = 0;
+    if (kind != kPng) {
+        try {
+            whole.assign(size_t(width) * size_t(height), 0);
+        } catch (const std::bad_alloc&) {
+            error = "out of memory";
+            abort();
+            return 0;
+        }
+        return 1;
+    }
+    auto* p = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, quietWarning);
+    png_infop i = p ? png_create_info_struct(p) : nullptr;
+    png = p;
+    info = i;
+    if (!p || !i || !beginPng(p, i, out.file, width, height, rgb, table, note.c_str())) {
+        error = ferror(out.file) ? strerror(errno) : "the PNG encoder failed";
+        abort();
+        return 0;
+    }
+    return 1;
+}
+
+int PictureOut::row(const uint8_t* data) {
+    if (rows >= height) return 0;
+    if (kind != kPng) {
+        memcpy(&whole[size_t(height - 1 - rows) * size_t(width)], data, size_t(width));
+        rows++;
+        return 1;
+    }
+    if (!writePngRow(static_cast<png_structp>(png), data) || ferror(out.file)) {
+        error = ferror(out.file) ? strerror(errno) : "the PNG encoder failed";
+        abort();
+        return 0;
+    }
+    rows++;
+    return 1;
+}
+
+int PictureOut::commit() {
+    if (rows != height || !out.file) {
+        abort();
+        return 0;
+    }
+    if (kind == kPng) {
+        auto* p = static_cast<png_structp>(png);
+        auto* i = static_cast<png_infop>(info);
+        const bool ok = endPng(p, i) && !ferror(out.file);
+        png_destroy_write_struct(&p, &i);
+        png = info = nullptr;
+        if (!ok) {
+            error = ferror(out.file) ? strerror(errno) : "the PNG encoder failed";
+            abort();
+            return 0;
+        }
+    } else {
+        std::vector<uint8_t> data;
+        try {
+            data = kind == kBmp ? encodeBmp(whole.data(), width, height, width, table, uncompressed)
+                                : encodeGif(whole.data(), width, height, width, table);
+        } catch (const std::bad_alloc&) {
+            data.clear();
+        }
+        std::vector<uint8_t>().swap(whole);
+        if (data.empty() || fwrite(data.data(), 1, data.size(), out.file) != data.size()) {
+            error = data.empty() ? "out of memory" : strerror(errno);
+            abort();
+            return 0;
+        }
+    }
+    if (!out.commit()) {
+        error = out.error;
+        return 0;
+    }
+    return 1;
+}
+
+void PictureOut::abort() {
+    if (png) {
+        auto* p = static_cast<png_structp>(png);
+        auto* i = static_cast<png_infop>(info);
+        png_destroy_write_struct(&p, i ? &i : nullptr);
+        png = info = nullptr;
+    }
+    std::vector<uint8_t>().swap(whole);
+    out.abort();
+}
+
+PictureOut::~PictureOut() { abort(); }
+
+// ---- Reading ------------------------------------------------------------------------------
+
+int PngIn::open(const std::string& path) {
+    close();
+    file = fopen(path.c_str(), "rb");
+    if (!file) {
+        error = strerror(errno);
+        return 0;
+    }
+    unsigned char sig[8];
+    if (fread(sig, 1, 8, file) != 8 || png_sig_cmp(sig, 0, 8) != 0) {
+        error = "not a PNG picture";
+        close();
+        return 0;
+    }
+    auto* p = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, quietWarning);
+    png_infop i = p ? png_create_info_struct(p) : nullptr;
+    png = p;
+    info = i;
+    const int got = p && i ? readPngHeader(p, i, file, *this) : 0;
+    if (got != 1) {
+        error = got < 0 ? "not an 8-bit indexed or RGB PNG without interlace" : "damaged PNG picture";
+        close();
+        return 0;
+    }
+    return 1;
+}
+
+int PngIn::row(uint8_t* data) {
+    if (!png || !readPngRow(static_cast<png_structp>(png), data)) {
+        error = "damaged PNG picture";
+        return 0;
+    }
+    return 1;
+}
+
+void PngIn::close() {
+    if (png) {
+        auto* p = static_cast<png_structp>(png);
+        auto* i = static_cast<png_infop>(info);
+        png_destroy_read_struct(&p, i ? &i : nullptr, nullptr);
+        png = info = nullptr;
+    }
+    if (file) fclose(file);
+    file = nullptr;
+}

@@ -1,0 +1,134 @@
+// One picture made band by band: each band of rows is plotted, turned into output rows (the
+// picture bytes, or with anti-aliasing the average colour of each pixel's samples) and
+// written at once, so only one band is held however large the picture.
+#include <algorithm>
+#include <atomic>
+#include <new>
+#include <vector>
+
+#include "cli/bands.h"
+#include "cli/interrupt.h"
+#include "figure/fpsig.h"
+
+namespace {
+
+void pumpProgress(void* ctx) { static_cast<ProgressFeed*>(ctx)->line->tick(); }
+
+int showProgress(void* ctx, int, int y, int w, int h) {
+    auto* b = static_cast<ProgressFeed*>(ctx);
+    const int y0 = std::max(y, b->top), y1 = std::min(y + h, b->top + b->rows);
+    if (y1 > y0) b->area += double(w) * (y1 - y0);
+    const double f = std::min(1.0, b->area / (b->width * b->rows));
+    b->line->part.store(f * b->units, std::memory_order_relaxed);
+    b->line->tick();
+    return 1;
+}
+
+// Output row r of a band: the average of each pixel's aa x aa samples in the shown colours.
+// The band's rows are held bottom-up, `rows` sample rows in all.
+void averageRow(const uint8_t* samples, size_t stride, int rows, int width, int aa, int r, const Rgb* table,
+                uint8_t* out) {
+    const unsigned n = unsigned(aa * aa);
+    for (int x = 0; x < width; x++) {
+        unsigned sr = 0, sg = 0, sb = 0;
+        for (int b = 0; b < aa; b++) {
+            const uint8_t* s = samples + size_t(rows - 1 - (r * aa + b)) * stride + size_t(x) * aa;
+            for (int a = 0; a < aa; a++) {
+                const Rgb& c = table[s[a]];
+                sr += c.r;
+                sg += c.g;
+                sb += c.b;
+            }
+        }
+        out[3 * x] = uint8_t((sr + n / 2) / n);
+        out[3 * x + 1] = uint8_t((sg + n / 2) / n);
+        out[3 * x + 2] = uint8_t((sb + n / 2) / n);
+    }
+}
+
+}  // namespace
+
+void feedProgress(PlotHooks& hooks, ProgressFeed& feed) {
+    if (!feed.line || !feed.line->on) return;
+    hooks.ctx = &feed;
+    hooks.pump = pumpProgress;
+    hooks.show = showProgress;
+}
+
+int makePicture(const PictureJob& job, ProgressLine& progress, std::string& error) {
+    const int aa = job.aa;
+    const int planW = job.width * aa, planH = job.height * aa;
+    const size_t sampleRow = size_t(planW) * size_t(aa);   // bytes of samples for one output row
+    int band = job.bandRows > 0 ? job.bandRows : int(std::max<size_t>(1, kBandBudget / sampleRow));
+    band = std::max(1, std::min(band, job.rows));
+
+    std::vector<uint8_t> samples, line;
+    try {
+        samples.assign(sampleRow * size_t(band), 0);
+        if (aa > 1) line.assign(size_t(job.width) * 3, 0);
+    } catch (const std::bad_alloc&) {
+        error = "out of memory";
+        return 0;
+    }
+    PictureOut out;
+    out.kind = job.kind;
+    out.width = job.width;
+    out.height = job.rows;
+    out.rgb = aa > 1;
+    out.uncompressed = job.uncompressed;
+    std::copy(job.table, job.table + 256, out.table);
+    out.note = job.note;
+    if (!out.open(job.path)) {
+        error = out.error;
+        return 0;
+    }
+
+    std::atomic<int> stop{0};
+    ProgressFeed bp;
+    bp.line = &progress;
+    bp.width = planW;
+    PlotHooks hooks;
+    hooks.stopflag = &stop;
+    hooks.pool = job.pool;
+    hooks.palcolors = palcolors;
+    hooks.autocentre = autocentre;
+    hooks.fparmed = fparmed.load();   // every band and frame with the same exceptions armed
+    feedProgress(hooks, bp);
+    const int end = job.first + job.rows;
+    for (int y = job.first; y < end; y += band) {
+        const int n = std::min(band, end - y);
+        bp.top = y * aa;
+        bp.rows = n * aa;
+        bp.units = n;
+        bp.area = 0;
+        setPlotStop(&stop);
+        const int complete = !interrupted() && plotBand(job.figure, planW, planH, y * aa, n * aa, samples.data(),
+                                                        size_t(planW), hooks);
+        setPlotStop(nullptr);
+        if (!complete || interrupted()) {
+            out.abort();
+            return -1;
+        }
+        for (int r = 0; r < n; r++) {
+            const uint8_t* row = samples.data() + size_t(n - 1 - r) * planW;
+            if (aa > 1) {
+                averageRow(samples.data(), size_t(planW), n * aa, job.width, aa, r, job.table, line.data());
+                row = line.data();
+            }
+            if (!out.row(row)) {
+                error = out.error;
+                return 0;
+            }
+        }
+        progress.advance(n);
+    }
+    if (interrupted()) {
+        out.abort();
+        return -1;
+    }
+    if (!out.commit()) {
+        error = out.error;
+        return 0;
+    }
+    return 1;
+}

@@ -1,0 +1,156 @@
+// Zoom films: regions along the path of a spiral similarity z -> p + q^t (z - p), which takes
+// the first region to the second at t = 1 (q the ratio of their widths, as complex numbers,
+// so a turn between them is part of it). The centres are decimals, computed from the end
+// nearer in size, so a deep end keeps its digits.
+#include "cli/zoompath.h"
+
+#include <cmath>
+
+namespace {
+
+using cplx = std::complex<double>;
+
+// The corners turned by the figure's rotation about the region's centre, as the plot turns
+// them at its first mapping (only plane types 10..13 map through the region).
+void turnCorners(Figure& f) {
+    if (f.rotation == 0 || f.julia < 10 || f.julia > 13) return;
+    double gr = f.rmin + f.rmax - f.rtl, gi = f.imin + f.imax - f.itl;
+    if ((f.imax - gi) * (f.rmax - gr) - (f.rmin - gr) * (f.imin - gi) < 0) f.rotation = -f.rotation;
+    double t = -f.rotation * 0.01745329;
+    double x0 = f.rmin < f.rmax ? f.rmin + (f.rtl - f.rmin) / 2 + (f.rmax - f.rtl) / 2
+                                : f.rmax + (f.rtl - f.rmax) / 2 + (f.rmin - f.rtl) / 2;
+    double y0 = f.imin < f.imax ? f.imin + (f.itl - f.imin) / 2 + (f.imax - f.itl) / 2
+                                : f.imax + (f.itl - f.imax) / 2 + (f.imin - f.itl) / 2;
+    double c = std::cos(t), s = std::sin(t);
+    auto turn = [&](double& x, double& y) {
+        double dx = x - x0, dy = y - y0;
+        double nx = x0 + dx * c - dy * s;
+        double ny = y0 + dx * s + dy * c;
+        x = nx;
+        y = ny;
+    };
+    turn(f.rmin, f.imax);
+    turn(f.rtl, f.itl);
+    turn(f.rmax, f.imin);
+    f.rotation = 0;
+}
+
+cplx valueOf(const Scaled& s) { return s.m * std::pow(10.0, double(s.e)); }
+
+void copyCorners(const Figure& from, Figure& to) {
+    to.rmin = from.rmin;
+    to.rmax = from.rmax;
+    to.imin = from.imin;
+    to.imax = from.imax;
+    to.rtl = from.rtl;
+    to.itl = from.itl;
+}
+
+}  // namespace
+
+Region regionOf(const Figure& figure, bool turned) {
+    Figure f = figure;
+    if (turned) turnCorners(f);
+    const cplx tl(f.rmin, f.imax), tr(f.rtl, f.itl), br(f.rmax, f.imin);
+    const cplx c = (tl + br) / 2.0, w = tr - tl, v = br - tr;
+    Region r;
+    r.cre = decimalOf(c.real());
+    r.cim = decimalOf(c.imag());
+    r.width = scaled(w);
+    r.down = w == cplx(0, 0) ? cplx(0, 0) : v / w;
+    return r;
+}
+
+void putRegion(const Region& r, Figure& f) {
+    const cplx w = valueOf(r.width), v = w * r.down;
+    const cplx c(toDouble(r.cre), toDouble(r.cim));
+    const cplx tl = c - (w + v) / 2.0, tr = tl + w, br = tr + v;
+    f.rmin = tl.real();
+    f.imax = tl.imag();
+    f.rtl = tr.real();
+    f.itl = tr.imag();
+    f.rmax = br.real();
+    f.imin = br.imag();
+}
+
+Region pathRegion(const Region& a, const Region& b, double t) {
+    if (t <= 0) return a;
+    if (t >= 1) return b;
+    const Scaled one = scaled(cplx(1, 0));
+    const Scaled q = b.width / a.width;
+    const cplx l = a.width.m == cplx(0, 0) ? cplx(0, 0) : logOf(q);
+    const Scaled qt = expOf(t * l);
+    Region r;
+    r.width = a.width * qt;
+    r.down = a.down + t * (b.down - a.down);
+
+    // The centre is c0 + d (1 - q^t) / (1 - q) = c1 + d (q - q^t) / (1 - q), d = c1 - c0; the
+    // second form keeps the digits of a deep second end, the first those of a deep first.
+    const Scaled d = scaled(add(b.cre, negated(a.cre)), add(b.cim, negated(a.cim)));
+    const Region* base = &a;
+    Scaled g;
+    if (std::abs(l) < 1e-9) {
+        g = scaled(cplx(t, 0));   // the same size at both ends: a straight line
+    } else if (l.real() < 0) {
+        g = (q - qt) / (one - q);
+        base = &b;
+    } else {
+        g = (one - qt) / (one - q);
+    }
+    const Scaled off = d * g;
+    // Thirty digits below the frame's width resolve far more than a pixel of any poster.
+    const long keep = magnitude(r.width) - 30;
+    r.cre = roundedTo(add(base->cre, decimalOf(off.m.real(), off.e)), keep);
+    r.cim = roundedTo(add(base->cim, decimalOf(off.m.imag(), off.e)), keep);
+    return r;
+}
+
+Region zoomedRegion(const Region& a, double factor) {
+    Region r = a;
+    r.width = a.width / scaled(cplx(factor, 0));
+    return r;
+}
+
+Film filmTo(const Figure& first, const Figure& second, int frames) {
+    Film film;
+    film.first = first;
+    film.last = second;
+    film.hasLast = true;
+    // With the same rotation at both ends the frames keep it, and the plot turns every frame
+    // about its own centre; otherwise the turn is part of the path.
+    film.turned = first.rotation != second.rotation;
+    film.from = regionOf(first, film.turned);
+    film.to = regionOf(second, film.turned);
+    film.iterations0 = first.iterations;
+    film.iterations1 = second.iterations;
+    film.frames = frames;
+    return film;
+}
+
+Film filmZoom(const Figure& first, double factor, int frames) {
+    Film film;
+    film.first = first;
+    film.from = regionOf(first, false);
+    film.to = zoomedRegion(film.from, factor);
+    film.iterations0 = film.iterations1 = first.iterations;
+    film.frames = frames;
+    return film;
+}
+
+Figure frameFigure(const Film& film, int k) {
+    Figure f = film.first;
+    if (film.turned) turnCorners(f);
+    const double t = film.frames > 1 ? double(k - 1) / double(film.frames - 1) : 0;
+    if (k <= 1) return f;
+    if (k >= film.frames && film.hasLast) {
+        Figure end = film.last;
+        if (film.turned) turnCorners(end);
+        copyCorners(end, f);
+        f.rotation = end.rotation;
+        f.iterations = film.iterations1;
+        return f;
+    }
+    putRegion(pathRegion(film.from, film.to, t), f);
+    f.iterations = int(std::lround(film.iterations0 + t * (film.iterations1 - film.iterations0)));
+    return f;
+}
