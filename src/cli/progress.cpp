@@ -24,10 +24,10 @@ void ProgressLine::tick() {
     if (on && (++calls & 63) == 0) redraw();
 }
 
-void ProgressLine::redraw() {
+void ProgressLine::redraw(bool force) {
     if (!on) return;
     const long ms = elapsedMs();
-    if (ms - lastMs < 250) return;
+    if (!force && ms - lastMs < 250) return;
     lastMs = ms;
     double f = total > 0 ? (done + part.load(std::memory_order_relaxed)) / total : 0;
     if (f > 0.999) f = 0.999;
@@ -40,7 +40,7 @@ void ProgressLine::redraw() {
 void ProgressLine::advance(double units) {
     done += units;
     part.store(0, std::memory_order_relaxed);
-    redraw();
+    redraw(true);
 }
 
 void ProgressLine::finish() {

@@ -19,8 +19,9 @@ struct ProgressLine {
     long elapsedMs() const;
     // Redraws when due; cheap enough to call before every pixel (one thread only).
     void tick();
-    void redraw();
-    // A piece of `units` finished.
+    // Draws the line now with force, else when the last one is a quarter second old.
+    void redraw(bool force = false);
+    // A piece of `units` finished; the line is drawn at once.
     void advance(double units);
     // The closing line with the time taken.
     void finish();

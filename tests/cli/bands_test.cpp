@@ -1,0 +1,450 @@
+// korvo-render's band work as a user runs it: posters in bands with the pixels of one whole
+// plot, anti-aliasing, pieces joined into the whole, zoom films and their frames alone, the
+// progress line, interrupted renders and the memory of a large poster.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <pty.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "cli/outfile.h"
+#include "figure/figure.h"
+#include "figure/fpsig.h"
+#include "files/files.h"
+#include "palette/palette.h"
+#include "platform/headless/headless.h"
+#include "surfaces/surfaces.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Picture {
+    int width = 0, height = 0;
+    bool rgb = false;
+    std::vector<uint8_t> pixels;   // top row first; indices, or 3 bytes a pixel
+    std::vector<Rgb> table;
+};
+
+Picture readPng(const std::string& path) {
+    Picture p;
+    PngIn in;
+    if (!in.open(path)) return p;
+    p.width = in.width;
+    p.height = in.height;
+    p.rgb = in.rgb;
+    p.table.assign(in.table, in.table + 256);
+    const size_t row = size_t(in.width) * (in.rgb ? 3 : 1);
+    p.pixels.resize(row * size_t(in.height));
+    for (int y = 0; y < in.height; y++)
+        if (!in.row(&p.pixels[row * size_t(y)])) return Picture{};
+    return p;
+}
+
+bool samePixels(const Picture& a, const Picture& b) {
+    return a.width > 0 && a.width == b.width && a.height == b.height && a.rgb == b.rgb && a.pixels == b.pixels &&
+           (a.rgb || a.table == b.table);
+}
+
+std::vector<uint8_t> bytesOf(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::string> words(const std::string& args) {
+    std::istringstream in(args);
+    std::vector<std::string> out;
+    for (std::string w; in >> w;) out.push_back(w);
+    return out;
+}
+
+// korvo-render started with stdout and stderr going to files.
+pid_t spawnRender(const std::vector<std::string>& args, const std::string& out, const std::string& err) {
+    std::vector<std::string> all = {KORVO_RENDER};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&fa, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    // SIGINT stays caught even when this process ignores it.
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    sigset_t def;
+    sigemptyset(&def);
+    sigaddset(&def, SIGINT);
+    posix_spawnattr_setsigdefault(&attr, &def);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, argv[0], &fa, &attr, argv.data(), environ) != 0) pid = -1;
+    posix_spawn_file_actions_destroy(&fa);
+    posix_spawnattr_destroy(&attr);
+    return pid;
+}
+
+// CPU time a process has used, from /proc (-1 once it is gone).
+double cpuSeconds(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t close = text.rfind(')');
+    if (close == std::string::npos) return -1;
+    std::istringstream rest(text.substr(close + 2));
+    std::string field;
+    long utime = 0, stime = 0;
+    for (int i = 3; i <= 15 && rest >> field; i++) {
+        if (i == 14) utime = std::stol(field);
+        if (i == 15) stime = std::stol(field);
+    }
+    return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
+}
+
+// Peak resident memory of a running process from /proc, in kB (0 once it is gone).
+long peakKb(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+    return 0;
+}
+
+class Bands : public ::testing::Test {
+protected:
+    std::string dir;
+    void SetUp() override {
+        char tmpl[] = "/tmp/korvo-bands-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+    }
+    void TearDown() override { fs::remove_all(dir); }
+    std::string path(const std::string& name) const { return dir + "/" + name; }
+
+    struct Outcome {
+        int status = -1;
+        std::string err;
+    };
+    Outcome run(const std::string& args) const {
+        Outcome r;
+        pid_t pid = spawnRender(words(args), path("out.txt"), path("err.txt"));
+        int s = 0;
+        if (pid > 0 && waitpid(pid, &s, 0) == pid) r.status = WIFEXITED(s) ? WEXITSTATUS(s) : 128 + WTERMSIG(s);
+        auto e = bytesOf(path("err.txt"));
+        r.err.assign(e.begin(), e.end());
+        fs::remove(path("out.txt"));
+        fs::remove(path("err.txt"));
+        return r;
+    }
+    void render(const std::string& args) const {
+        Outcome r = run(args);
+        ASSERT_EQ(r.status, 0) << args << ": " << r.err;
+    }
+    // A figure file: the start-up figure changed by edit, saved at a 640-wide picture.
+    std::string figure(const std::string& name, const std::function<void(Figure&)>& edit) const {
+        headlessReset();
+        exhandle = 1;
+        fpArmFull();
+        EXPECT_EQ(startSurfaces(), 1);
+        EXPECT_EQ(setPictureSize(640), 1);
+        figurenumber = 0;
+        setStartupFigure();
+        edit(fig);
+        store(workset.records[0]);
+        apply(workset.records[0]);
+        const std::string file = path(name);
+        EXPECT_EQ(saveParameterFile(file.c_str(), FileOptions{0, 0, 1}), 1);
+        releaseSurfaces();
+        return file;
+    }
+    std::vector<std::string> files() const {
+        std::vector<std::string> out;
+        for (const auto& e : fs::directory_iterator(dir)) out.push_back(e.path().filename().string());
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+};
+
+TEST_F(Bands, NewOptionsRefuseWhatDoesNotFit) {
+    const char* const cases[] = {
+        "--aa 2 -o p.bmp",                        // averaged colours need a PNG
+        "--aa 17 -o p.png",
+        "--size 7000 -o p.gif",                   // GIF and BMP stay within the picture sizes
+        "--size 6401 -o p.bmp",
+        "--size 65536 -o p.png",
+        "--tile 3/2 -o p.png",
+        "--tile 1/2 -o p.bmp",
+        "--frames 5 -o f.png",                    // a film without its end
+        "--frames 5 --zoom 2 --to b.kv -o f.png",
+        "--zoom 2 -o f.png",                      // no film
+        "--frames 3 --zoom 2 --frame 4 -o f.png",
+        "--frames 3 --zoom 0 -o f.png",
+        "--frames 3 --zoom 2 --tile 1/2 -o f.png",
+        "--join out.bmp a.png",
+        "--join out.png",
+        "--join out.png a.png -o x.png",
+        "--band-rows 0 -o p.png",
+    };
+    for (const char* args : cases) {
+        Outcome r = run(args);
+        EXPECT_EQ(r.status, 1) << args << ": " << r.err;
+        EXPECT_NE(r.err.find("usage: korvo-render"), std::string::npos) << args;
+    }
+    // Known only once the size is: more plot columns than a plot can have.
+    Outcome r = run("--size 6400 --aa 16 -o " + path("p.png"));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("at most 65535"), std::string::npos) << r.err;
+    r = run("--frames 3 --to " + path("missing.kv") + " -o " + path("f.png"));
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("Can't locate file."), std::string::npos) << r.err;
+    EXPECT_EQ(files(), std::vector<std::string>{});
+}
+
+// Each scan strategy and symmetry, in bands of a few rows (not a multiple of any block),
+// gives the picture one whole plot gives; so does a poster beyond the picture sizes.
+TEST_F(Bands, BandsHoldThePixelsOfOneWholePlot) {
+    struct Case {
+        const char* name;
+        std::function<void(Figure&)> edit;
+    };
+    const Case cases[] = {
+        {"solid guessing", [](Figure&) {}},
+        {"line scan", [](Figure& f) { f.solidflag = 0; }},
+        {"tesseral", [](Figure& f) { f.solidflag = 2; }},
+        {"line scan, XY symmetry", [](Figure& f) { f.solidflag = 0, f.symmetry = 3; }},
+        {"solid guessing, X symmetry", [](Figure& f) { f.symmetry = 1; }},
+        {"Julia set turned, in a quarter", [](Figure& f) {
+             f.julia = 11, f.cr = -0.75, f.ci = 0.125, f.rotation = 20, f.sector = 2;
+             f.rsteps = 320, f.isteps = 240;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string fig = figure("fig.kv", c.edit);
+        render(fig + " --size 1024 -o " + path("whole.png"));
+        render(fig + " --size 1024 --band-rows 7 -o " + path("bands.png"));
+        const Picture whole = readPng(path("whole.png")), bands = readPng(path("bands.png"));
+        EXPECT_EQ(whole.width, 1024);
+        EXPECT_TRUE(samePixels(whole, bands));
+    }
+    render("--size 6600 --band-rows 4950 -o " + path("one.png"));
+    render("--size 6600 --band-rows 333 -o " + path("many.png"));
+    const Picture one = readPng(path("one.png")), many = readPng(path("many.png"));
+    EXPECT_EQ(one.height, 4950);
+    EXPECT_TRUE(samePixels(one, many));
+}
+
+TEST_F(Bands, AntiAliasingAveragesTheSamplesOfEachPixel) {
+    render("--size 1280 -o " + path("fine.png"));
+    render("--size 640 --aa 2 --band-rows 50 -o " + path("aa.png"));
+    render("--size 640 --aa 1 -o " + path("aa1.png"));
+    render("--size 640 -o " + path("plain.png"));
+    const Picture fine = readPng(path("fine.png")), aa = readPng(path("aa.png"));
+    ASSERT_EQ(aa.width, 640);
+    ASSERT_EQ(aa.height, 480);
+    ASSERT_TRUE(aa.rgb);
+    long wrong = 0;
+    for (int y = 0; y < 480; y++)
+        for (int x = 0; x < 640; x++)
+            for (int k = 0; k < 3; k++) {
+                int sum = 0;
+                for (int b = 0; b < 2; b++)
+                    for (int a = 0; a < 2; a++) {
+                        const Rgb& c = fine.table[fine.pixels[size_t(2 * y + b) * 1280 + size_t(2 * x + a)]];
+                        sum += k == 0 ? c.r : k == 1 ? c.g : c.b;
+                    }
+                wrong += aa.pixels[(size_t(y) * 640 + size_t(x)) * 3 + size_t(k)] != (sum + 2) / 4;
+            }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_TRUE(samePixels(readPng(path("aa1.png")), readPng(path("plain.png")))) << "--aa 1 is the usual picture";
+}
+
+TEST_F(Bands, PiecesJoinIntoTheWholePicture) {
+    for (const std::string size : {"--size 1024", "--size 800 --aa 2"}) {
+        SCOPED_TRACE(size);
+        render(size + " -o " + path("whole.png"));
+        for (int i = 1; i <= 3; i++) render(size + " --tile " + std::to_string(i) + "/3 -o " + path("p" + std::to_string(i) + ".png"));
+        render("--join " + path("joined.png") + " " + path("p3.png") + " " + path("p1.png") + " " + path("p2.png"));
+        EXPECT_TRUE(samePixels(readPng(path("whole.png")), readPng(path("joined.png"))));
+        EXPECT_EQ(bytesOf(path("whole.png")), bytesOf(path("joined.png")));
+    }
+
+    // Pieces that do not make one picture: nothing is written, the old file stays.
+    render("--size 800 --tile 1/3 -o " + path("other1.png"));
+    render("--size 1024 --tile 1/2 -o " + path("half1.png"));
+    {
+        auto b = bytesOf(path("p2.png"));
+        b.resize(b.size() / 2);
+        std::ofstream(path("cut.png"), std::ios::binary).write(reinterpret_cast<const char*>(b.data()), long(b.size()));
+    }
+    struct Case {
+        std::string pieces, message;
+    };
+    const Case cases[] = {
+        {"p1.png p2.png", "piece 3 of 3 is missing"},
+        {"p1.png p2.png p2.png p3.png", "piece 2 of 3 is given twice"},
+        {"other1.png p2.png p3.png", "another picture"},
+        {"half1.png p2.png p3.png", "another picture"},
+        {"whole.png p2.png p3.png", "not a piece"},
+        {"p1.png cut.png p3.png", "damaged"},
+        {"p1.png nothing.png p3.png", "No such file"},
+    };
+    std::ofstream(path("kept.png")) << "the old picture";
+    for (const Case& c : cases) {
+        std::string args = "--join " + path("kept.png");
+        for (const std::string& p : words(c.pieces)) args += " " + path(p);
+        Outcome r = run(args);
+        EXPECT_EQ(r.status, 2) << c.pieces;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << c.pieces << ": " << r.err;
+        const auto kept = bytesOf(path("kept.png"));
+        EXPECT_EQ(std::string(kept.begin(), kept.end()), "the old picture") << c.pieces;
+    }
+    for (const std::string& f : files()) EXPECT_NE(f[0], '.') << "a temporary file was left: " << f;
+}
+
+TEST_F(Bands, FilmFramesAloneAreTheFramesOfTheRun) {
+    const std::string a = figure("a.kv", [](Figure& f) { f.iterations = 60; });
+    const std::string b = figure("b.kv", [](Figure& f) {
+        f.iterations = 160;
+        f.rmin = -0.80, f.rmax = f.rtl = -0.70;
+        f.imax = f.itl = 0.1875, f.imin = 0.1125;
+    });
+    render(a + " --size 640 --frames 7 --to " + b + " -o " + path("film.png"));
+    std::vector<std::string> want;
+    for (int k = 1; k <= 7; k++) want.push_back("film_0000" + std::to_string(k) + ".png");
+    for (const std::string f : {"a.kv", "b.kv"}) want.push_back(f);
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(files(), want);
+    for (int k : {1, 4, 7}) {
+        render(a + " --size 640 --frames 7 --to " + b + " --frame " + std::to_string(k) + " -o " + path("alone.png"));
+        const std::string name = "_0000" + std::to_string(k) + ".png";
+        EXPECT_EQ(bytesOf(path("alone" + name)), bytesOf(path("film" + name))) << k;
+    }
+    // The ends are the two figures (the last with the first's options, here the same).
+    render(a + " --size 640 -o " + path("a.png"));
+    render(b + " --size 640 -o " + path("b.png"));
+    EXPECT_TRUE(samePixels(readPng(path("a.png")), readPng(path("film_00001.png"))));
+    EXPECT_TRUE(samePixels(readPng(path("b.png")), readPng(path("film_00007.png"))));
+    EXPECT_FALSE(samePixels(readPng(path("film_00003.png")), readPng(path("film_00004.png"))));
+
+    // Debian's ffmpeg makes a video of them, as the documentation shows.
+    const std::string cmd = "cd '" + dir + "' && ffmpeg -v error -framerate 25 -i film_%05d.png -c:v libx264 " +
+                            "-pix_fmt yuv420p film.mp4 && ffprobe -v error -count_frames -select_streams v:0 " +
+                            "-show_entries stream=nb_read_frames,width,height -of csv=p=0 film.mp4 > probe.txt";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << "ffmpeg refused the frames";
+    const auto probe = bytesOf(path("probe.txt"));
+    EXPECT_EQ(std::string(probe.begin(), probe.end()), "640,480,7\n");
+}
+
+TEST_F(Bands, ProgressLineOnATerminalOnly) {
+    auto onTerminal = [&](const std::string& args) {
+        std::vector<std::string> all = {KORVO_RENDER};
+        for (const std::string& w : words(args)) all.push_back(w);
+        std::vector<char*> argv;
+        for (std::string& w : all) argv.push_back(w.data());
+        argv.push_back(nullptr);
+        int master = -1;
+        pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+        if (pid == 0) {
+            int null = open("/dev/null", O_WRONLY);
+            dup2(null, 1);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        std::string seen;
+        char buf[4096];
+        for (ssize_t n; (n = read(master, buf, sizeof buf)) > 0;) seen.append(buf, size_t(n));
+        int s = 0;
+        waitpid(pid, &s, 0);
+        close(master);
+        EXPECT_TRUE(WIFEXITED(s) && WEXITSTATUS(s) == 0) << args;
+        return seen;
+    };
+    const std::string shown = onTerminal("--size 2048 --band-rows 256 -o " + path("p.png"));
+    EXPECT_NE(shown.find("korvo-render: 2048 x 1536  50%"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("2048 x 1536 done in"), std::string::npos) << shown;
+    EXPECT_EQ(onTerminal("--size 2048 --band-rows 256 --quiet -o " + path("p.png")), "");
+    EXPECT_EQ(run("--size 2048 --band-rows 256 -o " + path("p.png")).err, "") << "not a terminal";
+}
+
+// Ctrl+C in the middle: the plot stops, nothing is written, an older file stays as it was,
+// and the program ends by the signal.
+TEST_F(Bands, AnInterruptedRenderLeavesNoFile) {
+    const std::string slow = figure("slow.kv", [](Figure& f) {
+        f.iterations = 30000;
+        f.solidflag = 0;
+        f.rmin = -1.6, f.rmax = f.rtl = 0.4, f.imax = f.itl = 0.75, f.imin = -0.75;
+    });
+    struct Case {
+        const char* name;
+        std::string args, output;
+    };
+    const Case cases[] = {
+        {"poster in bands", slow + " --size 8000 --band-rows 64", "p.png"},
+        {"whole picture", slow + " --size 6400 --threads 2", "p.bmp"},
+        {"film", slow + " --size 3200 --frames 4 --zoom 2", "f.png"},
+        {"piece", slow + " --size 4096 --tile 2/3", "p.png"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(path(c.output)) << "the old picture";
+        pid_t pid = spawnRender(words(c.args + " -o " + path(c.output)), "/dev/null", path("err.txt"));
+        ASSERT_GT(pid, 0);
+        // Well into the plot (it has seconds of work left), then Ctrl+C.
+        while (cpuSeconds(pid) >= 0 && cpuSeconds(pid) < 0.5) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        kill(pid, SIGINT);
+        int s = 0;
+        ASSERT_EQ(waitpid(pid, &s, 0), pid);
+        EXPECT_TRUE(WIFSIGNALED(s) && WTERMSIG(s) == SIGINT) << "status " << s;
+        fs::remove(path("err.txt"));
+        std::vector<std::string> left = files();
+        left.erase(std::remove(left.begin(), left.end(), "slow.kv"), left.end());
+        EXPECT_EQ(left, std::vector<std::string>{c.output});
+        const auto kept = bytesOf(path(c.output));
+        EXPECT_EQ(std::string(kept.begin(), kept.end()), "the old picture");
+        fs::remove(path(c.output));
+    }
+}
+
+// A 32000 x 24000 poster (768 MB of picture bytes) held to a few bands: the peak resident
+// memory the kernel keeps for the process in /proc, read while it runs and at its end.
+TEST_F(Bands, ALargePosterStaysWithinItsMemoryBound) {
+    constexpr long kBoundKb = 512 * 1024;
+    const std::string cheap = figure("cheap.kv", [](Figure& f) { f.iterations = 10; });
+    pid_t pid = spawnRender(words(cheap + " --size 32000 -o " + path("poster.png")), "/dev/null", path("err.txt"));
+    ASSERT_GT(pid, 0);
+    long peak = 0;
+    int s = 0;
+    struct rusage use;
+    for (;;) {
+        peak = std::max(peak, peakKb(pid));
+        pid_t done = wait4(pid, &s, WNOHANG, &use);
+        if (done == pid) break;
+        ASSERT_EQ(done, 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(WIFEXITED(s) && WEXITSTATUS(s) == 0);
+    peak = std::max(peak, use.ru_maxrss);
+    EXPECT_LT(peak, kBoundKb) << "peak resident memory " << peak / 1024 << " MB";
+    PngIn in;
+    ASSERT_EQ(in.open(path("poster.png")), 1);
+    EXPECT_EQ(in.width, 32000);
+    EXPECT_EQ(in.height, 24000);
+}
+
+}  // namespace
