@@ -26,6 +26,8 @@ Figure fitFigure(const Figure& f, int oldw, int w, int h);
 void pieceRows(int height, int i, int n, int& first, int& rows);
 // The name of frame k of a film written to output: NAME_00001.png, ...
 std::string frameName(const std::string& output, int k, int frames);
+// Why a figure or palette load failed, in the words of the program's Load command.
+std::string loadFailure();
 // The 256 colours picture bytes show with the palette in force.
 void shownColours(Rgb out[256]);
 // A check of everything that decides a picture's pixels, so pieces of different pictures

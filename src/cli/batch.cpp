@@ -81,10 +81,7 @@ int renderInBands(const RenderOptions& opt, ThreadPool* pool) {
         FileOptions fo;
         fo.dataonly = 1;
         if (!loadParameterFile(b.to, fo)) {
-            fprintf(stderr, "korvo-render: cannot load %s: %s\n", b.to,
-                    fileErrorMark() == kMarkNotFound      ? "Can't locate file."
-                    : fileErrorMark() == kMarkNotLoadable ? "Can't load this file."
-                                                          : (std::string("I/O Error: ") + fileErrorDetail()).c_str());
+            fprintf(stderr, "korvo-render: cannot load %s: %s\n", b.to, loadFailure().c_str());
             return kRenderBadInput;
         }
         film = filmTo(first, fig, b.frames);

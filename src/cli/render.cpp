@@ -26,6 +26,15 @@
 #include "palette/palette.h"
 #include "surfaces/surfaces.h"
 
+// Why a load failed, as the program's Load command words it, with the reason when there is one.
+std::string loadFailure() {
+    std::string text = fileErrorMark() == kMarkNotFound      ? "Can't locate file."
+                       : fileErrorMark() == kMarkNotLoadable ? "Can't load this file."
+                                                             : std::string("I/O Error: ") + fileErrorDetail();
+    const std::string reason = fileErrorReason();
+    return reason.empty() ? text : text + " (" + reason + ")";
+}
+
 namespace {
 
 const char kUsage[] =
@@ -44,15 +53,6 @@ bool wholeNumber(const char* text, int lo, int hi, int& out) {
     if (errno || *end || v < lo || v > hi) return false;
     out = int(v);
     return true;
-}
-
-// Why a load failed, as the program's Load command words it, with the reason when there is one.
-std::string loadFailure() {
-    std::string text = fileErrorMark() == kMarkNotFound      ? "Can't locate file."
-                       : fileErrorMark() == kMarkNotLoadable ? "Can't load this file."
-                                                             : std::string("I/O Error: ") + fileErrorDetail();
-    const std::string reason = fileErrorReason();
-    return reason.empty() ? text : text + " (" + reason + ")";
 }
 
 // New Plot on the current figure: the figure area cleared unless the figure draws over the
