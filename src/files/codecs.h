@@ -129,7 +129,8 @@ int bmpUsedEntries(const uint8_t* data, size_t size, const BmpInfo& info, int cl
 std::vector<uint8_t> encodeGif(const uint8_t* bits, int width, int height, int stride, const Rgb table[256]);
 
 // The picture of a GIF file: its images drawn in order on the logical screen (each where its
-// descriptor places it; a transparent pixel leaves what is there), kept up to the clip size.
+// descriptor places it; a transparent pixel leaves what is there; an image's disposal, clear
+// or put back, done before the next one), kept up to the clip size.
 struct GifPicture {
     int width = 0, height = 0;    // the logical screen (at least the first image's extent)
     int keptw = 0, kepth = 0;     // size of ids

@@ -192,6 +192,15 @@ struct ImagePlacer {
     const uint16_t* lut;       // image value -> colour id, for values below lutSize
     int lutSize;
     uint16_t outside;          // the id of values past the table (black)
+    // Rows of the canvas the image reaches, each listed once (stamped with the image's
+    // number), and with keepPrevious their part under the image as it was before.
+    struct Touched {
+        std::vector<uint32_t> stamp;
+        uint32_t image = 0;
+        std::vector<int> rows;
+        std::vector<uint16_t> before;
+    }* touched;
+    bool keepPrevious;
     long pos = 0, total = 0;
     int pass1 = 0, pass2 = 0, pass3 = 0;  // first stored row of passes 2, 3 and 4
 
@@ -209,6 +218,7 @@ struct ImagePlacer {
         return int(1 + 2 * (r - pass3));
     }
     bool keptRow(long r) const { return top + rowOf(r) < pic.kepth; }
+    long segmentEnd() const { return std::min<long>(long(left) + w, pic.keptw); }
     // Nothing more can reach the canvas: the image is full, or the rows left are below it.
     bool finished() const {
         if (pos >= total) return true;
@@ -233,6 +243,11 @@ struct ImagePlacer {
             if (keptRow(r)) {
                 const long y = top + rowOf(r);
                 uint16_t* row = &pic.ids[size_t(y) * size_t(pic.keptw)];
+                if (touched->stamp[size_t(y)] != touched->image) {
+                    touched->stamp[size_t(y)] = touched->image;
+                    touched->rows.push_back(int(y));
+                    if (keepPrevious) touched->before.insert(touched->before.end(), row + left, row + segmentEnd());
+                }
                 for (long k = 0; k < seg && left + x + k < pic.keptw; k++) {
                     uint16_t& id = row[left + x + k];
                     if (s[k] == transparent && id != kNotDrawn) continue;
@@ -424,7 +439,20 @@ int gifDecode(const uint8_t* data, size_t size, void (*clip)(int width, int& w, 
     auto table = std::make_unique<LzwTable>();
     std::vector<uint16_t> baseLut(256), localLut(256);
     for (int v = 0; v < 256; v++) baseLut[size_t(v)] = uint16_t(v);
-    int transparent = -1;
+    int transparent = -1, disposal = 0;
+    ImagePlacer::Touched touched;
+    // The image shown last: its disposal (2 clears its area to not drawn, 3 puts back what was
+    // under it, in the rows it reached) comes before the next image is drawn.
+    int shownDisposal = 0, shownLeft = 0;
+    size_t shownWidth = 0;
+    auto dispose = [&] {
+        for (size_t i = 0; i < touched.rows.size() && shownDisposal; i++) {
+            uint16_t* row = &pic.ids[size_t(touched.rows[i]) * size_t(pic.keptw) + size_t(shownLeft)];
+            if (shownDisposal == 2) std::fill(row, row + shownWidth, kNotDrawn);
+            if (shownDisposal == 3) std::copy_n(&touched.before[i * shownWidth], shownWidth, row);
+        }
+        shownDisposal = 0;
+    };
     bool any = false;
     while (r.left() > 0) {
         int b;
@@ -434,8 +462,10 @@ int gifDecode(const uint8_t* data, size_t size, void (*clip)(int width, int& w, 
             int label;
             if (!r.u8(label)) return refuse(why, 105, cutInside(size, "an extension"));
             // A graphic control block gives the next image's transparent value.
-            if (label == 0xF9 && r.has(6) && r.data[r.pos] >= 4)
+            if (label == 0xF9 && r.has(6) && r.data[r.pos] >= 4) {
                 transparent = (r.data[r.pos + 1] & 1) ? r.data[r.pos + 4] : -1;
+                disposal = (r.data[r.pos + 1] >> 2) & 7;
+            }
             if (!skipSubBlocks(r) && !any) return refuse(why, 115, cutInside(size, "an extension"));
             continue;
         }
@@ -459,6 +489,7 @@ int gifDecode(const uint8_t* data, size_t size, void (*clip)(int width, int& w, 
             pic.keptw = std::min(pic.width, cw);
             pic.kepth = std::min(pic.height, ch);
             pic.ids.assign(size_t(pic.keptw) * size_t(pic.kepth), kNotDrawn);
+            touched.stamp.assign(size_t(pic.kepth), 0);
         }
         any = true;
         // The image's values as colour ids; an image whose colours no longer fit is left out.
@@ -476,13 +507,24 @@ int gifDecode(const uint8_t* data, size_t size, void (*clip)(int width, int& w, 
             localLut[size_t(v)] = uint16_t(id);
         }
         ImagePlacer im{pic,         left, top, w, h, (ip & 0x40) != 0, transparent, nlocal ? localLut.data() : baseLut.data(),
-                       nlocal ? nlocal : 256, uint16_t(blackId < 0 ? 0 : blackId)};
+                       nlocal ? nlocal : 256, uint16_t(blackId < 0 ? 0 : blackId), &touched, disposal == 3};
         im.start();
+        dispose();
+        touched.image++;
+        touched.rows.clear();
+        touched.before.clear();
+        const int method = disposal;
         transparent = -1;
+        disposal = 0;
         if (!fits || w == 0 || h == 0 || left >= pic.keptw || top >= pic.kepth) im.pos = im.total;
         const LzwEnd end = lzwDecode(r, im, *table);
         if (end == kLzwCut) return refuse(why, 115, cutInside(size, "an image's data"));
         if (end == kLzwDamaged) return refuse(why, 112, "the image data is damaged");
+        if (method == 2 || method == 3) {
+            shownDisposal = method;
+            shownLeft = left;
+            shownWidth = size_t(std::max<long>(0, im.segmentEnd() - left));
+        }
     }
     if (!any) return refuse(why, 106, "the file holds no image");
     return 1;

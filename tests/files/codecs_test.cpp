@@ -387,6 +387,7 @@ struct GifImageSpec {
     std::vector<int> values;
     bool interlaced = false;
     int transparent = -1;
+    int disposal = 0;
     std::vector<Rgb> local;
     bool deferClear = false;
 };
@@ -411,8 +412,9 @@ std::vector<uint8_t> gifFile(int sw, int sh, const std::vector<Rgb>& global, con
     };
     if (!global.empty()) table(global);
     for (const GifImageSpec& im : images) {
-        if (im.transparent >= 0) {
-            const std::vector<uint8_t> gce = {'!', 0xF9, 4, 1, 0, 0, uint8_t(im.transparent), 0};
+        if (im.transparent >= 0 || im.disposal) {
+            const std::vector<uint8_t> gce = {'!', 0xF9, 4, uint8_t((im.transparent >= 0 ? 1 : 0) | im.disposal << 2),
+                                              0, 0, uint8_t(std::max(im.transparent, 0)), 0};
             putBytes(out, gce.data(), gce.size());
         }
         put8(out, ',');
@@ -592,6 +594,19 @@ TEST(Gif, ImagesAreDrawnInOrderWhereTheyAreOnTheScreen) {
     ASSERT_EQ(decodeGifBuffer(gifFile(6, 4, global, {second}), pic), 1);
     EXPECT_EQ(pic.ids[0], kNotDrawn);
     EXPECT_EQ(pic.colours[pic.ids[1 * 6 + 3]], local[0]);
+    // Disposal before the next image: 2 clears the image's area, 3 puts back what was there;
+    // the last image stays.
+    for (int method : {2, 3}) {
+        GifImageSpec middle{3, 1, 2, 2, {2, 2, 2, 2}};
+        middle.disposal = method;
+        GifImageSpec last{0, 0, 1, 1, {3}};
+        last.disposal = 2;
+        ASSERT_EQ(decodeGifBuffer(gifFile(6, 4, global, {first, middle, last}), pic), 1) << method;
+        std::vector<int> after(24, 1);
+        after[0] = 3;
+        if (method == 2) after[1 * 6 + 3] = after[1 * 6 + 4] = after[2 * 6 + 3] = after[2 * 6 + 4] = kNotDrawn;
+        EXPECT_EQ(std::vector<int>(pic.ids.begin(), pic.ids.end()), after) << method;
+    }
 }
 
 TEST(Gif, StreamsThatDeferTheClearCodeDecodeToTheEnd) {

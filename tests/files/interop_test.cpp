@@ -186,6 +186,10 @@ TEST_F(Interop, PicturesOfOtherWritersLoadAsImageMagickDecodesThem) {
         {"im gif 100 colours interlaced", im + src(100) + " -interlace GIF OUT", "c.gif", 100},
         {"im gif 256 colours", im + src(256) + " OUT", "d.gif", 256},
         {"im gif two frames, local table", im + src(16) + " " + src(100) + " OUT", "e.gif", 100, true},
+        {"im gif frames placed, one restoring what was under it",
+         im + src(16) + " -dispose Previous -page +5+5 " + src(100, 10, 8) + " -dispose None -page +20+10 " +
+             src(2, 12, 6) + " OUT",
+         "k.gif", 120, true},
         {"im gif 1 x 1", im + src(2, 1, 1) + " OUT", "f.gif", 2},
         {"im gif wide", im + src(16, 3000, 2) + " OUT", "g.gif", 16},
         {"im png palette", im + src(100) + " PNG8:OUT", "a.png", 100},
