@@ -45,6 +45,8 @@ struct ColourMatcher {
     int nearest(Rgb c);
     // Builds every cell, after which nearest() changes nothing and may run on several threads.
     void buildAll();
+    // Candidates kept over all cells built so far: the table's size, whatever the colours asked.
+    size_t candidates() const { return candidates_.size(); }
 
 private:
     struct Candidate {

@@ -682,6 +682,12 @@ TEST(Colours, MatcherIsExactIncludingTies) {
             ASSERT_EQ(m.nearest(c), bruteNearest(shown, c)) << int(c.r) << " " << int(c.g) << " " << int(c.b);
         }
         for (int b = 0; b < 256; b++) EXPECT_EQ(shown[m.nearest(shown[b])], shown[b]);
+        // The work of a match stays a few candidates whatever the colours: with distinct
+        // colours the whole grid lists under 8 a cell (a full search would be 256).
+        if (&p != &palettes[1]) {
+            m.buildAll();
+            EXPECT_LT(m.candidates(), 8u * 32 * 32 * 32);
+        }
     }
 }
 
