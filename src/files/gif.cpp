@@ -461,7 +461,7 @@ int gifDecode(const uint8_t* data, size_t size, void (*clip)(int width, int& w, 
         if (b == '!') {
             int label;
             if (!r.u8(label)) return refuse(why, 105, cutInside(size, "an extension"));
-            // A graphic control block gives the next image's transparent value.
+            // A graphic control block gives the next image's transparent value and disposal.
             if (label == 0xF9 && r.has(6) && r.data[r.pos] >= 4) {
                 transparent = (r.data[r.pos + 1] & 1) ? r.data[r.pos + 4] : -1;
                 disposal = (r.data[r.pos + 1] >> 2) & 7;
@@ -506,8 +506,9 @@ int gifDecode(const uint8_t* data, size_t size, void (*clip)(int width, int& w, 
             fits = id >= 0;
             localLut[size_t(v)] = uint16_t(id);
         }
-        ImagePlacer im{pic,         left, top, w, h, (ip & 0x40) != 0, transparent, nlocal ? localLut.data() : baseLut.data(),
-                       nlocal ? nlocal : 256, uint16_t(blackId < 0 ? 0 : blackId), &touched, disposal == 3};
+        const uint16_t* lut = nlocal ? localLut.data() : baseLut.data();
+        ImagePlacer im{pic, left, top, w, h, (ip & 0x40) != 0, transparent, lut, nlocal ? nlocal : 256,
+                       uint16_t(std::max(blackId, 0)), &touched, disposal == 3};
         im.start();
         dispose();
         touched.image++;
