@@ -57,6 +57,11 @@ SolidPlan planSolid(const PlotRun& r) {
         s.blocks++;
     }
     s.lastRow = t;
+    if (p.bandskip) {   // only the block rows of the band
+        while (s.blocks > 0 && !rowsMeetBand(p, s.firstrow, s.firstrow + 11)) s.firstrow += 12, s.blocks--;
+        while (s.blocks > 0 && !rowsMeetBand(p, s.firstrow + 12 * (s.blocks - 1), s.firstrow + 12 * s.blocks - 1))
+            s.blocks--;
+    }
     return s;
 }
 

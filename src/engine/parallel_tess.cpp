@@ -45,6 +45,7 @@ int tessRect(PlotRun& w, int x0, int y0, int x1, int y1, int* filled = nullptr) 
 // The subdivision below a rectangle on a worker, as subdivide() runs it once active, with
 // the kernel's batches fetched ahead of each trace and interior.
 void tessSubtree(PlotRun& w, int x0, int y0, int x1, int y1) {
+    if (w.p.bandskip && !rowsMeetBand(w.p, y0, y1)) return;
     if (tessRect(w, x0, y0, x1, y1) || w.stopped()) return;
     int mx = x0 + (x1 - x0) / 2, my = y0 + (y1 - y0) / 2;
     tessSubtree(w, x0 + 1, y0 + 1, mx, my);
@@ -94,7 +95,9 @@ void tesseralParallel(PlotRun& r) {
         beginJob(w, n.rec);
         w.cache.begin(kernelApplies(p, w.cache.kind) ? kCacheExplicit : kCacheOff, w.cache.kind, 0);
         w.tessactive = 1;
-        if (n.whole) {
+        if (p.bandskip && !rowsMeetBand(p, n.y0, n.y1)) {
+            n.filled = 1;   // outside the band: nothing below it is computed
+        } else if (n.whole) {
             w.tesscount = 1;
             if (explicitCache(w))
                 tessSubtree(w, n.x0, n.y0, n.x1, n.y1);

@@ -39,6 +39,12 @@ struct PlotRun {
 // pixel whose passes never abort ends after this many passes, coloured by the last one.
 constexpr int kRepeatPasses = 4;
 
+// Plot rows y0..y1 meet the picture's band: a band's scan skips blocks and rectangles that
+// do not (when its pixels are independent, p.bandskip).
+inline bool rowsMeetBand(const Plot& p, int y0, int y1) {
+    return y1 + p.rowbase >= p.bandtop && y0 + p.rowbase < p.bandtop + p.bandrows;
+}
+
 // Screen updates (pixel.cpp / scan.cpp).
 void pushPicture(PlotRun& r);
 void showArea(PlotRun& r, int x, int y, int w, int h);

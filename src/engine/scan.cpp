@@ -182,6 +182,7 @@ void solidGuess(PlotRun& r) {
                 t = isteps;   // the rest of the block column is mirrored
                 break;
             }
+            if (p.bandskip && !rowsMeetBand(p, t, t + 11)) continue;
             if (traceRect(r, off, t, off + 15, t + 11)) continue;
             const int sub[4][4] = {{off + 1, t + 1, off + 7, t + 5},
                                    {off + 8, t + 1, off + 14, t + 5},
@@ -210,6 +211,7 @@ void solidGuess(PlotRun& r) {
 }
 
 void subdivide(PlotRun& r, int x0, int y0, int x1, int y1) {
+    if (r.tessactive && r.p.bandskip && !rowsMeetBand(r.p, y0, y1)) return;
     bool small = x1 - x0 < 6 || y1 - y0 < 4;
     if (!r.tessactive) {
         if (x0 == r.tessx0 && x1 == r.tessx1 && y0 == r.tessy0 && y1 == r.tessy1)
