@@ -1,11 +1,12 @@
 // korvo-render's band work as a user runs it: posters in bands with the pixels of one whole
 // plot, anti-aliasing, pieces joined into the whole, zoom films and their frames alone, the
-// progress line and interrupted renders.
+// progress line, interrupted renders and the memory of a large poster.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pty.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -30,6 +31,12 @@
 #include "surfaces/surfaces.h"
 
 extern char** environ;
+
+#if defined(__has_feature)
+#define KORVO_HAS_ASAN __has_feature(address_sanitizer)
+#else
+#define KORVO_HAS_ASAN 0
+#endif
 
 namespace {
 
@@ -114,6 +121,14 @@ double cpuSeconds(pid_t pid) {
         if (i == 15) stime = std::stol(field);
     }
     return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
+}
+
+// Peak resident memory of a running process from /proc, in kB (0 once it is gone).
+[[maybe_unused]] long peakKb(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+    return 0;
 }
 
 class Bands : public ::testing::Test {
@@ -411,5 +426,34 @@ TEST_F(Bands, AnInterruptedRenderLeavesNoFile) {
         fs::remove(path(c.output));
     }
 }
+
+// A 32000 x 24000 poster (768 MB of picture bytes) held to a few bands: the peak resident
+// memory the kernel keeps for the process in /proc, read while it runs and at its end.
+// (Sanitizer builds hold shadow memory of their own and are not measured.)
+#if !defined(__SANITIZE_ADDRESS__) && !KORVO_HAS_ASAN
+TEST_F(Bands, ALargePosterStaysWithinItsMemoryBound) {
+    constexpr long kBoundKb = 512 * 1024;
+    const std::string cheap = figure("cheap.kv", [](Figure& f) { f.iterations = 10; });
+    pid_t pid = spawnRender(words(cheap + " --size 32000 -o " + path("poster.png")), "/dev/null", path("err.txt"));
+    ASSERT_GT(pid, 0);
+    long peak = 0;
+    int s = 0;
+    struct rusage use;
+    for (;;) {
+        peak = std::max(peak, peakKb(pid));
+        pid_t done = wait4(pid, &s, WNOHANG, &use);
+        if (done == pid) break;
+        ASSERT_EQ(done, 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(WIFEXITED(s) && WEXITSTATUS(s) == 0);
+    peak = std::max(peak, use.ru_maxrss);
+    EXPECT_LT(peak, kBoundKb) << "peak resident memory " << peak / 1024 << " MB";
+    PngIn in;
+    ASSERT_EQ(in.open(path("poster.png")), 1);
+    EXPECT_EQ(in.width, 32000);
+    EXPECT_EQ(in.height, 24000);
+}
+#endif
 
 }  // namespace
