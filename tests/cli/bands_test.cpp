@@ -221,8 +221,9 @@ TEST_F(Bands, NewOptionsRefuseWhatDoesNotFit) {
     EXPECT_EQ(files(), std::vector<std::string>{});
 }
 
-// Each scan strategy and symmetry, in bands of a few rows (not a multiple of any block),
-// gives the picture one whole plot gives; so does a poster beyond the picture sizes.
+// Each scan strategy and symmetry, in bands of a few rows (not a multiple of any block), on
+// the worker threads and on one, gives the picture one whole plot gives; so does a poster
+// beyond the picture sizes.
 TEST_F(Bands, BandsHoldThePixelsOfOneWholePlot) {
     struct Case {
         const char* name;
@@ -243,10 +244,12 @@ TEST_F(Bands, BandsHoldThePixelsOfOneWholePlot) {
         SCOPED_TRACE(c.name);
         const std::string fig = figure("fig.kv", c.edit);
         render(fig + " --size 1024 -o " + path("whole.png"));
-        render(fig + " --size 1024 --band-rows 7 -o " + path("bands.png"));
-        const Picture whole = readPng(path("whole.png")), bands = readPng(path("bands.png"));
+        const Picture whole = readPng(path("whole.png"));
         EXPECT_EQ(whole.width, 1024);
-        EXPECT_TRUE(samePixels(whole, bands));
+        for (const char* threads : {"", " --threads 1"}) {
+            render(fig + threads + " --size 1024 --band-rows 7 -o " + path("bands.png"));
+            EXPECT_TRUE(samePixels(whole, readPng(path("bands.png")))) << threads;
+        }
     }
     render("--size 6600 --band-rows 4950 -o " + path("one.png"));
     render("--size 6600 --band-rows 333 -o " + path("many.png"));
