@@ -380,8 +380,8 @@ std::vector<uint8_t> lzwLiterals(const std::vector<int>& values, int cs, bool de
 }
 
 // A GIF of images given by their descriptor fields and values, with a table of n colours.
-struct GifImageSpec {
-    GifImageSpec(int l, int t, int wide, int high, std::vector<int> v)
+struct GifFrame {
+    GifFrame(int l, int t, int wide, int high, std::vector<int> v)
         : left(l), top(t), w(wide), h(high), values(std::move(v)) {}
     int left, top, w, h;
     std::vector<int> values;
@@ -391,7 +391,7 @@ struct GifImageSpec {
     std::vector<Rgb> local;
     bool deferClear = false;
 };
-std::vector<uint8_t> gifFile(int sw, int sh, const std::vector<Rgb>& global, const std::vector<GifImageSpec>& images) {
+std::vector<uint8_t> gifFile(int sw, int sh, const std::vector<Rgb>& global, const std::vector<GifFrame>& images) {
     std::vector<uint8_t> out;
     putBytes(out, "GIF89a", 6);
     put16le(out, sw);
@@ -411,7 +411,7 @@ std::vector<uint8_t> gifFile(int sw, int sh, const std::vector<Rgb>& global, con
         }
     };
     if (!global.empty()) table(global);
-    for (const GifImageSpec& im : images) {
+    for (const GifFrame& im : images) {
         if (im.transparent >= 0 || im.disposal) {
             const std::vector<uint8_t> gce = {'!', 0xF9, 4, uint8_t((im.transparent >= 0 ? 1 : 0) | im.disposal << 2),
                                               0, 0, uint8_t(std::max(im.transparent, 0)), 0};
@@ -542,12 +542,12 @@ TEST(Gif, AcceptedForms) {
     for (int n : {2, 16}) {
         std::vector<int> values(12);
         for (int i = 0; i < 12; i++) values[size_t(i)] = (i * 5) % n;
-        ASSERT_EQ(decodeGifBuffer(gifFile(4, 3, greyTable(n), {GifImageSpec(0, 0, 4, 3, values)}), pic), 1) << n;
+        ASSERT_EQ(decodeGifBuffer(gifFile(4, 3, greyTable(n), {GifFrame(0, 0, 4, 3, values)}), pic), 1) << n;
         EXPECT_EQ(pic.tableSize, n);
         EXPECT_EQ(std::vector<int>(pic.ids.begin(), pic.ids.end()), values) << n;
     }
     // A screen of 0 x 0 takes the first image's extent.
-    ASSERT_EQ(decodeGifBuffer(gifFile(0, 0, greyTable(4), {GifImageSpec(2, 1, 3, 2, std::vector<int>(6, 3))}), pic), 1);
+    ASSERT_EQ(decodeGifBuffer(gifFile(0, 0, greyTable(4), {GifFrame(2, 1, 3, 2, std::vector<int>(6, 3))}), pic), 1);
     EXPECT_EQ(pic.width, 5);
     EXPECT_EQ(pic.height, 3);
     EXPECT_EQ(pic.ids[size_t(2 * 5 + 4)], 3);
@@ -566,7 +566,7 @@ TEST(Gif, InterlacedRowsComeInTheirFourPasses) {
     for (int r = 0; r < 11; r++)
         for (int x = 0; x < 3; x++) values.push_back(r);
     GifPicture pic;
-    GifImageSpec im{0, 0, 3, 11, values};
+    GifFrame im{0, 0, 3, 11, values};
     im.interlaced = true;
     ASSERT_EQ(decodeGifBuffer(gifFile(3, 11, greyTable(16), {im}), pic), 1);
     for (int r = 0; r < 11; r++) EXPECT_EQ(pic.ids[size_t(order[r]) * 3 + 1], r) << "stored row " << r;
@@ -576,8 +576,8 @@ TEST(Gif, ImagesAreDrawnInOrderWhereTheyAreOnTheScreen) {
     // A 6 x 4 screen: a full image of value 1, then a 2 x 2 image at (3, 1) with its own
     // table whose value 0 is transparent and value 1 a new colour.
     std::vector<Rgb> global = greyTable(4), local = {Rgb{9, 9, 9}, Rgb{200, 100, 50}};
-    GifImageSpec first{0, 0, 6, 4, std::vector<int>(24, 1)};
-    GifImageSpec second{3, 1, 2, 2, {0, 1, 1, 0}};
+    GifFrame first{0, 0, 6, 4, std::vector<int>(24, 1)};
+    GifFrame second{3, 1, 2, 2, {0, 1, 1, 0}};
     second.local = local;
     second.transparent = 0;
     GifPicture pic;
@@ -597,9 +597,9 @@ TEST(Gif, ImagesAreDrawnInOrderWhereTheyAreOnTheScreen) {
     // Disposal before the next image: 2 clears the image's area, 3 puts back what was there;
     // the last image stays.
     for (int method : {2, 3}) {
-        GifImageSpec middle{3, 1, 2, 2, {2, 2, 2, 2}};
+        GifFrame middle{3, 1, 2, 2, {2, 2, 2, 2}};
         middle.disposal = method;
-        GifImageSpec last{0, 0, 1, 1, {3}};
+        GifFrame last{0, 0, 1, 1, {3}};
         last.disposal = 2;
         ASSERT_EQ(decodeGifBuffer(gifFile(6, 4, global, {first, middle, last}), pic), 1) << method;
         std::vector<int> after(24, 1);
@@ -613,7 +613,7 @@ TEST(Gif, StreamsThatDeferTheClearCodeDecodeToTheEnd) {
     // 5000 literals fill the 4096-entry table and go on at 12 bits without a clear code.
     std::vector<int> values(5000);
     for (int i = 0; i < 5000; i++) values[size_t(i)] = (i * 7 + i / 300) % 256;
-    GifImageSpec im{0, 0, 100, 50, values};
+    GifFrame im{0, 0, 100, 50, values};
     im.deferClear = true;
     GifPicture pic;
     ASSERT_EQ(decodeGifBuffer(gifFile(100, 50, greyTable(256), {im}), pic), 1);
@@ -625,7 +625,7 @@ TEST(Gif, WorkFollowsTheBytesAndTheKeptPicture) {
     // A 1 x 1 image followed by 2 MB of image data: decoding stops when the image is full.
     {
         std::vector<int> values(3000000, 5);
-        auto f = gifFile(1, 1, greyTable(16), {GifImageSpec(0, 0, 1, 1, values)});
+        auto f = gifFile(1, 1, greyTable(16), {GifFrame(0, 0, 1, 1, values)});
         GifPicture pic;
         ASSERT_EQ(decodeGifBuffer(f, pic), 1);
         EXPECT_EQ(pic.ids[0], 5);
