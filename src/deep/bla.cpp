@@ -54,7 +54,6 @@ void buildTable(BlaTable& t, const RefOrbit& o, const DeepPlan& plan, Fe dcmax) 
     int64_t n = o.length();
     if (n < 3) return;
     const Fe eps = feFrom(plan.opt.blaEpsilon);
-    const Fe limit = plan.view.bailout > 0 ? feFrom(std::sqrt(plan.view.bailout)) : Fe{};
     const Cfe one = plan.addOffset ? cfeFrom(1, 0) : Cfe{};
     std::vector<Entry> level(static_cast<size_t>(n - 2));
     for (int64_t s = 1; s <= n - 2; s++) {
@@ -63,8 +62,7 @@ void buildTable(BlaTable& t, const RefOrbit& o, const DeepPlan& plan, Fe dcmax) 
         e.a = cfeMul2(z);
         e.b = one;
         // Small beside 2Z, and never far enough from Z to pass the escape test.
-        Fe absz = cfeAbs(z);
-        Fe room = feAdd(limit, feNeg(absz));
+        Fe room = feFrom(deepEscapeRoom(plan.view.test, o.z[2 * s], o.z[2 * s + 1]));
         e.r = room.m > 0 ? feMin(feMul(eps, cfeAbs(e.a)), room) : Fe{};
     }
     for (;;) {
@@ -84,6 +82,26 @@ void buildTable(BlaTable& t, const RefOrbit& o, const DeepPlan& plan, Fe dcmax) 
     }
 }
 }  // namespace
+
+double deepEscapeRoom(const DeepTest& t, double x, double y) {
+    const double ax = std::fabs(x), ay = std::fabs(y), b = t.bailout;
+    const double big = ax > ay ? ax : ay, small = ax < ay ? ax : ay;
+    double h;
+    switch (t.map) {
+    case 0: h = (b - (x + y)) / std::sqrt(2.0); break;
+    case 1: h = b - big; break;
+    case 3: h = b - x; break;
+    case 4: h = b - y; break;
+    case 5: h = b - small; break;
+    case 6: h = b - ax; break;
+    case 7: h = b - ay; break;
+    case 8: h = (b - (ax + ay)) / std::sqrt(2.0); break;
+    default: h = b > 0 ? std::sqrt(b) - std::sqrt(x * x + y * y) : 0; break;
+    }
+    if (t.bio) h = std::fmin(h, t.biolimit - big);
+    if (t.floatcap) h = std::fmin(h, kFloatMax - big);
+    return h > 0 ? h : 0;   // NaN too
+}
 
 void buildBla(DeepPlan& plan) {
     const DeepView& v = plan.view;

@@ -10,6 +10,20 @@
 #include <string>
 
 #include "deep/floatexp.h"
+#include "figure/deepregion.h"
+
+// The escape test of a deep orbit, on z as a double, in the order the double loops test:
+// with `bio`, |x| > biolimit or |y| > biolimit; then the Map quantity of `map` (the figure's
+// limitflag: 0 x + y, 1 max(|x|, |y|), 2 x^2 + y^2, 3 x, 4 y, 5 min(|x|, |y|), 6 |x|,
+// 7 |y|, 8 |x| + |y|; other values as 2) above bailout; then with `floatcap`, a part beyond
+// the float range ends the orbit as one that never escapes.
+struct DeepTest {
+    int map = 2;
+    double bailout = 16;
+    bool bio = false;
+    double biolimit = 0;
+    bool floatcap = false;
+};
 
 // What to plot: a region given by its centre (decimal text of any length) and the offsets
 // of its pixels from that centre, pixel (column, row) lying at
@@ -21,7 +35,7 @@ struct DeepView {
     int julia = 10;             // plane type: 10 Mandelbrot0, 11 Julia, 12 MandelbrotP
     double cr = 0, ci = 0;      // the figure's constant: starting z (10), c (11), z offset (12)
     int64_t iterations = 0;
-    double bailout = 16;        // a pixel escapes at the first step with |z|^2 > bailout
+    DeepTest test;
 };
 
 struct DeepOptions {
@@ -65,6 +79,22 @@ using DeepPlanPtr = std::unique_ptr<DeepPlan, DeepPlanDeleter>;
 DeepPlanPtr deepPrepare(const DeepView& view, const DeepOptions& opt, const DeepProgress& progress);
 DeepPixel deepPixel(const DeepPlan& plan, int column, int row, const DeepSteps* steps = nullptr);
 
+// One orbit stepped from outside, for loops that test every value themselves: no
+// approximation, no escape test. Start at a pixel or at any offset from the centre.
+struct DeepOrbit {
+    const DeepPlan* plan = nullptr;
+    int orbit = 0;         // which reference
+    int64_t m = 0;         // index into it
+    Cfe z, add;            // delta, and the offset every step adds
+    double zx = 0, zy = 0; // delta as doubles while large enough
+    bool high = false;
+};
+void deepStart(const DeepPlan& plan, DeepOrbit& o, int column, int row);
+void deepStartAt(const DeepPlan& plan, DeepOrbit& o, Cfe offset);
+// The orbit's present value, and one step on (returns the new value).
+void deepValue(const DeepOrbit& o, double& zx, double& zy);
+void deepNext(DeepOrbit& o, double& zx, double& zy);
+
 // Facts about a prepared plan (benchmarks, status line).
 struct DeepPlanInfo {
     long precision = 0;          // bits of the reference orbits
@@ -77,11 +107,34 @@ DeepPlanInfo deepInfo(const DeepPlan& plan);
 // Bits of precision a view needs: enough for its centre to resolve a fraction of its
 // finest pixel step.
 long deepPrecision(const DeepView& view);
-// True when a decimal text is a finite number as the centre texts may hold it: optional
-// sign, digits with an optional point, optional exponent.
-bool deepNumberText(const std::string& text);
-// The value of such a text to 53 bits; false (out unchanged) when it is not one.
+// The value of a decimal text (deepNumberText) to 53 bits; false (out unchanged) if none.
 bool deepTextToFe(const std::string& text, Fe& out);
+// Shortest decimal text of a value, `digits` significant digits ("-1.25e-1000").
+std::string deepFeText(Fe v, int digits);
 // The view of columns x rows pixels centred at (re, im), `width` wide, square pixels:
 // pixel (x, y) at re - width/2 + x * width/columns, im + rows/columns * width/2 - y * width/columns.
 DeepView deepCentredView(const std::string& re, const std::string& im, Fe width, int columns, int rows);
+
+// Regions (region.cpp). The pixel grid of a region as the double path maps it: pixel
+// (column, row) at the top-left corner plus column steps toward the top-right corner and
+// row steps toward the bottom-right one (each step a quarter with quarter set).
+void deepViewGrid(const DeepRegion& r, int columns, int rows, bool quarter, DeepView& v);
+// A region from a centre and width as deepCentredView lays it out; false for a bad text.
+bool deepCentredRegion(const std::string& re, const std::string& im, const std::string& width,
+                       int columns, int rows, DeepRegion& out);
+// The region of a figure's double corners: centre their midpoint, in decimal.
+DeepRegion deepRegionFromCorners(const double corners[6]);
+// The corners of a region rounded to doubles, in the region's order.
+void deepCorners(const DeepRegion& r, double corners[6]);
+// The region whose corners lie at pixel positions (x, y) of `from`'s grid (columns x rows):
+// top left, top right and bottom right, in that order.
+DeepRegion deepRegionAtPixels(const DeepRegion& from, int columns, int rows, const double x[3],
+                              const double y[3]);
+// The region turned by `rotation` degrees about its centre, as the plot's first mapping
+// turns the double corners (the sign taken from the corners' orientation).
+DeepRegion deepRotated(const DeepRegion& r, int rotation);
+// Width of the region's top edge, and its magnification against a view 4 wide.
+Fe deepWidth(const DeepRegion& r);
+// Finest pixel step of a grid relative to the size of its coordinates, as a power of two:
+// doubles resolve the grid while this stays above about -46.
+double deepRelativeStep(const DeepRegion& r, int columns, int rows);

@@ -3,31 +3,9 @@
 #include <mpfr.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
 
 #include "deep/plan.h"
-
-bool deepNumberText(const std::string& s) {
-    size_t i = 0, n = s.size();
-    if (i < n && (s[i] == '-' || s[i] == '+')) i++;
-    size_t digits = 0;
-    while (i < n && std::isdigit(static_cast<unsigned char>(s[i]))) i++, digits++;
-    if (i < n && s[i] == '.') {
-        i++;
-        while (i < n && std::isdigit(static_cast<unsigned char>(s[i]))) i++, digits++;
-    }
-    if (digits == 0) return false;
-    if (i < n && (s[i] == 'e' || s[i] == 'E')) {
-        i++;
-        if (i < n && (s[i] == '-' || s[i] == '+')) i++;
-        size_t ed = 0;
-        while (i < n && std::isdigit(static_cast<unsigned char>(s[i]))) i++, ed++;
-        // Exponents beyond MPFR's range are no view anyone can plot.
-        if (ed == 0 || ed > 9) return false;
-    }
-    return i == n;
-}
 
 namespace {
 struct Mp {
@@ -67,7 +45,7 @@ double flushed(double v) { return std::fabs(v) < 0x1p-1000 ? 0.0 : v; }
 struct OrbitJob {
     const mpfr_t *z0x, *z0y, *cx, *cy;
     int64_t steps;       // most steps to compute
-    double bailout;
+    DeepTest test;
     bool scaled;
 };
 
@@ -83,12 +61,13 @@ bool runOrbit(RefOrbit& out, const OrbitJob& job, long prec, const DeepProgress&
     size_t reserve = static_cast<size_t>(std::min<int64_t>(job.steps, int64_t(1) << 24)) + 1;
     out.z.reserve(2 * reserve);
     if (job.scaled) out.zf.reserve(reserve);
+    // Stores the value; true when the orbit ends there (escaped, or out of reach).
     auto store = [&]() {
         double zx = mpfr_get_d(x.v, MPFR_RNDN), zy = mpfr_get_d(y.v, MPFR_RNDN);
         out.z.push_back(flushed(zx));
         out.z.push_back(flushed(zy));
         if (job.scaled) out.zf.push_back(toCfe(x.v, y.v));
-        return zx * zx + zy * zy;
+        return deepEscape(job.test, zx, zy) != 0 || !(zx * zx + zy * zy < 1e200);
     };
     store();
     for (int64_t k = 0; k < job.steps; k++) {
@@ -104,8 +83,7 @@ bool runOrbit(RefOrbit& out, const OrbitJob& job, long prec, const DeepProgress&
         mpfr_add(y.v, y.v, *job.cy, MPFR_RNDN);
         mpfr_mul(x.v, s.v, d.v, MPFR_RNDN);
         mpfr_add(x.v, x.v, *job.cx, MPFR_RNDN);
-        double r2 = store();
-        if (r2 > job.bailout || !(r2 == r2)) break;
+        if (store()) break;
     }
     done += job.steps;
     return true;
@@ -135,7 +113,7 @@ bool computeOrbits(DeepPlan& plan, const DeepProgress& progress) {
 
     OrbitJob primary{}, critical{};
     primary.steps = critical.steps = v.iterations;
-    primary.bailout = critical.bailout = v.bailout;
+    primary.test = critical.test = v.test;
     primary.scaled = critical.scaled = plan.scaled;
     critical.z0x = &zero.v;
     critical.z0y = &zero.v;

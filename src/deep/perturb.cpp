@@ -51,108 +51,64 @@ DeepPlanInfo deepInfo(const DeepPlan& p) {
     return info;
 }
 
+int deepEscape(const DeepTest& t, double x, double y) {
+    if (x != x || y != y) return 3;
+    double ax = std::fabs(x), ay = std::fabs(y);
+    if (t.bio && (ax > t.biolimit || ay > t.biolimit)) return 1;
+    double q;
+    switch (t.map) {
+    case 0: q = x + y; break;
+    case 1: q = ax > ay ? ax : ay; break;
+    case 3: q = x; break;
+    case 4: q = y; break;
+    case 5: q = ax < ay ? ax : ay; break;
+    case 6: q = ax; break;
+    case 7: q = ay; break;
+    case 8: q = ax + ay; break;
+    default: q = x * x + y * y; break;
+    }
+    if (q > t.bailout) return 1;
+    if (t.floatcap && (ax > kFloatMax || ay > kFloatMax)) return 2;
+    return 0;
+}
+
 namespace {
-// The current reference of a pixel: which orbit, and the index into it.
-struct Ref {
-    const RefOrbit* o;
-    const BlaTable* t;
-    int64_t n;
-    int64_t m = 0;
-};
-
-// Longest approximation that starts at index m, fits in `left` steps and holds for |z|^2 =
-// z2 (the valid levels at one start form a prefix: each level's radius is at most the one
-// below it). -1 when none holds.
-template <class Levels, class Fits>
-int longestBla(const Levels& levels, int64_t m, int64_t left, Fits fits) {
-    if (m < 1) return -1;
-    int64_t at = m - 1;
-    int maxl = at == 0 ? 62 : std::countr_zero(static_cast<uint64_t>(at));
-    int best = -1;
-    for (int l = 0; l <= maxl && l < static_cast<int>(levels.size()); l++) {
-        if ((int64_t(1) << l) > left) break;
-        size_t k = static_cast<size_t>(at >> l);
-        if (k >= levels[l].size() || !fits(levels[l][k])) break;
-        best = l;
-    }
-    return best;
-}
-
-DeepPixel finish(int64_t count, double wx, double wy) {
-    DeepPixel r{count, wx, wy, false};
-    r.fault = !std::isfinite(wx) || !std::isfinite(wy);
-    return r;
-}
-
-DeepPixel pixelDouble(const DeepPlan& p, int column, int row, const DeepSteps* steps) {
-    const double dx = p.ox + column * p.cx + row * p.rx;
-    const double dy = p.oy + column * p.cy + row * p.ry;
-    const double ax = p.addOffset ? dx : 0, ay = p.addOffset ? dy : 0;
-    double zx = p.startAtOffset ? dx : 0, zy = p.startAtOffset ? dy : 0;
-    const int64_t iterations = p.view.iterations;
-    const double bailout = p.view.bailout;
-    const bool bla = p.opt.bla && !steps && !p.bla[0].d.empty();
-    Ref r{&p.orbits[0], &p.bla[0], p.orbits[0].length()};
-    const double* Z = r.o->z.data();
-    double wx = Z[0] + zx, wy = Z[1] + zy;
-    int64_t n = 0;
-    while (n < iterations) {
-        int l = -1;
-        if (bla) {
-            double z2 = zx * zx + zy * zy;
-            l = longestBla(r.t->d, r.m, iterations - n,
-                           [z2](const BlaD& b) { return z2 < b.r2; });
-        }
-        if (l >= 0) {
-            const BlaD& b = r.t->d[l][static_cast<size_t>((r.m - 1) >> l)];
-            double nx = b.ax * zx - b.ay * zy + b.bx * ax - b.by * ay;
-            double ny = b.ax * zy + b.ay * zx + b.bx * ay + b.by * ax;
-            zx = nx;
-            zy = ny;
-            r.m += int64_t(1) << l;
-            n += int64_t(1) << l;
-        } else {
-            double tx = 2 * Z[2 * r.m] + zx, ty = 2 * Z[2 * r.m + 1] + zy;
-            double nx = zx * tx - zy * ty + ax;
-            double ny = zx * ty + zy * tx + ay;
-            zx = nx;
-            zy = ny;
-            r.m++;
-            n++;
-        }
-        wx = Z[2 * r.m] + zx;
-        wy = Z[2 * r.m + 1] + zy;
-        double w2 = wx * wx + wy * wy;
-        if (w2 > bailout) return finish(n - 1, wx, wy);
-        if (!(w2 == w2)) return finish(n - 1, wx, wy);
-        if (steps) steps->step(steps->ctx, n - 1, wx, wy);
-        if (w2 < zx * zx + zy * zy || r.m == r.n - 1) {
-            r = Ref{&p.orbits[p.critical], &p.bla[p.critical], p.orbits[p.critical].length()};
-            Z = r.o->z.data();
-            zx = wx;
-            zy = wy;
-        }
-    }
-    return finish(iterations, wx, wy);
-}
-
 // Scaled path: below 2^-400 the delta is a Cfe; above it, doubles (its square then dwarfs any
 // offset too small for a double, so the offset may be dropped there).
 constexpr int64_t kToDoubles = -380;   // a Cfe delta with this exponent or more turns double
 constexpr double kToScaled = 0x1p-400; // a double delta with both parts below this turns Cfe
 
-DeepPixel pixelScaled(const DeepPlan& p, int column, int row, const DeepSteps* steps) {
-    const Cfe d = pixelOffset(p.view, column, row);
-    const Cfe add = p.addOffset ? d : Cfe{};
-    const double addx = add.e > -1000 ? cfeRe(add) : 0, addy = add.e > -1000 ? cfeIm(add) : 0;
-    const int64_t iterations = p.view.iterations;
-    const double bailout = p.view.bailout;
-    const bool bla = p.opt.bla && !steps && !p.bla[0].f.empty();
-    Ref r{&p.orbits[0], &p.bla[0], p.orbits[0].length()};
-    Cfe z = p.startAtOffset ? d : Cfe{};
-    double zx = 0, zy = 0;
-    bool high = false;
-    auto settle = [&]() {   // picks the representation for the delta's size
+// A pixel's orbit while it runs: the reference it follows, and its delta.
+struct Walk {
+    const DeepPlan& p;
+    const RefOrbit* o;
+    const BlaTable* t;
+    int64_t n, m = 0;
+    Cfe z, add;
+    double zx = 0, zy = 0, ax = 0, ay = 0;
+    bool high = true;
+
+    Walk(const DeepPlan& plan, int orbit) : p(plan) { follow(orbit); }
+    void follow(int orbit) {
+        o = &p.orbits[orbit];
+        t = &p.bla[orbit];
+        n = o->length();
+        m = 0;
+    }
+    void begin(Cfe d) {
+        add = p.addOffset ? d : Cfe{};
+        ax = add.e > -1000 ? cfeRe(add) : 0;
+        ay = add.e > -1000 ? cfeIm(add) : 0;
+        z = p.startAtOffset ? d : Cfe{};
+        if (p.scaled) {
+            high = false;
+            settle();
+        } else {
+            zx = cfeRe(z);
+            zy = cfeIm(z);
+        }
+    }
+    void settle() {   // picks the representation for the delta's size
         if (!high && z.e >= kToDoubles) {
             zx = cfeRe(z);
             zy = cfeIm(z);
@@ -161,95 +117,198 @@ DeepPixel pixelScaled(const DeepPlan& p, int column, int row, const DeepSteps* s
             z = cfeFrom(zx, zy);
             high = false;
         }
-    };
-    settle();
-    auto exact = [&]() {   // Z + z with its own exponent
-        Cfe zz = high ? cfeFrom(zx, zy) : z;
-        return cfeAdd(r.o->zf[static_cast<size_t>(r.m)], zz);
-    };
-    auto wDouble = [&](double& wx, double& wy) {
-        const double* Z = r.o->z.data();
+    }
+    Cfe exact() const {   // Z + z with its own exponent
+        return cfeAdd(o->zf[static_cast<size_t>(m)], high ? cfeFrom(zx, zy) : z);
+    }
+    void value(double& wx, double& wy) const {
+        const double* Z = o->z.data() + 2 * m;
         if (high) {
-            wx = Z[2 * r.m] + zx;
-            wy = Z[2 * r.m + 1] + zy;
-        } else if (r.o->zf[static_cast<size_t>(r.m)].e > z.e + 60) {
-            wx = Z[2 * r.m];   // the delta vanishes beside Z
-            wy = Z[2 * r.m + 1];
+            wx = Z[0] + zx;
+            wy = Z[1] + zy;
+        } else if (o->zf[static_cast<size_t>(m)].e > z.e + 60) {
+            wx = Z[0];   // the delta vanishes beside Z
+            wy = Z[1];
         } else {
             Cfe w = exact();
             wx = cfeRe(w);
             wy = cfeIm(w);
         }
-    };
-    double wx, wy;
-    wDouble(wx, wy);
-    int64_t n = 0;
-    while (n < iterations) {
-        int l = -1;
-        if (bla) {
-            if (high) {
-                double z2 = zx * zx + zy * zy;
-                l = longestBla(r.t->f, r.m, iterations - n,
-                               [z2](const BlaF& b) { return z2 < b.r2d; });
-            } else {
-                Fe z2 = cfeNorm2(z);
-                l = longestBla(r.t->f, r.m, iterations - n,
-                               [z2](const BlaF& b) { return feLess(z2, b.r2); });
-            }
-        }
-        if (l >= 0) {
-            const BlaF& b = r.t->f[l][static_cast<size_t>((r.m - 1) >> l)];
-            if (high) z = cfeFrom(zx, zy);
-            z = cfeMul(b.a, z);
-            if (p.addOffset) z = cfeAdd(z, cfeMul(b.b, add));
-            high = false;
-            r.m += int64_t(1) << l;
-            n += int64_t(1) << l;
-        } else if (high) {
-            const double* Z = r.o->z.data();
-            double tx = 2 * Z[2 * r.m] + zx, ty = 2 * Z[2 * r.m + 1] + zy;
-            double nx = zx * tx - zy * ty + addx;
-            double ny = zx * ty + zy * tx + addy;
+    }
+    void step() {
+        if (high) {
+            const double* Z = o->z.data() + 2 * m;
+            double tx = 2 * Z[0] + zx, ty = 2 * Z[1] + zy;
+            double nx = zx * tx - zy * ty + ax;
+            double ny = zx * ty + zy * tx + ay;
             zx = nx;
             zy = ny;
-            r.m++;
-            n++;
         } else {
-            Cfe t = cfeAdd(cfeMul2(r.o->zf[static_cast<size_t>(r.m)]), z);
-            z = cfeAdd(cfeMul(z, t), add);
-            r.m++;
-            n++;
+            Cfe t2 = cfeAdd(cfeMul2(o->zf[static_cast<size_t>(m)]), z);
+            z = cfeAdd(cfeMul(z, t2), add);
         }
-        settle();
-        wDouble(wx, wy);
-        double w2 = wx * wx + wy * wy;
-        if (w2 > bailout || !(w2 == w2)) return finish(n - 1, wx, wy);
-        if (steps) steps->step(steps->ctx, n - 1, wx, wy);
-        bool rebase = r.m == r.n - 1;
-        Cfe w;
-        if (high) {
-            if (w2 < zx * zx + zy * zy) {
-                rebase = true;
-                if (std::fabs(wx) < kToScaled && std::fabs(wy) < kToScaled) w = exact();
-                else w = cfeFrom(wx, wy);
-            } else if (rebase) {
-                w = exact();
-            }
-        } else if (rebase || r.o->zf[static_cast<size_t>(r.m)].e <= z.e + 1) {
-            w = exact();
-            if (feLess(cfeNorm2(w), cfeNorm2(z))) rebase = true;
-        }
-        if (rebase) {
-            r = Ref{&p.orbits[p.critical], &p.bla[p.critical], p.orbits[p.critical].length()};
-            z = w;
-            high = false;
-            settle();
-        }
+        m++;
+        if (p.scaled) settle();
     }
-    return finish(iterations, wx, wy);
+    // Longest approximation that starts here and fits in `left` steps; -1 when none holds.
+    // The valid levels at one start form a prefix: each level's radius is at most the one
+    // below it.
+    template <class Levels, class Fits>
+    int longest(const Levels& levels, int64_t left, Fits fits) const {
+        if (m < 1) return -1;
+        int64_t at = m - 1;
+        int maxl = at == 0 ? 62 : std::countr_zero(static_cast<uint64_t>(at));
+        int best = -1;
+        for (int l = 0; l <= maxl && l < static_cast<int>(levels.size()); l++) {
+            if ((int64_t(1) << l) > left) break;
+            size_t k = static_cast<size_t>(at >> l);
+            if (k >= levels[l].size() || !fits(levels[l][k])) break;
+            best = l;
+        }
+        return best;
+    }
+    // Skips as many steps as an approximation allows, at most `left`; returns the number.
+    int64_t skip(int64_t left) {
+        if (!p.scaled) {
+            if (t->d.empty()) return 0;
+            double z2 = zx * zx + zy * zy;
+            int l = longest(t->d, left, [z2](const BlaD& b) { return z2 < b.r2; });
+            if (l < 0) return 0;
+            const BlaD& b = t->d[l][static_cast<size_t>((m - 1) >> l)];
+            double nx = b.ax * zx - b.ay * zy + b.bx * ax - b.by * ay;
+            double ny = b.ax * zy + b.ay * zx + b.bx * ay + b.by * ax;
+            zx = nx;
+            zy = ny;
+            m += int64_t(1) << l;
+            return int64_t(1) << l;
+        }
+        if (t->f.empty()) return 0;
+        int l;
+        if (high) {
+            double z2 = zx * zx + zy * zy;
+            l = longest(t->f, left, [z2](const BlaF& b) { return z2 < b.r2d; });
+        } else {
+            Fe z2 = cfeNorm2(z);
+            l = longest(t->f, left, [z2](const BlaF& b) { return feLess(z2, b.r2); });
+        }
+        if (l < 0) return 0;
+        const BlaF& b = t->f[l][static_cast<size_t>((m - 1) >> l)];
+        if (high) z = cfeFrom(zx, zy);
+        z = cfeMul(b.a, z);
+        if (p.addOffset) z = cfeAdd(z, cfeMul(b.b, add));
+        high = false;
+        settle();
+        m += int64_t(1) << l;
+        return int64_t(1) << l;
+    }
+    // After a step with value (wx, wy): rebases when the value is nearer 0 than the delta,
+    // or the reference ends.
+    void rebase(double wx, double wy) {
+        bool go = m == n - 1;
+        Cfe w;
+        if (!p.scaled) {
+            if (!go && !(wx * wx + wy * wy < zx * zx + zy * zy)) return;
+            follow(p.critical);
+            zx = wx;
+            zy = wy;
+            return;
+        }
+        if (high) {
+            if (wx * wx + wy * wy < zx * zx + zy * zy) go = true;
+            if (!go) return;
+            w = std::fabs(wx) < kToScaled && std::fabs(wy) < kToScaled ? exact() : cfeFrom(wx, wy);
+        } else {
+            // |Z + z| < |z| needs |Z| < 2|z|.
+            if (!go && o->zf[static_cast<size_t>(m)].e > z.e + 1) return;
+            w = exact();
+            if (!go && !feLess(cfeNorm2(w), cfeNorm2(z))) return;
+        }
+        follow(p.critical);
+        z = w;
+        high = false;
+        settle();
+    }
+};
+
+DeepPixel finish(int64_t count, double wx, double wy, bool fault) {
+    DeepPixel r{count, wx, wy, fault};
+    if (!std::isfinite(wx) || !std::isfinite(wy)) r.fault = true;
+    return r;
 }
 }  // namespace
 
-DeepPixel deepPixel(const DeepPlan& plan, int column, int row, const DeepSteps* steps) {
-    return plan.scaled ? pixelScaled(plan, column, row, steps) : pixelDouble(plan, column, row, steps);
+DeepPixel deepPixel(const DeepPlan& p, int column, int row, const DeepSteps* steps) {
+    Walk w(p, 0);
+    w.begin(p.scaled ? pixelOffset(p.view, column, row)
+                     : cfeFrom(p.ox + column * p.cx + row * p.rx, p.oy + column * p.cy + row * p.ry));
+    const int64_t iterations = p.view.iterations;
+    const DeepTest& test = p.view.test;
+    const bool bla = p.opt.bla && !steps;
+    double wx, wy;
+    w.value(wx, wy);
+    int64_t n = 0;
+    while (n < iterations) {
+        int64_t done = bla ? w.skip(iterations - n) : 0;
+        if (done == 0) {
+            w.step();
+            done = 1;
+        }
+        n += done;
+        w.value(wx, wy);
+        if (int e = deepEscape(test, wx, wy)) {
+            if (e == 2) return finish(iterations, wx, wy, false);
+            return finish(n - 1, wx, wy, e == 3);
+        }
+        if (steps) steps->step(steps->ctx, n - 1, wx, wy);
+        w.rebase(wx, wy);
+    }
+    return finish(iterations, wx, wy, false);
+}
+
+// The stepped orbit keeps the walk's state in DeepOrbit between calls.
+namespace {
+Walk walkOf(const DeepOrbit& d) {
+    Walk w(*d.plan, d.orbit);
+    w.m = d.m;
+    w.z = d.z;
+    w.add = d.add;
+    w.zx = d.zx;
+    w.zy = d.zy;
+    w.high = d.high;
+    if (w.p.addOffset) {
+        w.ax = d.add.e > -1000 ? cfeRe(d.add) : 0;
+        w.ay = d.add.e > -1000 ? cfeIm(d.add) : 0;
+    }
+    return w;
+}
+void keep(const Walk& w, DeepOrbit& d) {
+    d.orbit = static_cast<int>(w.o - w.p.orbits);
+    d.m = w.m;
+    d.z = w.z;
+    d.add = w.add;
+    d.zx = w.zx;
+    d.zy = w.zy;
+    d.high = w.high;
+}
+}  // namespace
+
+void deepStartAt(const DeepPlan& plan, DeepOrbit& o, Cfe offset) {
+    Walk w(plan, 0);
+    w.begin(offset);
+    o.plan = &plan;
+    keep(w, o);
+}
+
+void deepStart(const DeepPlan& plan, DeepOrbit& o, int column, int row) {
+    deepStartAt(plan, o, pixelOffset(plan.view, column, row));
+}
+
+void deepValue(const DeepOrbit& o, double& zx, double& zy) { walkOf(o).value(zx, zy); }
+
+void deepNext(DeepOrbit& o, double& zx, double& zy) {
+    Walk w = walkOf(o);
+    w.step();
+    w.value(zx, zy);
+    w.rebase(zx, zy);
+    keep(w, o);
 }

@@ -119,6 +119,7 @@ void apply(FigureRecord& rec) {
             f.rtl = getD(rec, off::rtl);
             f.itl = getD(rec, off::itl);
         }
+        f.deep = rec.deep;   // kept only while it belongs to these corners (deepRegionOf)
         // Function numbers index the 43-entry function table: anything outside it is 0.
         f.fn1 = outsideToZero(getI16(rec, off::fn1), 0, 42);
         f.fn2 = outsideToZero(getI16(rec, off::fn2), 0, 42);
@@ -155,7 +156,13 @@ void apply(FigureRecord& rec) {
     f.sliceflag = getI16(rec, off::sliceflag);
     if (!keep) f.si = getD(rec, off::si);
     f.outlinecolor = getI16(rec, off::outlinecolor);
-    if (!keep) f.iterations = getI16(rec, off::iterations);
+    if (!keep) {
+        f.iterations = getI16(rec, off::iterations);
+        // A long count holds while the record's own field still has its low 16 bits.
+        if (rec.longiterations > kRecordIterationsMax &&
+            int16_t(uint16_t(rec.longiterations)) == f.iterations)
+            f.iterations = rec.longiterations;
+    }
     f.qflag = getI16(rec, off::qflag);
     if (!keep) {
         getText(rec, off::z3, f.z3, sizeof f.z3);

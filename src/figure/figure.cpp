@@ -35,7 +35,10 @@ void setText(char* slot, int n, const char* text) {
 }
 
 void copyRecord(FigureRecord& dst, const FigureRecord& src) {
-    if (&dst != &src) memcpy(dst.bytes, src.bytes, kRecordSize);
+    if (&dst == &src) return;
+    memcpy(dst.bytes, src.bytes, kRecordSize);
+    dst.deep = src.deep;
+    dst.longiterations = src.longiterations;
 }
 
 static double roundTen(double v) {

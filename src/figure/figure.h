@@ -5,13 +5,21 @@
 #include <atomic>
 #include <cstdint>
 
+#include "figure/deepregion.h"
+
 constexpr int kRecordSize = 1881;   // bytes of one FigureRecord
 constexpr int kRecordVersion = 331; // version written by store
 
-// A figure as held in memory and files: the raw little-endian bytes.
+// A figure as held in memory and files: the raw little-endian bytes, and what the bytes
+// have no room for (written to files in the trailer).
 struct FigureRecord {
     uint8_t bytes[kRecordSize];
+    const DeepRegion* deep = nullptr;   // full-precision region, when the figure has one
+    int longiterations = 0;             // iterations beyond the 16-bit field, else 0
 };
+
+// Iterations the record's own field holds.
+constexpr int kRecordIterationsMax = 32767;
 
 struct Figure {
     double cr, ci;                 // constant c
@@ -42,6 +50,7 @@ struct Figure {
     char z[81], z2[81], z3[61];
 
     int isteps;   // plot height in pixels; not stored, recomputed by apply
+    const DeepRegion* deep;   // full-precision region, or null (see deepRegionOf)
 };
 
 // The working set of the current drawing window: four records, their values and the spare.

@@ -34,6 +34,8 @@ void store(FigureRecord& rec) {
         putD(rec, off::Oy, oy);
         putD(rec, off::radius, rad);
     }
+    rec.deep = deepRegionOf(fig);
+    rec.longiterations = fig.iterations > kRecordIterationsMax ? fig.iterations : 0;
 #undef KORVO_STORE
 #undef D
 #undef D6

@@ -2,10 +2,31 @@
 
 #include <mpfr.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <thread>
 
 namespace {
+// The escape test, written out again: 1 escapes, 2 ends as never escaping.
+int escapes(const DeepTest& t, double x, double y) {
+    double ax = std::fabs(x), ay = std::fabs(y), q;
+    if (t.bio && (ax > t.biolimit || ay > t.biolimit)) return 1;
+    switch (t.map) {
+    case 0: q = x + y; break;
+    case 1: q = std::max(ax, ay); break;
+    case 3: q = x; break;
+    case 4: q = y; break;
+    case 5: q = std::min(ax, ay); break;
+    case 6: q = ax; break;
+    case 7: q = ay; break;
+    case 8: q = ax + ay; break;
+    default: q = x * x + y * y;
+    }
+    if (q > t.bailout) return 1;
+    return t.floatcap && std::max(ax, ay) > 3.4028234663852886e+38 ? 2 : 0;
+}
+
 void setCfePart(mpfr_t out, double part, int64_t e) {
     mpfr_set_d(out, part, MPFR_RNDN);
     mpfr_mul_2si(out, out, static_cast<long>(e), MPFR_RNDN);
@@ -52,8 +73,8 @@ BrutePixel one(const DeepView& v, long prec, int col, int row) {
         double x = mpfr_get_d(zx, MPFR_RNDN), y = mpfr_get_d(zy, MPFR_RNDN);
         r.zx = x;
         r.zy = y;
-        if (x * x + y * y > v.bailout) {
-            r.count = n;
+        if (int e = escapes(v.test, x, y)) {
+            r.count = e == 1 ? n : v.iterations;
             break;
         }
     }

@@ -6,7 +6,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <mpfr.h>
+
 #include <string>
+#include <tuple>
 
 #include "brute.h"
 #include "deep/deep.h"
@@ -23,6 +26,7 @@ struct AgreementCase {
     int64_t iterations;
     int julia = 10;
     double cr = 0, ci = 0;
+    DeepTest test = {};
 };
 
 DeepView viewOf(const AgreementCase& c) {
@@ -33,6 +37,7 @@ DeepView viewOf(const AgreementCase& c) {
     v.julia = c.julia;
     v.cr = c.cr;
     v.ci = c.ci;
+    v.test = c.test;
     return v;
 }
 
@@ -110,7 +115,18 @@ INSTANTIATE_TEST_SUITE_P(
                       AgreementCase{"mandelbrotp_shifted_1e20", kSpiral20Re, kSpiral20Im, "1e-20", 1000, 12,
                                     1e-21, -2e-21},
                       AgreementCase{"mandelbrot0_start_1e20", kMini20Re, kMini20Im, "1e-20", 2000, 10,
-                                    3e-11, 1e-11}),
+                                    3e-11, 1e-11},
+                      // The Map tests, biomorph and the float cap of the general loop.
+                      AgreementCase{"map_imag_capped_1e60", kSpiral60Re, kSpiral60Im, "1e-60", 2000, 10, 0, 0,
+                                    DeepTest{4, 4, false, 0, true}},
+                      AgreementCase{"map_real_capped_1e20", kMini20Re, kMini20Im, "1e-20", 2000, 10, 0, 0,
+                                    DeepTest{3, 4, false, 0, true}},
+                      AgreementCase{"map_abs_sum_1e300", kSpiral300Re, kSpiral300Im, "1e-300", 6000, 10, 0, 0,
+                                    DeepTest{8, 3}},
+                      AgreementCase{"map_max_1e60", kMini60Re, kMini60Im, "1e-60", 3000, 10, 0, 0,
+                                    DeepTest{1, 2}},
+                      AgreementCase{"biomorph_1e60", kSpiral60Re, kSpiral60Im, "1e-60", 2000, 10, 0, 0,
+                                    DeepTest{2, 16, true, 1.5}}),
     [](const auto& info) { return std::string(info.param.name); });
 }  // namespace
 
@@ -178,7 +194,7 @@ TEST(DeepSteps, EveryStepReachesTheCallback) {
             EXPECT_EQ(a.count, deepPixel(*plain, col, row).count);
             EXPECT_TRUE(s.ordered);
             EXPECT_EQ(s.next, a.count);
-            EXPECT_LE(s.x * s.x + s.y * s.y, v.bailout);
+            EXPECT_LE(s.x * s.x + s.y * s.y, v.test.bailout);
         }
 }
 
@@ -246,5 +262,98 @@ TEST(DeepNumbers, ArithmeticWithSeparateExponents) {
     EXPECT_EQ(q2.y, 1.0);
     EXPECT_EQ(q2.e, -5999);
     EXPECT_EQ(cfeNorm2(cfeNorm(3, 4, -2000)).e, -4000 + 4);   // 25 * 2^-4000
+}
+}  // namespace
+
+namespace {
+// Stepping an orbit from outside gives exactly the values the per-step callback sees, on the
+// double and on the scaled path.
+TEST(DeepSteps, SteppedOrbitFollowsTheCallback) {
+    for (auto [re, im, width, its] : {std::tuple{kSpiral60Re, kSpiral60Im, "1e-60", 2000},
+                                      std::tuple{kMini300Re, kMini300Im, "1e-300", 20000}}) {
+        DeepView v = miniView(re, im, width, 4, 3, its);
+        DeepPlanPtr plan = deepPrepare(v, DeepOptions{}, {});
+        ASSERT_TRUE(plan);
+        for (int col = 0; col < 4; col++) {
+            std::vector<std::pair<double, double>> seen;
+            DeepSteps steps{&seen, [](void* ctx, int64_t, double x, double y) {
+                                static_cast<std::vector<std::pair<double, double>>*>(ctx)->push_back({x, y});
+                            }};
+            deepPixel(*plan, col, 1, &steps);
+            DeepOrbit o;
+            deepStart(*plan, o, col, 1);
+            for (size_t n = 0; n < seen.size(); n++) {
+                double x, y;
+                deepNext(o, x, y);
+                ASSERT_EQ(x, seen[n].first) << n;
+                ASSERT_EQ(y, seen[n].second) << n;
+            }
+        }
+    }
+}
+
+// Corners of a region as MPFR offsets from another region's centre.
+double cornerError(const DeepRegion& got, const DeepRegion& base, int k, const mpfr_t want) {
+    mpfr_t a, b;
+    mpfr_inits2(2000, a, b, static_cast<mpfr_ptr>(nullptr));
+    mpfr_set_str(a, (k % 2 ? got.im : got.re).c_str(), 10, MPFR_RNDN);
+    mpfr_set_str(b, (k % 2 ? base.im : base.re).c_str(), 10, MPFR_RNDN);
+    mpfr_sub(a, a, b, MPFR_RNDN);
+    mpfr_set_d(b, got.off[k].m, MPFR_RNDN);
+    mpfr_mul_2si(b, b, got.off[k].e, MPFR_RNDN);
+    mpfr_add(a, a, b, MPFR_RNDN);
+    mpfr_sub(a, a, want, MPFR_RNDN);
+    double e = std::fabs(mpfr_get_d(a, MPFR_RNDN));
+    mpfr_clears(a, b, static_cast<mpfr_ptr>(nullptr));
+    return e;
+}
+
+TEST(DeepRegions, BoxesOfPixelsKeepEveryDigit) {
+    DeepRegion r;
+    ASSERT_TRUE(deepCentredRegion(kMini300Re, kMini300Im, "1e-300", 64, 48, r));
+    EXPECT_FALSE(deepCentredRegion("1", "x", "1e-300", 64, 48, r));
+    const double x[3] = {10.5, 40.25, 44.75}, y[3] = {8, 3.5, 30.5};   // a turned box
+    DeepRegion z = deepRegionAtPixels(r, 64, 48, x, y);
+    DeepView g;
+    deepViewGrid(r, 64, 48, false, g);
+    const double step = 1e-300 / 64;
+    mpfr_t want;
+    mpfr_init2(want, 2000);
+    for (int i = 0; i < 3; i++) {
+        Cfe c = cfeAdd(g.origin, cfeAdd(cfeScale(g.colstep, x[i]), cfeScale(g.rowstep, y[i])));
+        for (int part = 0; part < 2; part++) {
+            mpfr_set_d(want, part ? c.y : c.x, MPFR_RNDN);
+            mpfr_mul_2si(want, want, c.e, MPFR_RNDN);
+            EXPECT_LT(cornerError(z, r, 2 * i + part, want), 1e-12 * step) << i << part;
+        }
+    }
+    mpfr_clear(want);
+    Fe w = deepWidth(z);
+    EXPECT_NEAR(feToDouble(feMul(w, feNorm(1, 1000))) / feToDouble(feMul(feFrom(step), feNorm(1, 1000))),
+                std::hypot(29.75, 4.5), 1e-9);
+    EXPECT_LT(deepRelativeStep(z, 64, 48), -990);
+}
+
+TEST(DeepRegions, CornersInDoublesTurnAndComeBack) {
+    // Corners of doubles survive the trip to a deep region and back exactly.
+    const double views[][6] = {{-2.5, 1.5, 1.5, 1.5, 1.5, -1.5},
+                               {-0.74364388703716, 0.131825904205335, -0.74364388703714, 0.131825904205335,
+                                -0.74364388703714, 0.131825904205320},
+                               {-1e-160, 0.75e-160, 1e-160, 0.75e-160, 1e-160, -0.75e-160}};
+    for (const auto& c : views) {
+        double back[6];
+        deepCorners(deepRegionFromCorners(c), back);
+        for (int k = 0; k < 6; k++) EXPECT_EQ(back[k], c[k]) << k;
+    }
+    // A quarter turn of a square: the top-left corner goes to the top right (as near as the
+    // turn's 0.01745329 per degree takes it).
+    DeepRegion r;
+    ASSERT_TRUE(deepCentredRegion("0.25", "-0.5", "2e-400", 10, 10, r));
+    DeepRegion t = deepRotated(r, 90);
+    for (int k = 0; k < 2; k++) {
+        EXPECT_NEAR(t.off[kDeepRmin + k].m, r.off[kDeepRtl + k].m, 1e-6);
+        EXPECT_EQ(t.off[kDeepRmin + k].e, r.off[kDeepRtl + k].e);
+    }
+    EXPECT_EQ(t.re, r.re);
 }
 }  // namespace

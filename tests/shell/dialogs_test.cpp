@@ -488,7 +488,8 @@ TEST_F(DialogTest, UseExampleLoadsThePresetAndShowsItsThumbnail) {
         FigureRecord expected;
         copyRecord(expected, workset.records[figurenumber]);
         store(expected);
-        EXPECT_EQ(std::memcmp(&expected, &workset.records[figurenumber], sizeof expected), 0);
+        EXPECT_EQ(std::memcmp(expected.bytes, workset.records[figurenumber].bytes, kRecordSize), 0);
+        EXPECT_EQ(expected.deep, workset.records[figurenumber].deep);
 
         // The thumbnail sits in the middle of the cleared picture, with its colours in slot 10.
         EXPECT_EQ(palslot, kLoadedSlot);
