@@ -78,6 +78,9 @@ using DeepPlanPtr = std::unique_ptr<DeepPlan, DeepPlanDeleter>;
 // number of threads may evaluate pixels of one plan at once.
 DeepPlanPtr deepPrepare(const DeepView& view, const DeepOptions& opt, const DeepProgress& progress);
 DeepPixel deepPixel(const DeepPlan& plan, int column, int row, const DeepSteps* steps = nullptr);
+// The view a plan was made for, and a pixel's offset from its centre.
+const DeepView& deepViewOf(const DeepPlan& plan);
+Cfe deepPixelOffset(const DeepPlan& plan, int column, int row);
 
 // One orbit stepped from outside, for loops that test every value themselves: no
 // approximation, no escape test. Start at a pixel or at any offset from the centre.
@@ -133,8 +136,12 @@ DeepRegion deepRegionAtPixels(const DeepRegion& from, int columns, int rows, con
 // The region turned by `rotation` degrees about its centre, as the plot's first mapping
 // turns the double corners (the sign taken from the corners' orientation).
 DeepRegion deepRotated(const DeepRegion& r, int rotation);
-// Width of the region's top edge, and its magnification against a view 4 wide.
+// Width of the region's top edge.
 Fe deepWidth(const DeepRegion& r);
+// The figure's region in full precision: its deep region, or one made from its corners.
+DeepRegion deepRegionOfFigure(const Figure& f);
+// Gives the figure a region: the corners its rounded image, the region kept as its own.
+void deepSetFigureRegion(Figure& f, DeepRegion r);
 // Finest pixel step of a grid relative to the size of its coordinates, as a power of two:
 // doubles resolve the grid while this stays above about -46.
 double deepRelativeStep(const DeepRegion& r, int columns, int rows);

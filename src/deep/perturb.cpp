@@ -36,6 +36,9 @@ DeepPlanPtr deepPrepare(const DeepView& view, const DeepOptions& opt, const Deep
     return plan;
 }
 
+const DeepView& deepViewOf(const DeepPlan& plan) { return plan.view; }
+Cfe deepPixelOffset(const DeepPlan& plan, int column, int row) { return pixelOffset(plan.view, column, row); }
+
 DeepPlanInfo deepInfo(const DeepPlan& p) {
     DeepPlanInfo info;
     info.precision = p.precision;

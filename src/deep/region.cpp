@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "deep/deep.h"
+#include "figure/figure.h"
 
 namespace {
 struct Mp {
@@ -253,6 +254,23 @@ DeepRegion deepRotated(const DeepRegion& r, int rotation) {
     DeepRegion out = r;
     putCorners(out, k);
     return out;
+}
+
+DeepRegion deepRegionOfFigure(const Figure& f) {
+    if (const DeepRegion* r = deepRegionOf(f)) return *r;
+    const double c[6] = {f.rmin, f.imax, f.rtl, f.itl, f.rmax, f.imin};
+    DeepRegion r = deepRegionFromCorners(c);
+    stampDeepRegion(r, f);
+    return r;
+}
+
+void deepSetFigureRegion(Figure& f, DeepRegion r) {
+    double c[6];
+    deepCorners(r, c);
+    f.rmin = c[kDeepRmin], f.imax = c[kDeepImax], f.rtl = c[kDeepRtl];
+    f.itl = c[kDeepItl], f.rmax = c[kDeepRmax], f.imin = c[kDeepImin];
+    stampDeepRegion(r, f);
+    f.deep = keepDeepRegion(r);
 }
 
 Fe deepWidth(const DeepRegion& r) {

@@ -70,7 +70,13 @@ struct PlotHooks {
     void (*save)(void* ctx) = nullptr;
     void (*changed)(void* ctx) = nullptr;          // marks the picture as changed
     PlotProgress* progress = nullptr;
+    // Progress (0..1) of a deep plot's reference orbit, computed before the first pixel.
+    void (*reference)(void* ctx, double fraction) = nullptr;
 };
+
+// Options a deep plot leaves out (PlotResult::deepignored), and a view too fine for doubles
+// that only p0 on the Mandelbrot0, Julia and MandelbrotP planes can plot deeper.
+enum { kDeepNoInversion = 1, kDeepNoSpin = 2, kDeepNoSwitch = 4, kDeepUnavailable = 8 };
 
 // The figure values a plot changes, for the caller to store into its figure, and what the
 // plot did.
@@ -93,6 +99,11 @@ struct PlotResult {
     double contcr = 0, contci = 0;
     int tessx0 = 0, tessx1 = 0, tessy0 = 0, tessy1 = 0;   // the last tesseral rectangle
     double Ox = 0, Oy = 0, radius = 0;                     // inversion circle (autocentreUsed)
+    // A deep plot: its region (turned by the rotation, or made from the double corners),
+    // and the options it left out.
+    int deepran = 0;
+    const DeepRegion* deep = nullptr;
+    unsigned deepignored = 0;
 };
 
 // Plots `figure` into the target. Nothing but the target's bytes and the hooks' own data

@@ -68,7 +68,7 @@ long KernelCache::find(int x, int y) {
 }
 
 bool kernelApplies(const Plot& p, int kind) {
-    return p.inlinepath && p.f.filter == 0 && kind != kKernelScalar;
+    return p.inlinepath && !p.deep && p.f.filter == 0 && kind != kKernelScalar;
 }
 
 namespace {

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/colour.h"
+#include "engine/deep_plot.h"
 #include "engine/run.h"
 
 constexpr double kFloatMax = 3.4028234663852886e+38;
@@ -196,6 +197,7 @@ int generalLoop(PlotRun& r, int column, int row) {
 }
 
 int boundaryProbe(Orbit& o, const Plot& p, StepFn step, int column, int row) {
+    if (p.deep) return deepProbe(o, p, column, row);
     const Figure& f = p.f;
     double szx = o.zx, szy = o.zy, pcr = o.pcr, pci = o.pci, pcj = o.pcj, pck = o.pck;
     double mapval = o.mapval, xsq = o.xsq, ysq = o.ysq;

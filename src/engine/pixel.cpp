@@ -7,6 +7,7 @@
 #include <cfenv>
 
 #include "engine/colour.h"
+#include "engine/deep_plot.h"
 #include "engine/run.h"
 #include "figure/fpsig.h"
 
@@ -179,7 +180,9 @@ int evaluatePixel(PlotRun& r, int column, int row) {
         resetPixel(o);
         colourReset(o, p);
         mapPixel(o, p, column, row);
-        if (p.inlinepath)
+        if (p.deep)
+            count = deepCount(r, column, row);
+        else if (p.inlinepath)
             count = inlineCached(r, column, row, flagFree);   // vector kernel results when held
         else if (f.fastflag)
             count = fastLoop(o, p, r.step);

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "engine/colour.h"
+#include "engine/deep_plot.h"
 #include "engine/engine.h"
 #include "engine/parallel.h"
 #include "engine/run.h"
@@ -141,6 +142,8 @@ PlotResult runPlot(const Figure& figure, const PlotTarget& target, const PlotHoo
     p.inlinepath = f.fastflag == 1 && p.formula == 1 && p.hyperflag == 0;
     o.run.repeatmode = p.repeatmode;
     computeSteps(p);
+    // Past the reach of doubles: reference orbits and tables before the first pixel.
+    DeepPlanPtr deep = deepSetup(p, r, res);
     if (f.solidflag == 1) solidSetup(p, hooks);
     p.bandskip = bandSkips(p);
     r.cache.kind = hooks.kernel >= 0 && hooks.kernel < kKernelKinds && kernelSupported(hooks.kernel)
@@ -220,6 +223,7 @@ void storePlotResult(Figure& figure, const PlotResult& res) {
     figure.tessx1 = res.tessx1;
     figure.tessy0 = res.tessy0;
     figure.tessy1 = res.tessy1;
+    if (res.deep) figure.deep = res.deep;
     if (res.autocentreUsed) {
         figure.Ox = res.Ox;
         figure.Oy = res.Oy;

@@ -4,6 +4,9 @@
 
 #include "figure/figure.h"
 
+struct DeepPlan;
+struct DeepOrbit;
+
 struct Hyper {   // hypercomplex value: four components of the commutative algebra
     double x, y, z, t;
 };
@@ -50,6 +53,7 @@ struct Orbit {
     int fsign;               // last direction of r2 (filter 17)
     double prevr2;           // r2 of the previous accumulation call (filter 17)
     RunChanges run;          // what this worker's pixels changed so far
+    DeepOrbit* deeporbit;    // the deep orbit a deep plot's step function advances
 };
 
 // Plot-wide values fixed by the driver before the first pixel and read-only while pixels are
@@ -87,6 +91,9 @@ struct Plot {
     int fasttest;     // Fast loop test: 1 Fast/Mandelbrot, 4 Fast/Biomorph, 0 count only
     int inlinepath;   // inline z^2+c path: Fast/Mandelbrot with p0 outside hypercomplex mode
     int repeatmode;   // pixel passes repeat until one ends through abortflag (code1 7, 8)
+    // Deep plots (engine/deep_plot.h): the reference orbits and tables, and how pixels use them.
+    const DeepPlan* deep;
+    int deepmode;
 };
 
 // Picture row y (from the top) lies in the plot's band of the picture.
