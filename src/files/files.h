@@ -84,18 +84,19 @@ std::vector<uint8_t> pictureIndices();
 // Options kept between runs, the recent-file history (slot 0 the last file) and the figure
 // file to open at start.
 extern int alertflag, backupflag, warnflag, autosave;
-constexpr int kRecentSlots = 6, kRecentSize = 255, kStartNameSize = 128;
-extern char recentfiles[kRecentSlots][kRecentSize];
-extern char startname[kStartNameSize];
+constexpr int kRecentSlots = 6, kRecentSize = 255;  // kRecentSize: a name's slot in the file
+extern std::string recentfiles[kRecentSlots];
+extern std::string startname;
 // Relabels the recent-file menu items (276, 278..281 show slots 1..5); set by the shell.
 extern void (*recentMenuRefresh)();
 
 // Reads the settings file; a missing or short file falls back field by field.
 void readSettings();
-// Writes the 1546-byte settings file; gives up silently.
+// Writes the 1546-byte settings file (and the names too long for their slots after it); gives
+// up silently.
 void writeSettings();
 // Slot 0 takes name, the others move down one; then the menu is relabelled.
-void pushRecent(const char* name);
+void pushRecent(const std::string& name);
 
 enum HouseFile {
     kSettingsFile,   // $XDG_CONFIG_HOME/korvo/korvo.ini

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // ---- Start and end ----------------------------------------------------------------------
 // Starts the toolkit (it may take its own arguments out of argv); 0 when no display opens.
@@ -193,14 +194,12 @@ struct FileFilter {
     const char* label;    // "Parameter Files (*.kv)"
     const char* pattern;  // "*.kv" (several separated by ';')
 };
-// Asks for a file to open or to save. path holds the start name and receives the choice
-// (at most size - 1 characters); index selects a filter and receives the one in force.
-// 1 when a file was chosen, 0 on cancel.
-int fileChooseOpen(const char* title, const FileFilter* filters, int nfilters, int& index,
-                   char* path, int size);
+// Asks for a file to open or to save. path holds the start name and receives the choice,
+// whole; index selects a filter and receives the one in force. 1 when a file was chosen,
+// 0 on cancel.
+int fileChooseOpen(const char* title, const FileFilter* filters, int nfilters, int& index, std::string& path);
 // The save chooser does not ask about replacing an existing file: its caller does.
-int fileChooseSave(const char* title, const FileFilter* filters, int nfilters, int& index,
-                   char* path, int size);
+int fileChooseSave(const char* title, const FileFilter* filters, int nfilters, int& index, std::string& path);
 
 // ---- Dialogs from templates --------------------------------------------------------------
 enum ControlKind { kCtlStatic = 0, kCtlEdit, kCtlButton, kCtlDefButton, kCtlCheck, kCtlRadio,

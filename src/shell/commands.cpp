@@ -150,7 +150,7 @@ void sizeCommand(int width) {
 }
 
 void resetFigureCommand() {
-    if (warnflag && messageBox("Okay to reset this figure?", plotname, kBoxOkCancel, kIconInfo) != kAnswerOk)
+    if (warnflag && messageBox("Okay to reset this figure?", plotname.c_str(), kBoxOkCancel, kIconInfo) != kAnswerOk)
         return;
     resetfigure(figurenumber);
 }

@@ -143,7 +143,7 @@ void applyExtras(int dlg, const DialogTemplate& t) {
 
 void dialogHelp(int context) {
     cursorSet(kCursorWait);
-    const int shown = helpShow(helppath, context);
+    const int shown = helpShow(helppath.c_str(), context);
     cursorSet(kCursorArrow);
     if (!shown) reportMissingHelp();
 }

@@ -16,7 +16,7 @@
 
 int lastfilecommand = 0;
 int loadfilterindex = 1, savefilterindex = 1;
-char loadpattern[260] = "*.bmp; *.kv";
+std::string loadpattern = "*.bmp; *.kv";
 FileKindFlags filekind;
 
 const FileFilter kLoadFilters[8] = {
@@ -129,9 +129,9 @@ std::string withKvIfBare(const char* chosen) {
 }
 
 void becomeCurrentName(const std::string& name) {
-    pushRecent(name.c_str());
-    setText(plotname, name.c_str());
-    setText(startname, name.c_str());
+    pushRecent(name);
+    plotname = name;
+    startname = name;
 }
 
 }  // namespace
@@ -166,14 +166,14 @@ std::string fileToReplace(const std::string& figureName) {
 void reportPictureMismatch() {
     if (!pictureMismatch()) return;
     beep();
-    messageBox(kMismatchText, plotname, kBoxOk, kIconWarning);
+    messageBox(kMismatchText, plotname.c_str(), kBoxOk, kIconWarning);
 }
 
 void showLoaded(bool paletteFile, bool paletteFromBmp) {
     cursorSet(kCursorWait);
     if (!paletteFile) realisePalette(palslot);
     if (!paletteFromBmp) {
-        windowSetCaption(plotname);
+        windowSetCaption(plotname.c_str());
         relabelWindowItem(curwindow);
     }
     editorslot = -1;
@@ -198,24 +198,23 @@ void loadCommand() {
     const bool shortList = numwindows >= kMaxWindows;
     int shown = loadfilterindex;
     if (shortList) {
-        setText(loadpattern, "*.*");
+        loadpattern = "*.*";
         shown = loadfilterindex > 6 ? loadfilterindex - 2 : 1;
     }
     const FileFilter* table = shortList ? kLoadFilters + kLoadShortFirst : kLoadFilters;
     const int count = shortList ? 8 - kLoadShortFirst : 8;
-    char path[260];
-    setText(path, loadpattern);
+    std::string path = loadpattern;
     int index = shown - 1;
-    if (!fileChooseOpen("Load Function/Palettes", table, count, index, path, sizeof path)) {
+    if (!fileChooseOpen("Load Function/Palettes", table, count, index, path)) {
         clearKind();
         return;
     }
     if (index < 0 || index >= count) index = 0;
     const int kind = index + 1 + (shortList ? kLoadShortFirst : 0);
     loadfilterindex = kind;
-    const std::string name = withKvIfBare(path);
+    const std::string name = withKvIfBare(path.c_str());
     setLoadKind(kind);
-    setText(loadpattern, kLoadFilters[kind - 1].pattern);
+    loadpattern = kLoadFilters[kind - 1].pattern;
 
     bool opened = false;
     if (kind == 1) {
@@ -259,10 +258,9 @@ void loadCommand() {
 
 SaveResult saveCommand(bool withBackup) {
     startCommand(kCmdSave);
-    char path[260];
-    setText(path, plotname);
+    std::string path = plotname;
     int index = savefilterindex - 1;
-    if (!fileChooseSave("Save Function/Palettes", kSaveFilters, 4, index, path, sizeof path)) {
+    if (!fileChooseSave("Save Function/Palettes", kSaveFilters, 4, index, path)) {
         clearKind();
         return kSaveCancelled;
     }
@@ -273,7 +271,7 @@ SaveResult saveCommand(bool withBackup) {
     int ok = 0;
     if (filekind.palettefile) {
         cursorSet(kCursorWait);
-        const std::string name = kindFileName(path, ".PL");
+        const std::string name = kindFileName(path.c_str(), ".PL");
         // Palette files are always written with ".pl".
         const std::string written = replaceExtension(name, ".pl");
         if (fileExists(written) && messageBox(kReplaceText, written.c_str(), kBoxOkCancel, kIconInfo) != kAnswerOk) {
@@ -283,7 +281,7 @@ SaveResult saveCommand(bool withBackup) {
         }
         ok = savePaletteFile(name.c_str());
     } else {
-        const std::string name = figureFileToSave(path);
+        const std::string name = figureFileToSave(path.c_str());
         const std::string replaced = fileToReplace(name);
         if (!replaced.empty() && messageBox(kReplaceText, replaced.c_str(), kBoxOkCancel, kIconInfo) != kAnswerOk) {
             clearKind();
@@ -301,7 +299,7 @@ SaveResult saveCommand(bool withBackup) {
         return kSaveFailed;
     }
     if (!filekind.dataonly && !filekind.gif && !filekind.palettefile && !filekind.bmppalette) {
-        windowSetCaption(plotname);
+        windowSetCaption(plotname.c_str());
         changed = 0;
         relabelWindowItem(curwindow);
     }
@@ -315,7 +313,7 @@ SaveResult saveCommand(bool withBackup) {
 }
 
 int askSaveChanges() {
-    const int answer = messageBox(kChangedText, plotname, kBoxYesNoCancel, kIconInfo);
+    const int answer = messageBox(kChangedText, plotname.c_str(), kBoxYesNoCancel, kIconInfo);
     if (answer == kAnswerNo || answer == kAnswerCancel) return answer;
     // A save that failed keeps the caller from going on and losing the figure; a chooser
     // closed without a name goes on without saving.

@@ -12,7 +12,7 @@ extern int lastfilecommand;
 // The filter last chosen, 1-based in the long Load list and in the Save list.
 extern int loadfilterindex, savefilterindex;
 // The start text of the Load chooser: the pattern of the kind chosen last.
-extern char loadpattern[260];
+extern std::string loadpattern;
 
 // What the chosen file kind asks of the readers and writers; cleared before and after each
 // command (templateload of the figure model goes with them).

@@ -79,12 +79,12 @@ void refreshMenus() {
 }
 
 // The drawing window keeps the name as its title, so switching back restores the caption.
-void relabelWindowItem(int n) { relabelWindowItem(n, plotname); }
+void relabelWindowItem(int n) { relabelWindowItem(n, plotname.c_str()); }
 
 void relabelRecentItems() {
     static const int kItems[5] = {kCmdRecent1, kCmdRecent2, kCmdRecent3, kCmdRecent4, kCmdRecent5};
     for (int i = 0; i < 5; ++i) {
-        menuRelabel(kItems[i], recentfiles[i + 1]);
+        menuRelabel(kItems[i], recentfiles[i + 1].c_str());
         menuGrey(kItems[i], false);
     }
 }

@@ -63,11 +63,9 @@ int sinkPage(void*) { return printNewPage(); }
 
 // Asks for a PDF file to write the report to; "" when the user declines.
 std::string askPdfFile() {
-    char path[260] = "report.pdf";
+    std::string name = "report.pdf";
     int index = 0;
-    if (!fileChooseSave("No printer: write the report to a PDF file", kPdfFilter, 1, index, path, sizeof path))
-        return "";
-    std::string name = path;
+    if (!fileChooseSave("No printer: write the report to a PDF file", kPdfFilter, 1, index, name)) return "";
     const size_t slash = name.rfind('/');
     if (name.find('.', slash == std::string::npos ? 0 : slash + 1) == std::string::npos) name += ".pdf";
     struct stat st;
@@ -103,7 +101,7 @@ int printJob() {
     sink.line = sinkLine;
     sink.newPage = sinkPage;
     sink.cancelled = pumpAbort;
-    const int done = printReport(sink, startname);
+    const int done = printReport(sink, startname.c_str());
     printEnd();
     dialogEnd(abortDialog, 0);
     abortDialog = 0;

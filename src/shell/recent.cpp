@@ -19,7 +19,7 @@ int recentSlot(int id) {
 }
 
 void recentCommand(int slot) {
-    if (slot < 1 || slot >= kRecentSlots || !recentfiles[slot][0]) return;
+    if (slot < 1 || slot >= kRecentSlots || recentfiles[slot].empty()) return;
     // The old figure stays in its own window, so nothing is asked about it.
     if (!newWindow()) {
         beep();
@@ -27,14 +27,13 @@ void recentCommand(int slot) {
     }
     menuGrey(kCmdUndo, true);
     cursorSet(kCursorWait);
-    // Pushing the name moves the slots, so the name is taken out first; the whole slot is
-    // read even when the start-file buffer is shorter.
-    const std::string name(recentfiles[slot]);
-    setText(startname, name.c_str());
+    // Pushing the name moves the slots, so the name is taken out first.
+    const std::string name = recentfiles[slot];
+    startname = name;
     if (loadParameterFile(name.c_str(), FileOptions{})) {
         changed = 0;
-        pushRecent(name.c_str());
-        setText(plotname, name.c_str());
+        pushRecent(name);
+        plotname = name;
         showLoaded(false, false);
         reportPictureMismatch();
     } else {

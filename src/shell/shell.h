@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <string>
 
 #include "platform/platform.h"
 #include "resources/commands.h"
@@ -12,9 +13,9 @@
 // with the settings, files/files.h).
 extern int& aspect;           // the live figure's aspect: 0 free, 1 = 4:3, 2 = 1:1
 extern int changed;           // the picture or figure changed since the last save
-extern char plotname[260];    // caption and Window-menu name
-extern char undoname[260];
-extern char helppath[128];    // the folder of the help pages; "?" when the name does not fit
+extern std::string plotname;  // caption and Window-menu name
+extern std::string undoname;
+extern std::string helppath;  // the folder of the help pages
 extern int scrollx, scrolly, scrollmaxx, scrollmaxy, scrollfrozen;
 extern int hyperflag;
 extern int plotting;          // 1 while the plot driver runs
@@ -39,16 +40,15 @@ extern int (*saveChangesQuestion)();
 extern int (*writeUndoFile)();
 
 // ---- Start-up and loop ---------------------------------------------------------------------
-// Creates the main window and the first drawing window and opens or plots a figure; 0 when
-// start-up fails (everything released). show is a ShowState.
-int shellStart(const char* cmdline, int show);
+// Creates the main window and the first drawing window and opens the figure file startFile
+// (a whole path, "" for none) or plots a figure; 0 when start-up fails (everything released).
+// show is a ShowState.
+int shellStart(const char* startFile, int show);
 // Runs the message loop until the quit message; its exit code.
 int shellRun();
-// The first word of a command line cut to 127 characters (at most size - 1 characters).
-void firstWord(const char* cmdline, char* out, int size);
-// The help folder for a program at exePath: its folder followed by "help", or "?" when the
-// name would not fit in 128 characters.
-void buildHelpPath(const char* exePath, char out[128]);
+// The help folder for a program at exePath: "help" beside it, else the installed
+// "../share/korvo/help" when that folder exists.
+std::string buildHelpPath(const std::string& exePath);
 // Sets the start-up default figure into the live figure.
 void setDefaultFigure();
 

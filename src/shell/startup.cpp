@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <unistd.h>
 
@@ -20,11 +21,11 @@
 
 namespace {
 
-const char* currentTitle() { return plotname; }
+const char* currentTitle() { return plotname.c_str(); }
 
 void setTitle(const char* title) {
-    setText(plotname, title);
-    windowSetCaption(plotname);
+    plotname = title ? title : "";
+    windowSetCaption(plotname.c_str());
 }
 
 // A new picture size or drawing window: scroll back to the start. The ranges follow the
@@ -54,52 +55,27 @@ int openFigure(const char* name, int show) {
 }
 
 std::string programPath() {
-    char buf[4096];
-    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-    if (n <= 0) return "";
-    buf[n] = 0;
-    return buf;
+    std::error_code ec;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::string() : exe.string();
 }
 
 }  // namespace
 
-void firstWord(const char* cmdline, char* out, int size) {
-    char line[128];
-    std::strncpy(line, cmdline ? cmdline : "", 127);
-    line[127] = 0;
-    int n = 0;
-    while (line[n] && line[n] != ' ' && n < size - 1) {
-        out[n] = line[n];
-        ++n;
-    }
-    out[n] = 0;
-}
-
-void buildHelpPath(const char* exePath, char out[128]) {
-    char name[128];
-    std::strncpy(name, exePath ? exePath : "", 127);
-    name[127] = 0;
-    int cut = static_cast<int>(std::strlen(name));
-    while (cut > 0 && name[cut - 1] != '/') --cut;
-    name[cut] = 0;
-    // "help" and the page names must fit behind the folder.
-    if (cut + 11 < 127) {
-        std::snprintf(out, 128, "%shelp", name);
-        if (access(out, R_OK) != 0) {
-            char installed[256];
-            std::snprintf(installed, sizeof installed, "%s../share/korvo/help", name);
-            if (std::strlen(installed) < 128 && access(installed, R_OK) == 0) std::strcpy(out, installed);
-        }
-    } else {
-        std::snprintf(out, 128, "%s?", name);
-    }
+std::string buildHelpPath(const std::string& exePath) {
+    const size_t slash = exePath.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : exePath.substr(0, slash + 1);
+    const std::string beside = folder + "help";
+    if (access(beside.c_str(), R_OK) == 0) return beside;
+    const std::string installed = folder + "../share/korvo/help";
+    return access(installed.c_str(), R_OK) == 0 ? installed : beside;
 }
 
 void setDefaultFigure() { setStartupFigure(); }
 
-int shellStart(const char* cmdline, int show) {
+int shellStart(const char* startFile, int show) {
     fpArmFull();
-    setPlotThreads(applyThreadSetting());
+    applyThreadSetting();
     aspect = 1;
     windowSetProc(kMainWindow, mainWindowProc);
     windowSetProc(kPictureWindow, pictureWindowProc);
@@ -114,7 +90,7 @@ int shellStart(const char* cmdline, int show) {
         releaseSurfaces();
         return 0;
     }
-    buildHelpPath(programPath().c_str(), helppath);
+    helppath = buildHelpPath(programPath());
     acceleratorSet(kIdKorvo, kIdKorvoCount);
     if (!startSurfaces()) {
         windowDestroyMain();
@@ -128,37 +104,35 @@ int shellStart(const char* cmdline, int show) {
     std::string titlePalette = housekeepingPath(kTitlePalette);
     if (access(titlePalette.c_str(), R_OK) == 0) loadPaletteFile(titlePalette.c_str());
 
-    setText(plotname, "New Plot");
-    firstWord(cmdline, startname, kStartNameSize);
+    plotname = "New Plot";
+    const std::string commandFile = startFile ? startFile : "";
     fig.sector = 0;
     clearFigureArea();
 
     // The settings are read in every case: their options and recent files are written back
     // at exit. Their last file is only used when the command line names none.
-    char commandFile[kStartNameSize];
-    setText(commandFile, startname);
     readSettings();
     bool opened = false;
-    if (commandFile[0]) {
-        setText(startname, commandFile);
-        opened = openFigure(startname, show);
+    if (!commandFile.empty()) {
+        startname = commandFile;
+        opened = openFigure(startname.c_str(), show);
     } else {
-        if (startname[0] && openFigure(startname, show)) {
+        if (!startname.empty() && openFigure(startname.c_str(), show)) {
             opened = true;
-            setText(plotname, startname);
-            windowSetCaption(plotname);
+            plotname = startname;
+            windowSetCaption(plotname.c_str());
         }
     }
-    if (!opened || !startname[0]) setText(startname, "*.*");
+    if (!opened || startname.empty()) startname = "*.*";
     if (!opened) {
-        std::string title = housekeepingPath(kTitleFigure);
-        setText(startname, title.c_str());
-        opened = openFigure(startname, show);
+        startname = housekeepingPath(kTitleFigure);
+        opened = openFigure(startname.c_str(), show);
     }
     relabelRecentItems();
     if (opened) {
-        setText(plotname, startname);
+        plotname = startname;
         relabelWindowItem(0);
+        dumpViewForTests();
         return 1;
     }
 

@@ -5,9 +5,9 @@
 
 int& aspect = figurestate.fig.aspect;
 int changed = 0;
-char plotname[260] = "New Plot";
-char undoname[260] = "";
-char helppath[128] = "";
+std::string plotname = "New Plot";
+std::string undoname;
+std::string helppath;
 int scrollx = 0, scrolly = 0, scrollmaxx = 0, scrollmaxy = 0, scrollfrozen = 0;
 int hyperflag = 0;
 int plotting = 0;

@@ -90,7 +90,7 @@ int sysHelpContext(int cmd) { return lookup(kSysHelp, cmd); }
 void showHelp(int context) {
     cursorSet(kCursorWait);
     statusHide();
-    const int shown = helpShow(helppath, context);
+    const int shown = helpShow(helppath.c_str(), context);
     statusid = kHotKeyText;
     statusUnhide();
     cursorSet(kCursorArrow);

@@ -30,7 +30,7 @@ int writeUndo() {
     opt.rgb = filekind.rgb;
     opt.dataonly = filekind.dataonly;
     if (!saveParameterFile(housekeepingPath(kUndoFile).c_str(), opt)) return 0;
-    setText(undoname, plotname);
+    undoname = plotname;
     menuGrey(kCmdUndo, false);
     return 1;
 }
@@ -40,7 +40,7 @@ void undoCommand() {
     FileOptions opt;
     if (loadParameterFile(housekeepingPath(kUndoFile).c_str(), opt)) {
         changed = 0;
-        setText(plotname, undoname);
+        plotname = undoname;
         showLoaded(false, false);
         reportPictureMismatch();
     } else {

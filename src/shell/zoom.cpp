@@ -29,7 +29,7 @@ void writeUndo() {
         ok = saveParameterFile(path.c_str(), opt);
     }
     if (!ok) return;
-    setText(undoname, plotname);
+    undoname = plotname;
     menuGrey(kCmdUndo, false);
 }
 

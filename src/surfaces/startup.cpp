@@ -91,7 +91,7 @@ int createWindow(DrawingWindow& w, int width, int height) {
     for (PalEntry& e : w.palette) e = {0, 0, 0, kPalReserved};
     w.width = width;
     w.height = height;
-    setText(w.title, loadString(kStrNewPlot));
+    w.title = loadString(kStrNewPlot);
     return 1;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "figure/figure.h"
 #include "platform/platform.h"
@@ -10,7 +11,6 @@
 
 constexpr int kMaxWindows = 20;
 constexpr int kColumns = 6400;        // entries of each column table
-constexpr int kTitleSize = 260;
 constexpr int kThumbWidth = 96, kThumbHeight = 72;
 constexpr uint8_t kClearByte = 10;    // picture byte of palette colour 0
 
@@ -23,7 +23,7 @@ struct DrawingWindow {
     int16_t* coltable2;
     PalEntry palette[256];   // the window's own palette, palcolors entries used
     int width, height;
-    char title[kTitleSize];
+    std::string title;       // the name shown in the caption and the Window menu
 };
 
 // Everything the surfaces keep between calls. A fresh process starts with these values;

@@ -52,7 +52,7 @@ void enterWindow(int n) {
 
     std::memcpy(picbits, w.bits, pictureBytes());
     resetScroll();
-    if (surfaceSetTitle) surfaceSetTitle(w.title);
+    if (surfaceSetTitle) surfaceSetTitle(w.title.c_str());
     viewUpdate(0, 0, picwidth, picheight);
 }
 
@@ -92,7 +92,7 @@ int storeWindow() {
     w.width = picwidth;
     w.height = picheight;
     std::memcpy(w.bits, picbits, pictureBytes());
-    if (surfaceTitle) setText(w.title, surfaceTitle());
+    if (surfaceTitle) w.title = surfaceTitle();
     return 1;
 }
 
@@ -144,7 +144,7 @@ int closeWindow() {
     releaseWindow(drawwin[closing]);
     for (int i = closing + 1; i < numwindows; i++) {
         drawwin[i - 1] = drawwin[i];
-        relabelWindowItem(i - 1, drawwin[i - 1].title);
+        relabelWindowItem(i - 1, drawwin[i - 1].title.c_str());
     }
     drawwin[numwindows - 1] = DrawingWindow{};
     numwindows--;
@@ -163,6 +163,6 @@ int closeWindow() {
 void relabelWindowItem(int n, const char* label) {
     if (n < 0 || n >= kMaxWindows || !menuAttached()) return;
     menuRelabel(kCmdWindow1 + n, label);
-    if (n < numwindows && label != drawwin[n].title) setText(drawwin[n].title, label);
+    if (n < numwindows && label != drawwin[n].title.c_str()) drawwin[n].title = label;
     if (!closingwindow && figureMenuRefresh) figureMenuRefresh();
 }

@@ -120,7 +120,9 @@ protected:
 
     std::string dump() const { return (dir_ / "view.png").string(); }
 
-    bool startAndWaitForFirstPlot() { return x_.startAndWaitForFirstPlot(KORVO_PROGRAM, dir_.string(), dump()); }
+    bool startAndWaitForFirstPlot(const std::string& figure = "") {
+        return x_.startAndWaitForFirstPlot(KORVO_PROGRAM, dir_.string(), dump(), figure);
+    }
 
     fs::path dir_;
     fs::path cwd_;
@@ -195,6 +197,34 @@ TEST_F(EndToEnd, PlotsCyclesTakesMenuCommandsAndExits) {
     EXPECT_TRUE(fs::exists(dir_ / "config" / "korvo" / "korvo.ini"));
     destroyMainWindow();
     headlessDrain();
+}
+
+// A file manager passes the figure's path as one argument: blanks and 300 characters included,
+// the program shows that figure's picture, not the start-up figure.
+TEST_F(EndToEnd, OpensAFigureWhosePathHasBlanksAndThreeHundredCharacters) {
+    const fs::path folder = dir_ / "my figs" / std::string(150, 'x');
+    const std::string figure =
+        (folder / (std::string(300 - folder.string().size() - 10, 'y') + " julia.kv")).string();
+    ASSERT_EQ(figure.size(), 300u);
+    fs::create_directories(folder);
+    headlessReset();
+    ASSERT_EQ(chdir(dir_.c_str()), 0);
+    ASSERT_EQ(shellStart("", kShowNormal), 1);
+    const Rgb startup = headlessView();
+    postMessage({kMainWindow, kMsgCommand, 111, 0});  // Type > Julia
+    postMessage({kMainWindow, kMsgCommand, 100, 0});  // New Plot
+    headlessDrain();
+    ASSERT_EQ(saveParameterFile(figure.c_str(), FileOptions{}), 1);
+    const Rgb julia = headlessView();
+    ASSERT_NE(julia.bytes, startup.bytes);
+    destroyMainWindow();
+    headlessDrain();
+
+    ASSERT_TRUE(startAndWaitForFirstPlot(figure)) << "the figure was not shown";
+    const Rgb shown = readPicture(dump());
+    ASSERT_GT(shown.width, 0);
+    EXPECT_EQ(differences(shown, julia), 0);
+    EXPECT_EQ(run("xdotool search --sync --onlyvisible --name '^Korvo32$' | head -1").empty(), false);
 }
 
 TEST_F(EndToEnd, ParametersDialogChangesIterationsAndPlotsAgain) {

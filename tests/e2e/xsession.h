@@ -110,9 +110,10 @@ public:
         return true;
     }
 
-    // The program in folder dir, writing its view to dump after each plot and its output to
-    // dir/korvo.log.
-    bool startProgram(const std::string& program, const std::string& dir, const std::string& dump) {
+    // The program in folder dir with an optional figure argument, writing its view to dump after
+    // its first picture and each plot, and its output to dir/korvo.log.
+    bool startProgram(const std::string& program, const std::string& dir, const std::string& dump,
+                      const std::string& figure = "") {
         this->program = fork();
         if (this->program == 0) {
             if (chdir(dir.c_str()) != 0) _exit(126);
@@ -120,16 +121,20 @@ public:
             setenv("QT_QPA_PLATFORM", "xcb", 1);
             const std::string log = dir + "/korvo.log";
             if (!freopen(log.c_str(), "w", stdout) || !freopen(log.c_str(), "a", stderr)) _exit(126);
-            execl(program.c_str(), "korvo", static_cast<char*>(nullptr));
+            if (figure.empty())
+                execl(program.c_str(), "korvo", static_cast<char*>(nullptr));
+            else
+                execl(program.c_str(), "korvo", figure.c_str(), static_cast<char*>(nullptr));
             _exit(127);
         }
         return this->program > 0;
     }
 
-    // Starts the program and waits for its first plot. A start that shows none is a failure,
+    // Starts the program and waits for its first picture. A start that shows none is a failure,
     // told with how the program ended (or that it still runs) and what it printed.
-    bool startAndWaitForFirstPlot(const std::string& program, const std::string& dir, const std::string& dump) {
-        if (!startProgram(program, dir, dump)) return false;
+    bool startAndWaitForFirstPlot(const std::string& program, const std::string& dir, const std::string& dump,
+                                  const std::string& figure = "") {
+        if (!startProgram(program, dir, dump, figure)) return false;
         int status = 0;
         pid_t ended = 0;
         for (auto end = std::chrono::steady_clock::now() + 60s; std::chrono::steady_clock::now() < end;) {

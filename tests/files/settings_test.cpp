@@ -14,8 +14,8 @@ protected:
         FilesTest::SetUp();
         relabels = 0;
         recentMenuRefresh = countRelabel;
-        memset(recentfiles, 0, sizeof recentfiles);
-        memset(startname, 0, sizeof startname);
+        for (std::string& name : recentfiles) name.clear();
+        startname.clear();
         alertflag = backupflag = warnflag = autosave = 0;
     }
     void TearDown() override {
@@ -28,13 +28,12 @@ protected:
         backupflag = 2;
         warnflag = 3;
         autosave = 40000;
-        for (int k = 0; k < kRecentSlots; k++) snprintf(recentfiles[k], kRecentSize, "/home/u/figure%d.kv", k);
+        for (int k = 0; k < kRecentSlots; k++) recentfiles[k] = "/home/u/figure" + std::to_string(k) + ".kv";
     }
 };
 
 TEST_F(Settings, WrittenLayoutAndReadBack) {
     fill();
-    memset(recentfiles[2] + 20, 'x', 30);  // bytes after the terminator are not written
     writeSettings();
     auto f = readFile(settingsFile());
     ASSERT_EQ(f.size(), 1546u);
@@ -46,14 +45,14 @@ TEST_F(Settings, WrittenLayoutAndReadBack) {
     for (size_t i = 16 + 255 * 2 + 18; i < 16 + 255 * 3; i++) EXPECT_EQ(f[i], 0) << i;
 
     alertflag = backupflag = warnflag = autosave = 9;
-    memset(recentfiles, 0, sizeof recentfiles);
+    for (std::string& name : recentfiles) name.clear();
     readSettings();
     EXPECT_EQ(alertflag, 1);
     EXPECT_EQ(backupflag, 2);
     EXPECT_EQ(warnflag, 3);
     EXPECT_EQ(autosave, 40000);
-    EXPECT_STREQ(recentfiles[4], "/home/u/figure4.kv");
-    EXPECT_STREQ(startname, "/home/u/figure0.kv");
+    EXPECT_EQ(recentfiles[4], "/home/u/figure4.kv");
+    EXPECT_EQ(startname, "/home/u/figure0.kv");
     EXPECT_EQ(relabels, 1);
 }
 
@@ -75,15 +74,15 @@ TEST_F(Settings, ShortFilesFallBackFieldByField) {
         std::filesystem::remove(settingsFile());
         if (c.size >= 0) writeFile(settingsFile(), std::vector<uint8_t>(full.begin(), full.begin() + c.size));
         fill();
-        setText(startname, "stale");
+        startname = "stale";
         relabels = 0;
         readSettings();
         EXPECT_EQ(alertflag, c.alert) << c.size;
         EXPECT_EQ(backupflag, c.backup) << c.size;
         EXPECT_EQ(warnflag, c.warn) << c.size;
         EXPECT_EQ(autosave, c.save) << c.size;
-        EXPECT_STREQ(recentfiles[3], c.names ? "/home/u/figure3.kv" : "") << c.size;
-        EXPECT_STREQ(startname, c.names ? "/home/u/figure0.kv" : "") << c.size;
+        EXPECT_EQ(recentfiles[3], c.names ? "/home/u/figure3.kv" : "") << c.size;
+        EXPECT_EQ(startname, c.names ? "/home/u/figure0.kv" : "") << c.size;
         EXPECT_EQ(relabels, 1) << c.size;
     }
 }
@@ -93,25 +92,57 @@ TEST_F(Settings, NamesWithoutATerminatorAreCut) {
     ASSERT_EQ(housekeepingPath(kSettingsFile), settingsFile());  // makes the folder
     writeFile(settingsFile(), f);
     readSettings();
-    EXPECT_EQ(strlen(recentfiles[5]), size_t(kRecentSize - 1));
-    EXPECT_EQ(strlen(startname), size_t(kStartNameSize - 1));
+    EXPECT_EQ(recentfiles[5].size(), size_t(kRecentSize - 1));
+    EXPECT_EQ(startname.size(), size_t(kRecentSize - 1));
+}
+
+// Names too long for their slots follow the slots whole; the slots stay empty, and a damaged
+// or cut tail leaves the names of the slots alone.
+TEST_F(Settings, LongNamesFollowTheSlots) {
+    fill();
+    const std::string deep = "/home/u/" + std::string(300, 'd') + "/my figure.kv";
+    recentfiles[0] = deep;
+    recentfiles[3] = deep + "3";
+    writeSettings();
+    const auto f = readFile(settingsFile());
+    ASSERT_GT(f.size(), 1546u + deep.size());
+    EXPECT_EQ(f[16], 0);            // slot 0 holds no cut name
+    EXPECT_EQ(f[16 + 255 * 3], 0);
+    EXPECT_STREQ(reinterpret_cast<const char*>(&f[16 + 255]), "/home/u/figure1.kv");
+
+    for (std::string& name : recentfiles) name.clear();
+    readSettings();
+    EXPECT_EQ(startname, deep);
+    EXPECT_EQ(recentfiles[3], deep + "3");
+    EXPECT_EQ(recentfiles[1], "/home/u/figure1.kv");
+
+    for (size_t cut : {f.size() - 1, size_t(1546 + 4 + 2 + 10), size_t(1548)}) {
+        writeFile(settingsFile(), std::vector<uint8_t>(f.begin(), f.begin() + cut));
+        readSettings();
+        EXPECT_EQ(startname, "") << cut;
+        EXPECT_EQ(recentfiles[1], "/home/u/figure1.kv") << cut;
+    }
+    // Without long names the file keeps its 1546 bytes.
+    fill();
+    writeSettings();
+    EXPECT_EQ(readFile(settingsFile()).size(), 1546u);
 }
 
 TEST_F(Settings, RecentHistory) {
     pushRecent("A.kv");
     pushRecent("B.kv");
-    EXPECT_STREQ(recentfiles[0], "B.kv");
-    EXPECT_STREQ(recentfiles[1], "A.kv");
+    EXPECT_EQ(recentfiles[0], "B.kv");
+    EXPECT_EQ(recentfiles[1], "A.kv");
     pushRecent("B.kv");  // the same name again takes another slot
-    EXPECT_STREQ(recentfiles[1], "B.kv");
-    EXPECT_STREQ(recentfiles[2], "A.kv");
+    EXPECT_EQ(recentfiles[1], "B.kv");
+    EXPECT_EQ(recentfiles[2], "A.kv");
     for (int i = 0; i < 4; i++) pushRecent("C.kv");
-    EXPECT_STREQ(recentfiles[5], "B.kv");  // A fell off the end
-    pushRecent(recentfiles[3]);            // a slot's own text
-    EXPECT_STREQ(recentfiles[0], "C.kv");
+    EXPECT_EQ(recentfiles[5], "B.kv");  // A fell off the end
+    pushRecent(recentfiles[3]);         // a slot's own text
+    EXPECT_EQ(recentfiles[0], "C.kv");
     const std::string longName(400, 'n');
-    pushRecent(longName.c_str());
-    EXPECT_EQ(strlen(recentfiles[0]), size_t(kRecentSize - 1));
+    pushRecent(longName);
+    EXPECT_EQ(recentfiles[0], longName);
     EXPECT_EQ(relabels, 9);
 }
 

@@ -98,12 +98,7 @@ int runChooser(bool save, const FileFilter* filters, int n, int& index, std::str
         user(fd);
         if (fd && fd->isVisible()) fd->reject();
     });
-    char buf[260];
-    std::snprintf(buf, sizeof buf, "%s", path.c_str());
-    const int chosen = save ? fileChooseSave("Save", filters, n, index, buf, sizeof buf)
-                            : fileChooseOpen("Load", filters, n, index, buf, sizeof buf);
-    path = buf;
-    return chosen;
+    return save ? fileChooseSave("Save", filters, n, index, path) : fileChooseOpen("Load", filters, n, index, path);
 }
 
 const FileFilter kShortList[] = {

@@ -40,7 +40,7 @@ TEST(ReportPdf, TheReportReadsBackFromThePdfFile) {
     fig.iterations = 1234;
     fig.zlimit = 2;
     fig.julia = 11;
-    setText(startname, "heading.kv");
+    startname = "heading.kv";
 
     ASSERT_EQ(printToFile(pdf.c_str()), 1);
     EXPECT_EQ(printFunctionData(), 1);

@@ -57,7 +57,7 @@ protected:
         failAllocation(0);
         changed = 0;
         loadfilterindex = savefilterindex = 1;
-        setText(loadpattern, "*.bmp; *.kv");
+        loadpattern = "*.bmp; *.kv";
         ASSERT_EQ(shellStart("", kShowNormal), 1);
         // The start-up plot leaves a picture; the boxes and beeps of the tests start here.
         headless().boxes.clear();
@@ -100,7 +100,7 @@ TEST_F(LoadSave, SaveKindsWriteTheirFilesAndKeepTheBaseName) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
-        setText(plotname, "Before");
+        plotname = "Before";
         changed = 1;
         savefilterindex = c.kind;
         choose(path(c.typed));
@@ -197,7 +197,7 @@ TEST_F(LoadSave, SavingOverFilesOfTheSameBaseNameAsksFirst) {
 TEST_F(LoadSave, FailedSaveShowsTheDiskMessageAndKeepsTheName) {
     const std::string kv = saveAs("old");
     const std::vector<uint8_t> before = readBytes(kv);
-    setText(plotname, "Old");
+    plotname = "Old";
     changed = 1;
     choose(kv + "/inside");  // a folder that is a file: nothing can be created there
     EXPECT_EQ(saveCommand(), kSaveFailed);
@@ -522,7 +522,7 @@ TEST_F(LoadSave, UndoRestoresTheFigureBeforeAParameterChange) {
     ASSERT_NE(writeUndoFile, nullptr);
     const int before = fig.iterations;
     const std::vector<uint8_t> pic = picture();
-    setText(plotname, "Mine");
+    plotname = "Mine";
     headless().dialogScript = [](int dlg) {
         sendMessage(Message{dlg, kMsgDlgScroll, 329, kScrollThumbTrack | 7 << 8});
         headlessClick(dlg, 335);
@@ -534,7 +534,7 @@ TEST_F(LoadSave, UndoRestoresTheFigureBeforeAParameterChange) {
     EXPECT_FALSE(headless().menu[kCmdUndo].greyed);
     EXPECT_EQ(std::string(undoname), "Mine");
     changed = 1;
-    setText(plotname, "Other");
+    plotname = "Other";
 
     doCommand(kCmdUndo);
     EXPECT_EQ(fig.iterations, before);
@@ -608,14 +608,14 @@ TEST_F(LoadSave, RecentFilesOpenInANewWindowAndFailQuietly) {
     EXPECT_EQ(std::string(startname), kv);
     EXPECT_EQ(headless().caption, kv);
 
-    memset(recentfiles[5], 0, kRecentSize);
+    recentfiles[5].clear();
     doCommand(kCmdRecent5);  // an empty slot does nothing
     EXPECT_EQ(numwindows, 2);
     EXPECT_EQ(headless().beeps, 1);
 }
 
 TEST_F(LoadSave, PrintingSendsTheReportWithHeadingsAndStopsOnCancel) {
-    setText(startname, "fig.kv");
+    startname = "fig.kv";
     headless().linesPerPage = 6;
     EXPECT_EQ(printFunctionData(), 1);
     const auto& pages = headless().pages;

@@ -44,7 +44,7 @@ TEST_F(ShellTest, StartPlotsTheDefaultFigure) {
     start();
     EXPECT_EQ(headless().caption, "Korvo32");
     EXPECT_EQ(headless().showState, kShowMaximized);
-    EXPECT_STREQ(plotname, "New Plot");
+    EXPECT_EQ(plotname, "New Plot");
     EXPECT_EQ(picwidth, 1024);
     EXPECT_TRUE(checked(kCmdSize1024));
     EXPECT_FALSE(checked(kCmdSize800));
@@ -65,45 +65,19 @@ TEST_F(ShellTest, StartFailsWithoutStatusLine) {
     EXPECT_FALSE(headless().created);
 }
 
-TEST_F(ShellTest, FirstWordOfTheCommandLine) {
-    const std::string longName(200, 'a');
-    struct Case {
-        std::string line, word;
-    } cases[] = {
-        {"", ""},
-        {"plot.kv", "plot.kv"},
-        {"plot.kv and more words", "plot.kv"},
-        {" plot.kv", ""},
-        {longName, std::string(127, 'a')},
-        {std::string(130, 'b') + " x.kv", std::string(127, 'b')},
-    };
-    for (const Case& c : cases) {
-        char out[kStartNameSize];
-        firstWord(c.line.c_str(), out, sizeof out);
-        EXPECT_EQ(out, c.word) << c.line;
-    }
-}
-
-TEST_F(ShellTest, HelpPathFitsOrGivesAName) {
-    char out[128];
-    buildHelpPath("/opt/korvo/bin/korvo", out);
-    EXPECT_STREQ(out, "/opt/korvo/bin/help");
-    const std::string deep = "/" + std::string(120, 'd') + "/korvo";
-    buildHelpPath(deep.c_str(), out);
-    EXPECT_EQ(std::strlen(out), deep.size() - 5 + 1);  // the folder and "?"
-    EXPECT_EQ(out[std::strlen(out) - 1], '?');
-    const std::string tooLong = "/" + std::string(300, 'e') + "/korvo";
-    buildHelpPath(tooLong.c_str(), out);
-    EXPECT_LT(std::strlen(out), 128u);
+TEST_F(ShellTest, HelpPathBesideTheProgramOrInstalled) {
+    EXPECT_EQ(buildHelpPath("/opt/korvo/bin/korvo"), "/opt/korvo/bin/help");
+    // A folder of any length is kept whole.
+    const std::string deep = "/" + std::string(300, 'd') + "/korvo";
+    EXPECT_EQ(buildHelpPath(deep), "/" + std::string(300, 'd') + "/help");
 
     // An installed program finds the pages in the share folder beside its bin folder.
-    fs::create_directories(fs::path(dir_) / "share" / "korvo" / "help");
-    fs::create_directories(fs::path(dir_) / "bin");
-    buildHelpPath((dir_ + "/bin/korvo").c_str(), out);
-    EXPECT_EQ(std::string(out), dir_ + "/bin/../share/korvo/help");
-    fs::create_directories(fs::path(dir_) / "bin" / "help");
-    buildHelpPath((dir_ + "/bin/korvo").c_str(), out);
-    EXPECT_EQ(std::string(out), dir_ + "/bin/help");
+    const std::string prefix = dir_ + "/" + std::string(150, 'p');
+    fs::create_directories(fs::path(prefix) / "share" / "korvo" / "help");
+    fs::create_directories(fs::path(prefix) / "bin");
+    EXPECT_EQ(buildHelpPath(prefix + "/bin/korvo"), prefix + "/bin/../share/korvo/help");
+    fs::create_directories(fs::path(prefix) / "bin" / "help");
+    EXPECT_EQ(buildHelpPath(prefix + "/bin/korvo"), prefix + "/bin/help");
 }
 
 TEST_F(ShellTest, StartOpensTheCommandLineFileThenTitleFigure) {
@@ -111,15 +85,23 @@ TEST_F(ShellTest, StartOpensTheCommandLineFileThenTitleFigure) {
     command(kCmdSize640);
     postMessage({kMainWindow, kMsgChar, 'S', 0});
     headlessDrain();
-    const std::string saved = housekeepingPath(kTempPlotFile);
-    ASSERT_TRUE(fs::exists(saved));
+    const std::string quick = housekeepingPath(kTempPlotFile);
+    ASSERT_TRUE(fs::exists(quick));
     const std::vector<uint8_t> plotted = picture();
     destroyMainWindow();
     headlessDrain();
 
-    // Only the first word names the file; the caption stays the program's.
+    // The start file is taken whole: blanks and a length of 300 characters included. The
+    // caption stays the program's.
+    const std::string deep(150, 'x');
+    const std::string folder = dir_ + "/my figs/" + deep + "/" + std::string(300 - dir_.size() - 18 - 151, 'y');
+    const std::string saved = folder + "/julia.kv";
+    ASSERT_EQ(saved.size(), 300u);
+    fs::create_directories(folder);
+    fs::copy_file(quick, saved);
+    fs::copy_file(fs::path(quick).replace_extension(".bmp"), fs::path(saved).replace_extension(".bmp"));
     headlessReset();
-    start((saved + " ignored words").c_str());
+    start(saved.c_str());
     EXPECT_EQ(picwidth, 640);
     EXPECT_EQ(picture(), plotted);
     EXPECT_EQ(headless().caption, "Korvo32");
@@ -138,7 +120,7 @@ TEST_F(ShellTest, StartOpensTheCommandLineFileThenTitleFigure) {
     start();
     EXPECT_EQ(picture(), plotted);
     EXPECT_EQ(headless().caption, saved);
-    EXPECT_STREQ(plotname, saved.c_str());
+    EXPECT_EQ(plotname, saved);
     destroyMainWindow();
     headlessDrain();
 

@@ -507,7 +507,7 @@ TEST_F(ZoomTest, ZoomCommandPlotsTheNewRegion) {
     EXPECT_EQ(changed, 1);
     EXPECT_TRUE(std::filesystem::exists(undo));
     EXPECT_FALSE(greyed(kCmdUndo));
-    EXPECT_STREQ(undoname, plotname);
+    EXPECT_EQ(undoname, plotname);
     EXPECT_TRUE(headless().attached);
     EXPECT_TRUE(headless().statusShown);
     EXPECT_EQ(scrollfrozen, 0);

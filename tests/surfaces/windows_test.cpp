@@ -149,7 +149,7 @@ TEST_F(Windows, CloseRenumbersAndPicksTheMostRecentWindow) {
     EXPECT_EQ(g_title, "B");
     EXPECT_EQ(fig.iterations, 101);
     EXPECT_EQ(recencies(), (std::vector<int>{48, 50, 49}));
-    EXPECT_STREQ(drawwin[2].title, "D");
+    EXPECT_EQ(drawwin[2].title, "D");
     EXPECT_EQ(item(kCmdWindow1 + 2).label, "D");
     EXPECT_EQ(headless().menu.count(kCmdWindow1 + 3), 0u);
     EXPECT_FALSE(item(kCmdNewWindow).greyed);

@@ -227,29 +227,26 @@ int messageBox(const char* text, const char* caption, int buttons, int icon) {
 void beep() { ++g_state.beeps; }
 
 // ---- File choosers ----------------------------------------------------------------------
-static int chooseFile(const char* title, const FileFilter* filters, int nfilters, int& index, char* path,
-                      int size) {
+static int chooseFile(const char* title, const FileFilter* filters, int nfilters, int& index, std::string& path) {
     g_state.fileTitles.push_back(title ? title : "");
     std::vector<std::string> labels;
     for (int i = 0; filters && i < nfilters; ++i) labels.push_back(filters[i].label ? filters[i].label : "");
     g_state.fileFilters.push_back(labels);
-    g_state.fileStarts.push_back(path ? path : "");
+    g_state.fileStarts.push_back(path);
     g_state.fileIndices.push_back(index);
     if (g_state.fileAnswers.empty()) return 0;
     std::string answer = g_state.fileAnswers.front();
     g_state.fileAnswers.pop_front();
     if (answer.empty()) return 0;
     if (index < 0 || index >= nfilters) index = 0;
-    copyOut(answer, path, size);
+    path = answer;
     return 1;
 }
-int fileChooseOpen(const char* title, const FileFilter* filters, int nfilters, int& index, char* path,
-                   int size) {
-    return chooseFile(title, filters, nfilters, index, path, size);
+int fileChooseOpen(const char* title, const FileFilter* filters, int nfilters, int& index, std::string& path) {
+    return chooseFile(title, filters, nfilters, index, path);
 }
-int fileChooseSave(const char* title, const FileFilter* filters, int nfilters, int& index, char* path,
-                   int size) {
-    return chooseFile(title, filters, nfilters, index, path, size);
+int fileChooseSave(const char* title, const FileFilter* filters, int nfilters, int& index, std::string& path) {
+    return chooseFile(title, filters, nfilters, index, path);
 }
 
 // ---- Dialogs ----------------------------------------------------------------------------

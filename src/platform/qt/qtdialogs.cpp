@@ -753,7 +753,7 @@ protected:
 };
 
 int chooseFile(bool save, const char* title, const FileFilter* filters, int nfilters, int& index,
-               char* path, int size) {
+               std::string& path) {
     if (!qApp) return 0;
     QStringList names;
     for (int i = 0; i < nfilters; ++i) {
@@ -768,7 +768,7 @@ int chooseFile(bool save, const char* title, const FileFilter* filters, int nfil
     fd.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     fd.setNameFilters(names);
     if (index >= 0 && index < names.size()) fd.selectNameFilter(names[index]);
-    const QString start = QString::fromLocal8Bit(path ? path : "").trimmed();
+    const QString start = QString::fromLocal8Bit(path.c_str()).trimmed();
     if (isPattern(start)) {
         fd.usePattern(start);
         fd.selectFile(QFileInfo(start).fileName());
@@ -780,20 +780,18 @@ int chooseFile(bool save, const char* title, const FileFilter* filters, int nfil
     const int answer = ReturnFocus().after([&] { return fd.exec(); });
     if (answer != QDialog::Accepted || fd.selectedFiles().isEmpty()) return 0;
     index = std::max<qsizetype>(0, names.indexOf(fd.selectedNameFilter()));
-    copyOut(fd.selectedFiles().first(), path, size);
+    path = fd.selectedFiles().first().toLocal8Bit().toStdString();
     return 1;
 }
 
 }  // namespace
 
-int fileChooseOpen(const char* title, const FileFilter* filters, int nfilters, int& index,
-                   char* path, int size) {
-    return chooseFile(false, title, filters, nfilters, index, path, size);
+int fileChooseOpen(const char* title, const FileFilter* filters, int nfilters, int& index, std::string& path) {
+    return chooseFile(false, title, filters, nfilters, index, path);
 }
 
-int fileChooseSave(const char* title, const FileFilter* filters, int nfilters, int& index,
-                   char* path, int size) {
-    return chooseFile(true, title, filters, nfilters, index, path, size);
+int fileChooseSave(const char* title, const FileFilter* filters, int nfilters, int& index, std::string& path) {
+    return chooseFile(true, title, filters, nfilters, index, path);
 }
 
 // ---- Dialogs ----------------------------------------------------------------------------------
