@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "files/codecs.h"
-#include "surfaces/surfaces.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 #if defined(FUZZ_BMP)
@@ -19,9 +18,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         bmpDecode(data, size, info, shown, 640, 480, out, w, h);
     }
 #elif defined(FUZZ_GIF)
+    // Kept to 640 x 480 as the BMP decoder above, so that a large screen costs no more than
+    // a small one and the fuzzer stays fast; the picture loads see the full size.
+    auto clip = [](int, int& w, int& h) { w = 640, h = 480; };
     GifPicture picture;
     ReadProblem why;
-    gifDecode(data, size, pictureSize, picture, why);
+    gifDecode(data, size, clip, picture, why);
 #endif
     return 0;
 }
