@@ -1,8 +1,10 @@
 // One picture made band by band: each band of rows is plotted, turned into output rows (the
 // picture bytes, or with anti-aliasing the average colour of each pixel's samples) and
-// written at once, so only one band is held however large the picture.
+// written while the next band is plotted, so two bands are held however large the picture.
 #include <algorithm>
 #include <atomic>
+#include <future>
+#include <system_error>
 #include <new>
 #include <vector>
 
@@ -62,9 +64,15 @@ int makePicture(const PictureJob& job, ProgressLine& progress, std::string& erro
     int band = job.bandRows > 0 ? job.bandRows : int(std::max<size_t>(1, kBandBudget / sampleRow));
     band = std::max(1, std::min(band, job.rows));
 
-    std::vector<uint8_t> samples, line;
+    // Two bands: one is written (and encoded) while the next is plotted.
+    struct Band {
+        std::vector<uint8_t> samples;
+        int rows = 0;
+    } bands[2];
+    std::vector<uint8_t> line;
     try {
-        samples.assign(sampleRow * size_t(band), 0);
+        bands[0].samples.assign(sampleRow * size_t(band), 0);
+        if (band < job.rows) bands[1].samples.assign(sampleRow * size_t(band), 0);
         if (aa > 1) line.assign(size_t(job.width) * 3, 0);
     } catch (const std::bad_alloc&) {
         error = "out of memory";
@@ -82,6 +90,19 @@ int makePicture(const PictureJob& job, ProgressLine& progress, std::string& erro
         error = out.error;
         return 0;
     }
+    auto writeBand = [&](const Band& b) {
+        for (int r = 0; r < b.rows; r++) {
+            const uint8_t* row = b.samples.data() + size_t(b.rows - 1 - r) * planW;
+            if (aa > 1) {
+                averageRow(b.samples.data(), size_t(planW), b.rows * aa, job.width, aa, r, job.table, line.data());
+                row = line.data();
+            }
+            if (!out.row(row)) return 0;
+        }
+        return 1;
+    };
+    std::future<int> writing;
+    auto written = [&] { return !writing.valid() || writing.get(); };
 
     std::atomic<int> stop{0};
     ProgressFeed bp;
@@ -95,32 +116,39 @@ int makePicture(const PictureJob& job, ProgressLine& progress, std::string& erro
     hooks.fparmed = fparmed.load();   // every band and frame with the same exceptions armed
     feedProgress(hooks, bp);
     const int end = job.first + job.rows;
-    for (int y = job.first; y < end; y += band) {
-        const int n = std::min(band, end - y);
+    int k = 0;
+    for (int y = job.first; y < end; y += band, k ^= 1) {
+        Band& b = bands[k];
+        b.rows = std::min(band, end - y);
         bp.top = y * aa;
-        bp.rows = n * aa;
-        bp.units = n;
+        bp.rows = b.rows * aa;
+        bp.units = b.rows;
         bp.area = 0;
         setPlotStop(&stop);
-        const int complete = !interrupted() && plotBand(job.figure, planW, planH, y * aa, n * aa, samples.data(),
-                                                        size_t(planW), hooks);
+        const int complete = !interrupted() && plotBand(job.figure, planW, planH, y * aa, b.rows * aa,
+                                                        b.samples.data(), size_t(planW), hooks);
         setPlotStop(nullptr);
+        if (!written()) {
+            error = out.error;
+            return 0;
+        }
         if (!complete || interrupted()) {
             out.abort();
             return -1;
         }
-        for (int r = 0; r < n; r++) {
-            const uint8_t* row = samples.data() + size_t(n - 1 - r) * planW;
-            if (aa > 1) {
-                averageRow(samples.data(), size_t(planW), n * aa, job.width, aa, r, job.table, line.data());
-                row = line.data();
-            }
-            if (!out.row(row)) {
+        try {
+            writing = std::async(std::launch::async, writeBand, std::cref(b));
+        } catch (const std::system_error&) {
+            if (!writeBand(b)) {   // no thread to spare: written here
                 error = out.error;
                 return 0;
             }
         }
-        progress.advance(n);
+        progress.advance(b.rows);
+    }
+    if (!written()) {
+        error = out.error;
+        return 0;
     }
     if (interrupted()) {
         out.abort();
