@@ -51,6 +51,9 @@ int loadParameterFile(const char* path, const FileOptions& opt);
 // 1 when the last full load found a companion picture that was not saved with the figure file
 // (a pair left by an older or interrupted save); the figures and the picture are loaded.
 int pictureMismatch();
+// 1 when the last load found the figures' deep data damaged: they were loaded as the views
+// their double corners give.
+int deepDataDamaged();
 
 // ---- Palette files -----------------------------------------------------------------------
 // All 21 palette slots; the name is path with its extension replaced by ".pl".

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "files/files.h"
+#include "figure/figure.h"
 #include "files/trailer.h"
 
 // String-table ids of the files folder.
@@ -73,6 +74,12 @@ TrailerBlock pictureCheckBlock(const uint8_t* picture, size_t n);
 // Whether the picture file of this size and hash is the one saved with the figure file whose
 // trailer blocks these are; true when the file carries no check.
 bool pictureBelongs(const std::vector<TrailerBlock>& blocks, uint64_t size, uint64_t hash);
+
+// The figures' deep regions and long iteration counts (trailer block "DEEP"). deepDataBlock:
+// false when no record has any. readDeepData gives the records what the block holds for them;
+// 0 (records untouched) when the block is damaged, 1 otherwise (also without a block).
+bool deepDataBlock(const FigureRecord* const records[4], TrailerBlock& block);
+int readDeepData(const std::vector<TrailerBlock>& blocks, FigureRecord* const records[4]);
 
 // Creates dir and its missing parents with mode 0700; 1 when dir exists afterwards.
 int makeFolders(const std::string& dir);

@@ -18,6 +18,7 @@ constexpr char kMagic[6] = {'K', 'O', 'R', 'V', 'O', 0};
 constexpr size_t kLongestFile = 6 + kRecordSize + 4 + 2 * 12800 + 8 + 2 + 3 * kRecordSize + 3 * 8 + kLongestTrailer;
 
 int mismatch = 0;
+int deepDamaged = 0;
 
 int tableBytes(int version) {
     if (version >= 330) return 12800;
@@ -188,6 +189,10 @@ int saveParameterFile(const char* path, const FileOptions& opt) {
     if (!opt.dataonly && !(opt.gif ? encodeGifPicture(pic) : encodeBmpPicture(opt.rgb, pic))) return 0;
     std::vector<TrailerBlock> blocks;
     blocks.push_back(pictureCheckBlock(pic.data.data(), pic.data.size()));
+    const FigureRecord* const records[4] = {&workset.records[0], &workset.records[1], &workset.records[2],
+                                            &workset.records[3]};
+    TrailerBlock deep;
+    if (deepDataBlock(records, deep)) blocks.push_back(std::move(deep));
     appendTrailer(out, blocks);
 
     StagedFile kv, picture;
@@ -224,6 +229,7 @@ int saveParameterFile(const char* path, const FileOptions& opt) {
 }
 
 int pictureMismatch() { return mismatch; }
+int deepDataDamaged() { return deepDamaged; }
 
 int loadParameterFile(const char* path, const FileOptions& opt) {
     mismatch = 0;
@@ -237,11 +243,19 @@ int loadParameterFile(const char* path, const FileOptions& opt) {
 
 int loadParameterBuffer(const std::vector<uint8_t>& file, const char* path, const FileOptions& opt) {
     mismatch = 0;
+    deepDamaged = 0;
     const bool dataonly = opt.dataonly != 0;
     ParsedFile pf;
     if (!parse(file, dataonly, pf)) return 0;
     std::vector<TrailerBlock> blocks;
     readTrailer(file.data(), file.size(), pf.layoutEnd, blocks);
+    // The file's current figure is its first record; the others follow by figure number.
+    {
+        const int first = pf.ended ? 0 : pf.index;
+        FigureRecord* records[4];
+        for (int n = 0; n < 4; n++) records[n] = n == first ? &pf.spare : &pf.others[n];
+        deepDamaged = !readDeepData(blocks, records);
+    }
 
     // The companion picture is decoded before anything changes, so that a missing or damaged
     // picture leaves figures, picture and palette as they were.

@@ -2,6 +2,8 @@
 // breaks every L lines and the heading at the top of every page.
 #include "files/report.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <vector>
@@ -57,6 +59,43 @@ std::string text(const FigureRecord& r, int o, int n) {
     return buf.data();
 }
 
+// A value m1 * 2^e1 - m0 * 2^e0 (deep corner parts) as a double times 2^e.
+void partDifference(const DeepPart& a, const DeepPart& b, double& v, long long& e) {
+    e = std::max(a.m != 0 ? a.e : b.e, b.m != 0 ? b.e : a.e);
+    auto at = [&](const DeepPart& p) { return p.m == 0 || p.e - e < -1100 ? 0.0 : std::ldexp(p.m, int(p.e - e)); };
+    v = at(a) - at(b);
+}
+
+// "1.234567e-1000": a magnitude of any exponent in decimal.
+std::string decimalOf(double v, long long e) {
+    if (!(v > 0)) return "0";
+    double l = std::log10(v) + double(e) * 0.30102999566398120;
+    double k = std::floor(l);
+    return fmt("%.6fe%lld", std::pow(10.0, l - k), static_cast<long long>(k));
+}
+
+// The deep region: centre in full (wrapped) and the width of the top edge.
+void deepLines(Printer& p, const DeepRegion& d) {
+    auto wrapped = [&](const char* label, const std::string& s) {
+        std::string head = std::string("    ") + label;
+        for (size_t at = 0; at < s.size() || at == 0; at += 64) {
+            p.line(head + s.substr(at, 64));
+            head = std::string(head.size(), ' ');
+            if (s.empty()) break;
+        }
+    };
+    wrapped("Deep Centre Real:", d.re);
+    wrapped("Deep Centre Imag:", d.im);
+    double dx, dy;
+    long long ex, ey;
+    partDifference(d.off[kDeepRtl], d.off[kDeepRmin], dx, ex);
+    partDifference(d.off[kDeepItl], d.off[kDeepImax], dy, ey);
+    long long e = std::max(dx != 0 ? ex : ey, dy != 0 ? ey : ex);
+    double w = std::hypot(dx != 0 ? std::ldexp(dx, int(std::max(ex - e, -1100LL))) : 0,
+                          dy != 0 ? std::ldexp(dy, int(std::max(ey - e, -1100LL))) : 0);
+    p.line("    Deep Width:" + decimalOf(w, e));
+}
+
 void figureLines(Printer& p, const FigureRecord& r) {
     auto i16 = [&](int o) { return getI16(r, o); };
     auto d = [&](int o) { return getD(r, o); };
@@ -89,8 +128,10 @@ void figureLines(Printer& p, const FigureRecord& r) {
     p.line(fmt("    zr/hr Top Right:%1.10f  zi/hi Top Right:%1.10f", d(off::rtl), d(off::itl)));
     p.line(fmt("    zr/hr Bottom Right:%1.10f  zi/hi Bottom Right:%1.10f", d(off::rmax), d(off::imin)));
     if (d(off::hj) != 0 || d(off::hk) != 0) p.line(fmt("    hj:%1.10f  hk:%1.10f", d(off::hj), d(off::hk)));
-    p.line(fmt("    Size:%d  Sector:%d  Iterations:%d  Z Limit:%d", i16(off::rsteps), i16(off::sector),
-               i16(off::iterations), i16(off::zlimit)));
+    if (r.deep) deepLines(p, *r.deep);
+    const int iterations = r.longiterations > kRecordIterationsMax ? r.longiterations : i16(off::iterations);
+    p.line(fmt("    Size:%d  Sector:%d  Iterations:%d  Z Limit:%d", i16(off::rsteps), i16(off::sector), iterations,
+               i16(off::zlimit)));
     p.line(fmt("    Cutoff:%1.4f", d(off::cutoff)));
 
     std::string type = "    Type:";

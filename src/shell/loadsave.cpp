@@ -164,6 +164,12 @@ std::string fileToReplace(const std::string& figureName) {
 }  // namespace
 
 void reportPictureMismatch() {
+    if (deepDataDamaged()) {
+        beep();
+        messageBox("The deep-zoom data of this figure file is damaged: its figures are loaded as "
+                   "the views their double-precision corners give.",
+                   plotname, kBoxOk, kIconWarning);
+    }
     if (!pictureMismatch()) return;
     beep();
     messageBox(kMismatchText, plotname.c_str(), kBoxOk, kIconWarning);
