@@ -168,7 +168,7 @@ void reportPictureMismatch() {
         beep();
         messageBox("The deep-zoom data of this figure file is damaged: its figures are loaded as "
                    "the views their double-precision corners give.",
-                   plotname, kBoxOk, kIconWarning);
+                   plotname.c_str(), kBoxOk, kIconWarning);
     }
     if (!pictureMismatch()) return;
     beep();
