@@ -40,6 +40,7 @@ namespace {
 const char kUsage[] =
     "usage: korvo-render [FIGURE.kv] -o PICTURE.bmp|.gif|.png [--size WIDTH] [--threads N] [--palette FILE.pl] "
     "[--rgb] [--report] [--aa N] [--tile I/N] [--band-rows R] [--quiet]\n"
+    "                    [--center RE IM --width W] [--iterations N]\n"
     "       korvo-render [FIGURE.kv] -o NAME.png --frames N (--to FIGURE2.kv | --zoom F) [--frame K] [...]\n"
     "       korvo-render --join OUT.png PIECE.png...\n"
     "       korvo-render --picture IN.bmp|.gif|.png -o PICTURE.bmp|.gif|.png [--rgb]";
@@ -159,6 +160,9 @@ int parseRenderArguments(int argc, char** argv, RenderOptions& opt, const char*&
             opt.rgb = true;
         } else if (strcmp(a, "--report") == 0) {
             opt.report = true;
+        } else if (int used = parseViewArgument(argc, argv, i, opt, error)) {
+            if (used < 0) return 0;
+            i += used - 1;
         } else if (int used = parseBatchArgument(argc, argv, i, opt.batch, error)) {
             if (used < 0) return 0;
             i += used - 1;
@@ -173,6 +177,10 @@ int parseRenderArguments(int argc, char** argv, RenderOptions& opt, const char*&
             error = "only one figure file can be given";
             return 0;
         }
+    }
+    if (!opt.centre[0] != !opt.width) {
+        error = "--center and --width go together";
+        return 0;
     }
     if (!checkBatchOptions(opt, error)) return 0;
     if (opt.batch.join) return 1;
@@ -250,6 +258,7 @@ int render(const RenderOptions& opt) {
         }
         setStartupFigure();
     }
+    applyView(opt);
     switchSlot(0);
     realisePalette(0);
 

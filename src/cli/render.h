@@ -17,7 +17,17 @@ struct RenderOptions {
     bool report = false;            // the figure report on stdout
     bool progress = false;          // progress on stderr
     BatchOptions batch;             // posters, films, pieces
+    // A view given on the command line: centre and width as decimal text of any length.
+    const char* centre[2] = {nullptr, nullptr};
+    const char* width = nullptr;
+    int iterations = 0;             // 0: the figure's own
 };
+
+// --center RE IM, --width W, --iterations N (deepview.cpp): consumes the option at argv[i] and
+// returns how many words it took, 0 when it is none of them, -1 with `error` when it is bad.
+int parseViewArgument(int argc, char** argv, int i, RenderOptions& opt, const char*& error);
+// Re-centres the loaded figure on the command line's view and sets its iterations.
+void applyView(const RenderOptions& opt);
 
 // Parses the command line; 0 with a one-line message in `error` when it is not usable.
 int parseRenderArguments(int argc, char** argv, RenderOptions& opt, const char*& error);

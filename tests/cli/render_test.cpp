@@ -13,7 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "../deep/views.h"
 #include "cli/render.h"
+#include "deep/deep.h"
 #include "engine/engine.h"
 #include "engine/threadpool.h"
 #include "../engine/live_plot.h"
@@ -268,4 +270,45 @@ TEST_F(Render, PictureOptionLoadsAndWritesAPicture) {
     }
 }
 
+}  // namespace
+
+namespace {
+// A deep view from the command line, and the same view from a figure file.
+TEST_F(Render, DeepViewsFromTheCommandLineAndFromFiles) {
+    const std::string centre = std::string(kSpiral300Re) + " " + kSpiral300Im;
+    for (const std::string& bad : {"--center 1 2 -o p.bmp", "--width 1e-9 -o p.bmp", "--center 1 -o p.bmp",
+                                   "--center 1 2x --width 1 -o p.bmp", "--center 1 2 --width 0 -o p.bmp",
+                                   "--center 1 2 --width -1e-5 -o p.bmp", "--iterations 0 -o p.bmp",
+                                   "--iterations 100000001 -o p.bmp", "--iterations 12x -o p.bmp"}) {
+        Outcome r = run(bad);
+        EXPECT_EQ(r.status, 1) << bad;
+        EXPECT_NE(r.err.find("usage: korvo-render"), std::string::npos) << bad;
+    }
+    Outcome r = run("--size 640 --center " + centre + " --width 1e-300 --iterations 40000 --report -o " + path("a.bmp"));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find(std::string("Deep Centre Real:") + std::string(kSpiral300Re).substr(0, 64)), std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("Deep Width:1.000000e-300"), std::string::npos);
+    EXPECT_NE(r.out.find("Iterations:40000"), std::string::npos);
+    int w = 0, h = 0;
+    const auto fromLine = bmpBytes(path("a.bmp"), w, h);
+    std::vector<int> seen(256);
+    for (uint8_t b : fromLine) seen[b] = 1;
+    EXPECT_GT(std::count(seen.begin(), seen.end(), 1), 60) << "a sharp picture, not blocks";
+
+    headlessReset();
+    ASSERT_EQ(startSurfaces(), 1);
+    ASSERT_EQ(setPictureSize(640), 1);
+    figurenumber = 0;
+    setStartupFigure();
+    DeepRegion region;
+    ASSERT_TRUE(deepCentredRegion(kSpiral300Re, kSpiral300Im, "1e-300", fig.rsteps, fig.isteps, region));
+    deepSetFigureRegion(fig, region);
+    fig.iterations = 40000;
+    store(workset.records[0]);
+    ASSERT_EQ(saveParameterFile(path("deep.kv").c_str(), FileOptions{0, 0, 1}), 1);
+    releaseSurfaces();
+    ASSERT_EQ(run(path("deep.kv") + " -o " + path("b.bmp")).status, 0);
+    EXPECT_TRUE(bmpBytes(path("b.bmp"), w, h) == fromLine) << "the file's deep view plots as the command line's";
+}
 }  // namespace
