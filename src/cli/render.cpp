@@ -113,10 +113,21 @@ int writePicture(const RenderOptions& opt) {
     }
 }
 
-int printReportToStdout(const char* name) {
+// The report taken when the figure file was loaded, printed once the picture is written.
+std::string loadedReport;
+bool reportTaken = false;
+
+int takeReport(const char* name) {
     TextReport report;
     if (!printReport(textSink(report), name)) return 0;
-    fputs(report.text.c_str(), stdout);
+    loadedReport = report.text;
+    reportTaken = true;
+    return 1;
+}
+
+int printReportToStdout(const char* name) {
+    if (!reportTaken && !takeReport(name)) return 0;
+    fputs(loadedReport.c_str(), stdout);
     return fflush(stdout) == 0;
 }
 
@@ -204,6 +215,7 @@ int writeOrReport(const RenderOptions& opt);
 }
 
 int render(const RenderOptions& opt) {
+    reportTaken = false;
     catchInterrupts();
     if (opt.batch.join) return joinPieces(opt);
     exhandle = 1;
@@ -235,11 +247,16 @@ int render(const RenderOptions& opt) {
 
     if (opt.figure) {
         FileOptions fo;
-        fo.dataonly = 1;  // the figure's data; its picture is what we make
+        fo.nopicture = 1;  // the four figures as a Load reads them; their picture is what we make
         storedwidth = storedheight = 0;
         if (!loadParameterFile(opt.figure, fo)) {
             fprintf(stderr, "korvo-render: cannot load %s: %s\n", opt.figure, loadFailure().c_str());
             return kRenderBadInput;
+        }
+        // The report is the one the program prints right after loading the file.
+        if (opt.report && !takeReport(opt.figure)) {
+            fprintf(stderr, "korvo-render: the report could not be written\n");
+            return kRenderNotWritten;
         }
         // The picture takes the size first and the figure is applied again, as a load with
         // its picture does.

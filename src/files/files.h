@@ -39,6 +39,7 @@ struct FileOptions {
     int gif = 0;       // the companion picture is a GIF
     int rgb = 0;       // "BMP RGB": an uncompressed companion BMP
     int dataonly = 0;  // no companion picture; a load reads the current figure only
+    int nopicture = 0; // a load reads all four figures but not the companion picture
 };
 // Writes the four figures of the working set, the picture size and (with regionmode) the
 // column tables to path, then the companion picture unless Data Only. Codes 1..17 or the

@@ -260,7 +260,7 @@ int loadParameterBuffer(const std::vector<uint8_t>& file, const char* path, cons
     // The companion picture is decoded before anything changes, so that a missing or damaged
     // picture leaves figures, picture and palette as they were.
     PreparedPicture pic;
-    if (!dataonly) {
+    if (!dataonly && !opt.nopicture) {
         std::string name = existingWithExtension(path, opt.gif ? ".gif" : ".bmp");
         if (!preparePicture(name, opt.gif != 0, pic) || !placePicture(pic)) return 0;
         // A picture left from an older or interrupted save still loads, and the caller says so.

@@ -23,6 +23,7 @@
 #include "figure/fpsig.h"
 #include "files/codecs.h"
 #include "files/files.h"
+#include "files/report.h"
 #include "palette/palette.h"
 #include "platform/headless/headless.h"
 #include "surfaces/surfaces.h"
@@ -221,6 +222,36 @@ TEST_F(Render, PaletteFileColoursThePicture) {
         EXPECT_LE(std::abs(e[0] - i), 2) << i;
         EXPECT_LE(std::abs(e[2] - i), 2) << i;
     }
+}
+
+// The report of a figure file is the one the program prints after loading it: all four
+// figures, each its own; the current one is the file's current figure.
+TEST_F(Render, ReportOfAFileListsItsFourFigures) {
+    headlessReset();
+    ASSERT_EQ(startSurfaces(), 1);
+    ASSERT_EQ(setPictureSize(640), 1);
+    const char* const names[4] = {"P0", "P1", "P2", "P3"};
+    for (int n = 0; n < 4; n++) {
+        setStartupFigure();
+        setText(fig.z, names[n]);
+        fig.iterations = 100 + n;
+        store(workset.records[n]);
+    }
+    figurenumber = 2;
+    apply(workset.records[2]);
+    const std::string kv = path("four figs.kv");
+    ASSERT_EQ(saveParameterFile(kv.c_str(), FileOptions{}), 1);
+    ASSERT_EQ(loadParameterFile(kv.c_str(), FileOptions{}), 1);  // a Load in the program
+    TextReport want;
+    ASSERT_EQ(printReport(textSink(want), kv.c_str()), 1);
+    releaseSurfaces();
+
+    Outcome r = run("'" + kv + "' --report -o " + path("four.bmp"));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, want.text);
+    for (int n = 0; n < 4; n++)
+        EXPECT_NE(r.out.find("fun #1:" + std::string(names[n]) + "\n"), std::string::npos) << names[n];
+    EXPECT_NE(r.out.find("Iterations:103"), std::string::npos);
 }
 
 TEST_F(Render, ReportOnStandardOutput) {

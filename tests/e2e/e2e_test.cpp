@@ -82,7 +82,7 @@ protected:
         setenv("XDG_CONFIG_HOME", (dir_ / "config").c_str(), 1);
         setenv("XDG_STATE_HOME", (dir_ / "state").c_str(), 1);
         setenv("XDG_RUNTIME_DIR", (dir_ / "runtime").c_str(), 1);
-        if (!x_.startServer()) XSESSION_UNAVAILABLE("no X server could be started");
+        if (!x_.startServer((dir_ / "xvfb.log").string())) XSESSION_UNAVAILABLE("no X server could be started");
     }
 
     void TearDown() override {

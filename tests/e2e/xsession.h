@@ -86,14 +86,16 @@ public:
         stop(server);
     }
 
-    // Xvfb picks a free display and writes its number to the pipe; DISPLAY is set to it.
-    bool startServer() {
+    // Xvfb picks a free display and writes its number to the pipe once it takes connections;
+    // DISPLAY is set to it. Its output goes to log.
+    bool startServer(const std::string& log = "/dev/null") {
+        serverLog = log;
         int fds[2];
         if (pipe(fds) != 0) return false;
         server = fork();
         if (server == 0) {
             close(fds[0]);
-            if (!freopen("/dev/null", "w", stdout) || !freopen("/dev/null", "w", stderr)) _exit(126);
+            if (!freopen(log.c_str(), "w", stdout) || !freopen(log.c_str(), "a", stderr)) _exit(126);
             const std::string fd = std::to_string(fds[1]);
             execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
                    static_cast<char*>(nullptr));
@@ -150,6 +152,15 @@ public:
         }
         std::ifstream log(dir + "/korvo.log");
         std::cerr << "no first plot: the program " << how << "; its output:\n" << log.rdbuf() << "\n";
+        // A server that ended under the program is told with its own output.
+        if (waitpid(server, &status, WNOHANG) == server) {
+            server = -1;
+            std::ifstream serverOutput(serverLog);
+            std::cerr << "the X server of " << display << " had ended ("
+                      << (WIFSIGNALED(status) ? "signal " + std::to_string(WTERMSIG(status))
+                                              : "status " + std::to_string(WEXITSTATUS(status)))
+                      << "); its output:\n" << serverOutput.rdbuf() << "\n";
+        }
         return false;
     }
 
@@ -161,7 +172,7 @@ public:
     }
 
     pid_t server = -1, program = -1;
-    std::string display;
+    std::string display, serverLog;
 };
 
 }  // namespace xsession
