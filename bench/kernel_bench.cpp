@@ -44,6 +44,7 @@ Frame frame(const View& v, int kind, ThreadPool& pool) {
     auto job = [&](int j) {
         thread_local std::vector<KernelPixel> px;
         thread_local std::vector<KernelResult> res;
+        thread_local KernelStream stream;
         px.resize(kRowsPerJob * kWidth);
         res.resize(px.size());
         int k = 0;
@@ -54,7 +55,7 @@ Frame frame(const View& v, int kind, ThreadPool& pool) {
                 double im = v.imax - (col * 0.0 + row * delyi);
                 px[k++] = {0.0, 0.0, re, im};
             }
-        runKernel(kind, px.data(), res.data(), k, v.iterations, kBailout);
+        runKernel(kind, px.data(), res.data(), k, v.iterations, kBailout, &stream);
         long long s = 0;
         unsigned long long h = 1469598103934665603ull;
         for (const KernelResult& r : res) {

@@ -1,5 +1,5 @@
-// The kernel batch cache of one worker: batches of pixels mapped ahead of the scan, run on
-// the vector kernel, and picked up by the inline path of pixel evaluation.
+// The kernel cache of one worker: pixels mapped ahead of the scan, run on the kernel's
+// lanes, and picked up by the inline path of pixel evaluation.
 #include "engine/kernel_cache.h"
 
 #include <cfenv>
@@ -8,27 +8,30 @@
 #include "engine/run.h"
 #include "figure/fpsig.h"
 
-void KernelCache::begin(int newMode, int newKind, int newColumnEnd) {
+void KernelCache::begin(int newMode, int newKind, int newColumnEnd, int iterations,
+                        double bailout) {
+    if (holding_) fpFlagsRelease(heldFlags_);
+    holding_ = false;
     mode = newMode;
     kind = newKind;
     columnEnd = newColumnEnd;
-    clearPending();
-    heldKeys_.clear();
-    cursor_ = 0;
+    feedColumn = 0;
+    feed = nullptr;
+    feedCtx = nullptr;
+    keep = false;
+    stream_.reset(kind, iterations, bailout);
+    keys_.clear();
+    clean_.clear();
+    cursor_ = sealed_ = 0;
     fpPixelForget();
 }
 
 void KernelCache::end() {
     mode = kCacheOff;
-    clearPending();
-    fpPixelForget();
-}
-
-void KernelCache::clearPending() {
+    feed = nullptr;
     if (holding_) fpFlagsRelease(heldFlags_);
     holding_ = false;
-    px_.clear();
-    keys_.clear();
+    fpPixelForget();
 }
 
 void KernelCache::hold() {
@@ -38,29 +41,45 @@ void KernelCache::hold() {
 }
 
 void KernelCache::add(int x, int y, const KernelPixel& k) {
-    px_.push_back(k);
+    stream_.push(k);
     keys_.push_back(keyOf(x, y));
+    clean_.push_back(0);
 }
 
-void KernelCache::run(int iterations, double bailout) {
-    const size_t n = px_.size();
-    bool clean = !holding_ || fpFlagsRelease(heldFlags_) == 0;
+void KernelCache::add(int x, const int* ys, const KernelPixel* k, int n) {
+    stream_.push(k, n);
+    for (int j = 0; j < n; j++) keys_.push_back(keyOf(x, ys[j]));
+    clean_.resize(clean_.size() + n, 0);
+}
+
+void KernelCache::seal() {
+    if (!holding_) return;
+    const unsigned char clean = fpFlagsRelease(heldFlags_) == 0 ? 1 : 0;
     holding_ = false;
-    if (n == 0) return;
-    heldClean_ = clean;
-    res_.resize(n);
-    runKernel(kind, px_.data(), res_.data(), static_cast<int>(n), iterations, bailout, &scratch_);
-    px_.swap(heldPx_);
-    keys_.swap(heldKeys_);
+    for (std::size_t i = sealed_; i < clean_.size(); i++) clean_[i] = clean;
+    sealed_ = clean_.size();
+}
+
+void KernelCache::skip() { cursor_ = keys_.size(); }
+
+void KernelCache::compact() {
+    // Pixels the scan left out may still be in the lanes: they are finished first.
+    for (std::size_t i = 0; i < cursor_; i++)
+        if (!stream_.done(static_cast<int>(i))) stream_.result(static_cast<int>(i));
+    const int n = static_cast<int>(cursor_);
+    stream_.drop(n);
+    keys_.erase(keys_.begin(), keys_.begin() + n);
+    clean_.erase(clean_.begin(), clean_.begin() + n);
+    sealed_ = sealed_ > cursor_ ? sealed_ - cursor_ : 0;
     cursor_ = 0;
-    clearPending();
 }
 
 long KernelCache::find(int x, int y) {
+    if (cursor_ >= kDropAt && !holding_ && !keep) compact();
     const unsigned key = keyOf(x, y);
-    const size_t n = heldKeys_.size();
-    for (size_t i = cursor_; i < n && i < cursor_ + kLookAhead; i++)
-        if (heldKeys_[i] == key) {
+    const std::size_t n = keys_.size() < cursor_ + kLookAhead ? keys_.size() : cursor_ + kLookAhead;
+    for (std::size_t i = cursor_; i < n; i++)
+        if (keys_[i] == key) {
             cursor_ = i + 1;
             return static_cast<long>(i);
         }
@@ -71,10 +90,14 @@ bool kernelApplies(const Plot& p, int kind) {
     return p.inlinepath && !p.deep && p.f.filter == 0 && kind != kKernelScalar;
 }
 
+void cacheBegin(PlotRun& r, int mode, int columnEnd) {
+    r.cache.begin(kernelApplies(r.p, r.cache.kind) ? mode : kCacheOff, r.cache.kind, columnEnd,
+                  r.p.f.iterations, r.p.bailout);
+}
+
 namespace {
 
-// Start of the inline loop for pixel (column, row), as pixel evaluation sets it up. The
-// consumer compares it with the real start, so a difference only costs the kernel's work.
+// Start of the inline loop for pixel (column, row), as pixel evaluation sets it up.
 KernelPixel kernelStart(PlotRun& r, int column, int row) {
     const Figure& f = r.p.f;
     Orbit& s = r.cache.scratch;   // the mapping writes only z and c (reading c for plane type 12)
@@ -90,26 +113,13 @@ KernelPixel kernelStart(PlotRun& r, int column, int row) {
     return {s.zx, s.zy, s.pcr, s.pci};
 }
 
-void cacheAdd(PlotRun& r, int x, int y) {
-    r.cache.hold();
-    r.cache.add(x, y, kernelStart(r, x, y));
-}
-
-// Rest of a line-scan column from `row`, and on one thread whole columns after it until the
-// batch holds about kColumnBatch pixels: a batch's last pixels run in a few lanes only, so
-// fewer, larger batches keep the lanes fuller. The parallel pieces keep one column a batch:
-// larger batches on every worker cost more in fresh memory than they gain.
-constexpr int kColumnBatch = 2048;
-
-void cacheColumn(PlotRun& r, int column, int row) {
-    const Plot& p = r.p;
-    int end = p.f.isteps;
-    if (mirrorsRows(p) && p.halfrow + 2 < end) end = p.halfrow + 2;
-    for (int y = row; y < end; y++) cacheAdd(r, column, y);
-    int pixels = end - row;
-    for (int x = column + 1; x < r.cache.columnEnd && pixels < kColumnBatch && end > 0; x++, pixels += end)
-        for (int y = 0; y < end; y++) cacheAdd(r, x, y);
-    cacheRun(r);
+// One-thread line scan: the next column of the scan.
+void columnFeed(PlotRun& r, void*) {
+    KernelCache& c = r.cache;
+    if (c.feedColumn >= c.columnEnd) return;
+    c.hold();
+    cacheColumnFrom(r, c.feedColumn++, 0);
+    c.seal();
 }
 
 // The one-thread solid guessing scan has missed at (x, y): when that is where the tracing of
@@ -129,7 +139,6 @@ void cacheBlockPiece(PlotRun& r, int x, int y) {
             if (dx == c[0] + 1 && dy == c[1] + 1) cacheInterior(r, x0, y0, x0 + 6, y0 + 4);
         }
     }
-    cacheRun(r);
 }
 
 // The one-thread tesseral scan has missed at (x, y). The scan notes each rectangle before
@@ -141,14 +150,36 @@ void cacheRectPiece(PlotRun& r, int x, int y) {
         cacheBorder(r, x0, y0, x1, y1);
     else if (x == x0 + 1 && y == y0 + 1 && (x1 - x0 < 6 || y1 - y0 < 4))
         cacheInterior(r, x0, y0, x1, y1);
-    cacheRun(r);
+}
+
+// A miss: the pixels waiting at the cursor are not the scan's, so the scan's piece from this
+// pixel is added after them and the cursor moves there.
+void fetchOnMiss(PlotRun& r, int column, int row) {
+    KernelCache& c = r.cache;
+    c.skip();
+    c.hold();
+    if (c.mode == kCacheColumns) {
+        cacheColumnFrom(r, column, row);
+        c.feedColumn = column + 1;
+        c.feed = columnFeed;
+    } else if (c.mode == kCacheBlocks) {
+        cacheBlockPiece(r, column, row);
+    } else {
+        cacheRectPiece(r, column, row);
+    }
+    c.seal();
 }
 
 bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 }  // namespace
 
-void cacheRun(PlotRun& r) { r.cache.run(r.p.f.iterations, r.p.bailout); }
+void cacheAdd(PlotRun& r, int x, int y) {
+    r.cache.hold();
+    r.cache.add(x, y, kernelStart(r, x, y));
+}
+
+void cacheSeal(PlotRun& r) { r.cache.seal(); }
 
 void cacheBorder(PlotRun& r, int x0, int y0, int x1, int y1) {
     for (int x = x0; x < x1; x++) cacheAdd(r, x, y0);
@@ -162,35 +193,88 @@ void cacheInterior(PlotRun& r, int x0, int y0, int x1, int y1) {
         for (int y = y0 + 1; y < y1; y++) cacheAdd(r, x, y);
 }
 
+void cacheColumnFrom(PlotRun& r, int column, int row) {
+    const Plot& p = r.p;
+    const Figure& f = p.f;
+    int end = f.isteps;
+    if (mirrorsRows(p) && p.halfrow + 2 < end) end = p.halfrow + 2;
+    if (f.phflag || f.invert || f.julia < 10 || f.julia > 12) {
+        for (int y = row; y < end; y++)
+            if (!p.bandskip || inBand(p, p.rowbase + y)) cacheAdd(r, column, y);
+        return;
+    }
+    // The plain planes, mapped here as mapPixel maps them (the same operations in the same
+    // order), a column at a time.
+    KernelCache& c = r.cache;
+    c.hold();
+    const double re0 = f.rmin + column * p.delxr, im0 = column * p.delxi;
+    constexpr int kChunk = 256;
+    KernelPixel q[kChunk];
+    int ys[kChunk];
+    int n = 0;
+    for (int y = row; y < end; y++) {
+        if (p.bandskip && !inBand(p, p.rowbase + y)) continue;
+        const double re = re0 + y * p.delyr;
+        const double im = f.imax - (im0 + y * p.delyi);
+        if (f.julia == 10)
+            q[n] = {f.cr, f.ci, re, im};
+        else if (f.julia == 12)
+            q[n] = {re + f.cr, im + f.ci, re, im};
+        else
+            q[n] = {re, im, f.cr, f.ci};
+        ys[n++] = y;
+        if (n == kChunk) {
+            c.add(column, ys, q, n);
+            n = 0;
+        }
+    }
+    if (n) c.add(column, ys, q, n);
+}
+
 bool explicitCache(const PlotRun& r) { return r.cache.mode == kCacheExplicit; }
 
 int inlineCached(PlotRun& r, int column, int row, bool& flagFree) {
     Orbit& o = r.o;
+    const Plot& p = r.p;
     KernelCache& c = r.cache;
     flagFree = false;
-    if (c.mode == kCacheOff || o.abortflag || r.p.f.filter) return inlineLoop(o, r.p);
+    if (c.mode == kCacheOff || o.abortflag || p.f.filter) {
+        mapPixel(o, p, column, row);
+        return inlineLoop(o, p);
+    }
     long i = c.find(column, row);
     if (i < 0 && c.mode != kCacheExplicit) {
-        if (c.mode == kCacheColumns)
-            cacheColumn(r, column, row);
-        else if (c.mode == kCacheBlocks)
-            cacheBlockPiece(r, column, row);
-        else
-            cacheRectPiece(r, column, row);
+        fetchOnMiss(r, column, row);
         i = c.find(column, row);
     }
-    if (i < 0) return inlineLoop(o, r.p);
-    const KernelPixel& in = c.input(i);
-    if (!sameBits(in.zx, o.zx) || !sameBits(in.zy, o.zy) || !sameBits(in.pcr, o.pcr) ||
-        !sameBits(in.pci, o.pci))
-        return inlineLoop(o, r.p);
+    if (i < 0) {
+        mapPixel(o, p, column, row);
+        return inlineLoop(o, p);
+    }
+    // A clean mapping of the pixel is the pixel's own; otherwise the pixel maps itself, for
+    // its own flags, and the kernel's result stands when the start is the same.
+    const bool cleanMap = c.clean(i);
+    if (cleanMap) {
+        const KernelPixel& in = c.input(i);
+        o.zx = in.zx;
+        o.zy = in.zy;
+        o.pcr = in.pcr;
+        o.pci = in.pci;
+    } else {
+        mapPixel(o, p, column, row);
+        const KernelPixel& in = c.input(i);
+        if (!sameBits(in.zx, o.zx) || !sameBits(in.zy, o.zy) || !sameBits(in.pcr, o.pcr) ||
+            !sameBits(in.pci, o.pci))
+            return inlineLoop(o, p);
+    }
+    if (c.feed && c.ahead() < KernelCache::kAhead) c.feed(r, c.feedCtx);
     const KernelResult& k = c.result(i);
     o.zx = k.zx;
     o.zy = k.zy;
     o.xsq = k.xsq;
     o.ysq = k.ysq;
     o.mapval = k.mapval;
-    flagFree = c.clean() && !k.fpflags;
+    flagFree = cleanMap && !k.fpflags;
     if (k.fpflags)
         feraiseexcept(((k.fpflags & kFpDivide) ? FE_DIVBYZERO : 0) |
                       ((k.fpflags & kFpOverflow) ? FE_OVERFLOW : 0) |

@@ -1,8 +1,8 @@
-// Results of the vector kernel for the inline z^2+c path, fetched a batch at a time ahead of
-// the scan and found by position. Each worker of a plot owns one (engine-internal).
+// Results of the vector kernel for the inline z^2+c path: pixels mapped ahead of the scan,
+// run on the kernel's lanes and found by position. Each worker of a plot owns one
+// (engine-internal).
 #pragma once
 
-#include <cstddef>
 #include <vector>
 
 #include "engine/kernel.h"
@@ -10,65 +10,84 @@
 
 struct PlotRun;
 
-// Off; batches fetched by the parallel scans; fetched on a miss: the rest of a line-scan
-// column, the border or interior of the solid-guessing rectangle the miss starts, or of the
+// Off; pixels added by the parallel scans; added on a miss: the line-scan columns from the
+// miss on, the border or interior of the solid-guessing rectangle the miss starts, or of the
 // tesseral rectangle being traced.
 enum CacheMode { kCacheOff, kCacheExplicit, kCacheColumns, kCacheBlocks, kCacheRects };
 
-// A batch is taken in the order it was fetched, so the results are looked up at a cursor
-// (with a short look ahead for the pixels a batch leaves out): no table to fill or probe.
+// Pixels are taken in the order they were added, so the results are looked up at a cursor
+// (with a short look ahead for the pixels a scan leaves out): no table to fill or probe.
 class KernelCache {
 public:
     int mode = kCacheOff;
     int kind = kKernelScalar;
-    int columnEnd = 0;   // line scan: one past the last column of the piece being scanned
-    Orbit scratch{};     // the pixel mappings of a batch run here
+    int columnEnd = 0;   // line scan: one past the last column it feeds
+    int feedColumn = 0;  // line scan: the next column to add
+    Orbit scratch{};     // the pixel mappings run here
+    // Adds more pixels when fewer than kAhead wait beyond the cursor (null: nothing more).
+    void (*feed)(PlotRun& r, void* ctx) = nullptr;
+    void* feedCtx = nullptr;
+    static constexpr int kAhead = 160;
 
     // Starts a piece of work (or a one-thread scan) in `mode`; forgets what was held.
-    void begin(int newMode, int newKind, int newColumnEnd);
-    // Ends it, putting back the flags held for a batch that was never run.
+    void begin(int newMode, int newKind, int newColumnEnd, int iterations, double bailout);
+    // Ends it, putting back the flags held for mappings that were never sealed.
     void end();
 
-    void add(int x, int y, const KernelPixel& k);
-    // Holds the floating-point flags aside while a batch's pixels are mapped, so that they
-    // never count against the pixel being evaluated.
+    // Adds between hold() and seal(): the floating-point flags are held aside while the
+    // pixels are mapped, so that they never count against the pixel being evaluated, and
+    // seal() notes whether the mappings raised one.
     void hold();
-    void run(int iterations, double bailout);
-    // Index of (x, y) in the batch with results, or -1.
+    void add(int x, int y, const KernelPixel& k);
+    void add(int x, const int* ys, const KernelPixel* k, int n);   // a run of one column
+    void seal();
+    // Index of (x, y) among the pixels added, or -1.
     long find(int x, int y);
+    // Moves the cursor past every pixel added so far, or back to pixel i.
+    void skip();
+    void back(long i) { cursor_ = static_cast<std::size_t>(i); }
+    // While set, the pixels found stay where they are (no compaction).
+    bool keep = false;
+    int ahead() const { return stream_.size() - static_cast<int>(cursor_); }
 
-    const KernelPixel& input(long i) const { return heldPx_[i]; }
-    const KernelResult& result(long i) const { return res_[i]; }
-    // The mappings of the batch with results raised no flag.
-    bool clean() const { return heldClean_; }
+    const KernelPixel& input(long i) const { return stream_.input(static_cast<int>(i)); }
+    const KernelResult& result(long i) { return stream_.result(static_cast<int>(i)); }
+    // The mapping of pixel i raised no flag.
+    bool clean(long i) const { return clean_[i] != 0; }
 
 private:
     static constexpr int kLookAhead = 4;
+    static constexpr int kDropAt = 4096;
     static unsigned keyOf(int x, int y) {
         return (static_cast<unsigned>(x) << 16) ^ static_cast<unsigned>(y) ^ 0x80000000u;
     }
-    void clearPending();
+    void compact();
 
-    std::vector<KernelPixel> px_, heldPx_;   // pending batch / batch with results
-    std::vector<unsigned> keys_, heldKeys_;
-    std::vector<KernelResult> res_;
-    KernelScratch scratch_;
+    KernelStream stream_;
+    std::vector<unsigned> keys_;
+    std::vector<unsigned char> clean_;
     std::size_t cursor_ = 0;
+    std::size_t sealed_ = 0;   // pixels before this one have their clean flag
     unsigned heldFlags_ = 0;
-    bool holding_ = false, heldClean_ = false;
+    bool holding_ = false;
 };
 
 // The kernel may stand in for the inline loop of this plot.
 bool kernelApplies(const Plot& p, int kind);
 
-// Fetching batches for a worker's scan.
-void cacheRun(PlotRun& r);
+// Starts r's cache for a piece of work or a scan.
+void cacheBegin(PlotRun& r, int mode, int columnEnd = 0);
+// Adding pixels for a worker's scan; cacheSeal ends a set of additions.
+void cacheAdd(PlotRun& r, int x, int y);
+void cacheSeal(PlotRun& r);
 void cacheBorder(PlotRun& r, int x0, int y0, int x1, int y1);   // in tracing order
 void cacheInterior(PlotRun& r, int x0, int y0, int x1, int y1);
+// The line-scan column from `row` on, without the rows the scan skips.
+void cacheColumnFrom(PlotRun& r, int column, int row);
 bool explicitCache(const PlotRun& r);
 
-// Inline path of pixel evaluation: the kernel's result when it holds this pixel with the
-// same start, otherwise the one-pixel loop. Identical results either way. flagFree is set
-// when the result is the kernel's and neither its loop nor its batch's pixel mappings raised
-// a floating-point flag.
+// Inline path of pixel evaluation from the pixel's mapping on: the kernel's result when it
+// holds this pixel, otherwise the mapping and the one-pixel loop. Identical results either
+// way. flagFree is set when the result is the kernel's and neither its loop nor its mapping
+// raised a floating-point flag.
 int inlineCached(PlotRun& r, int column, int row, bool& flagFree);

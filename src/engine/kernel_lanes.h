@@ -6,7 +6,6 @@
 #include <immintrin.h>
 
 #include <climits>
-#include <vector>
 
 #include "engine/kernel.h"
 #include "figure/fpsig.h"
@@ -28,7 +27,13 @@ inline unsigned csrFaults() {
 inline void csrClear() {
     unsigned csr;
     asm volatile("stmxcsr %0" : "=m"(csr));
-    csr &= ~0x3Fu;
+    csr &= ~kCsrFaults;
+    asm volatile("ldmxcsr %0" : : "m"(csr));
+}
+inline void csrRaise(unsigned faults) {
+    unsigned csr;
+    asm volatile("stmxcsr %0" : "=m"(csr));
+    csr |= faults & kCsrFaults;
     asm volatile("ldmxcsr %0" : : "m"(csr));
 }
 template <class T> inline void settleOne(T& v) { asm volatile("" : "+x"(v)); }
@@ -89,60 +94,56 @@ inline void scalarPixel(const KernelPixel& px, KernelResult& r, int iterations,
     if (r.fpflags) csrClear();
 }
 
-// The scalar kind, and the path of every batch the lanes cannot take.
-inline void scalarBatch(const KernelPixel* px, KernelResult* res, int n, int iterations,
-                        double bailout) {
-    for (int i = 0; i < n; i++) scalarPixel(px[i], res[i], iterations, bailout);
-}
-
-// True when, for this pixel constant, a z with |z|^2 > bailout stays beyond the bailout
-// at every later step (or turns infinite or NaN): |z'| >= |z|^2 - |c| > sqrt(bailout) when
-// bailout >= 4 and |c| <= (bailout - sqrt(bailout)) / 2, with a wide margin for rounding.
-// The lanes then test for escape only at the end of a block of steps.
-inline bool escapeStays(const KernelPixel& q, double bailout) {
-    if (!finite4(q)) return true;   // such a pixel runs scalar
-    return __builtin_fabs(q.pcr) + __builtin_fabs(q.pci) <=
-           (bailout - __builtin_sqrt(bailout)) * 0.5;
-}
-
-// V: the vector unit (register type R of W doubles). G groups of W lanes run interleaved to
-// hide the latency of one step; every K steps the lanes are checked and a lane whose pixel
-// escaped, reached the iteration limit or raised an exception is replayed exactly from the
-// state before the block with the scalar loop, finished, and refilled with the next pixel.
+// V: the vector unit (register type R of W doubles, compare mask M). G groups of W lanes run
+// interleaved to hide the latency of one step. A block of K steps keeps the lanes' values
+// every C steps; after it a lane whose pixel escaped, reached the iteration limit or raised an
+// exception is replayed exactly with the scalar loop from the last kept values before that
+// happened, finished, and refilled with the next pixel of the queue. The lanes and their
+// pixels stay in `s` from one call to the next.
 // kEveryStep: a lane notes at each step whether mapval passed the bailout (needed when an
-// escaped orbit may come back); otherwise only the state at the end of a block is tested.
-template <class V, int G, int K, bool kEveryStep>
-void runLanes(const KernelPixel* px, KernelResult* res, int n, int iterations,
-              double bailout) {
+// escaped orbit may come back); otherwise only the values every C steps are tested.
+// The three exception flags must be clear on entry; they are left clear.
+template <class V, int G, int K, int C, bool kEveryStep>
+void runLanes(LaneState& s, const LaneJob& job) {
     using R = typename V::R;
+    using M = typename V::M;
+    using Bits = unsigned long long;
     constexpr int W = V::W;
     constexpr int L = G * W;
-    static_assert(L <= 32);
+    constexpr int S = K / C;   // stretches of a block
+    static_assert(L <= kMaxLanes && K % C == 0);
 
-    alignas(64) double stA[4][L], stB[4][L];   // zx, zy, xsq, ysq before / after a block
-    alignas(64) double cr[L], ci[L];
-    double(*cur)[L] = stA;
-    double(*nxt)[L] = stB;
-    int idx[L];
-    long long start[L];   // block clock when the lane's pixel started
-    long long clock = 0;  // steps run by every lane so far
-    unsigned active = 0;
-    int next = 0;
+    const KernelPixel* px = job.px;
+    KernelResult* res = job.res;
+    const int iterations = job.iterations;
+    const double bailout = job.bailout;
+    double(*cur)[kMaxLanes] = s.st[s.cur];
+    double(*nxt)[kMaxLanes] = s.st[s.cur ^ 1];
+    double* cr = s.cr;
+    double* ci = s.ci;
+    // Values after each stretch but the last, and the lanes found escaped after each.
+    alignas(64) double kept[S > 1 ? S - 1 : 1][4][kMaxLanes];
+    Bits hitAfter[S];
 
     auto finish = [&](int l, double x, double y, double xs, double ys, double m, int count,
                       int fp) {
-        KernelResult& r = res[idx[l]];
+        KernelResult& r = res[s.idx[l]];
         r.zx = x;
         r.zy = y;
         r.xsq = xs;
         r.ysq = ys;
         r.mapval = m;
-        r.count = count;
         r.fpflags = fp;
+        r.count = count;
     };
-    // Puts the next pixel that needs the lanes into lane l (state written to `into`); pixels
-    // with non-finite input or an exception in their first squares run scalar at once.
-    auto place = [&](int l, double(*into)[L], int i, double xs, double ys) {
+    auto idle = [&](int l, double(*into)[kMaxLanes]) {
+        into[0][l] = into[1][l] = into[2][l] = into[3][l] = 0;
+        cr[l] = ci[l] = 0;
+        s.idx[l] = -1;
+        s.start[l] = LLONG_MAX / 2;
+        s.active &= ~(Bits{1} << l);
+    };
+    auto place = [&](int l, double(*into)[kMaxLanes], int i, double xs, double ys) {
         const KernelPixel& q = px[i];
         into[0][l] = q.zx;
         into[1][l] = q.zy;
@@ -150,13 +151,15 @@ void runLanes(const KernelPixel* px, KernelResult* res, int n, int iterations,
         into[3][l] = ys;
         cr[l] = q.pcr;
         ci[l] = q.pci;
-        idx[l] = i;
-        start[l] = clock;
-        active |= 1u << l;
+        s.idx[l] = i;
+        s.start[l] = s.clock;
+        s.active |= Bits{1} << l;
     };
-    auto fill = [&](int l, double(*into)[L]) {
-        while (next < n) {
-            int i = next++;
+    // Puts the next pixel of the queue into lane l (state written to `into`); pixels with
+    // non-finite input or an exception in their first squares run scalar at once.
+    auto fill = [&](int l, double(*into)[kMaxLanes]) {
+        while (s.next < job.qlen) {
+            const int i = job.queue[s.next++];
             const KernelPixel& q = px[i];
             // Squares of 0 or of magnitudes in 1e-150..1e150 raise nothing; other starts
             // need the (slow) look at the status flags. Flags pending here were raised by
@@ -180,22 +183,23 @@ void runLanes(const KernelPixel* px, KernelResult* res, int n, int iterations,
             }
             scalarPixel(q, res[i], iterations, bailout);
         }
-        into[0][l] = into[1][l] = into[2][l] = into[3][l] = 0;
-        cr[l] = ci[l] = 0;
-        idx[l] = -1;
-        start[l] = LLONG_MAX / 2;
-        active &= ~(1u << l);
+        idle(l, into);
     };
-    // Replays lane l's block from the saved state; `watch` says how the replay learns the
-    // exceptions it raises (kWatchStatus: the flags after it are this pixel's). With
-    // kWatchNone the replay raises nothing: it runs the lane's own steps, and the one
-    // operation the lanes may skip, a mapval of an unchecked step, cannot underflow, and
-    // overflows only where the next square does.
-    auto replay = [&](int l, int watch) {
-        double x = cur[0][l], y = cur[1][l], xs = cur[2][l], ys = cur[3][l], m = 0;
+    // Replays lane l from the values kept after stretch `from` (0: the block's start) to the
+    // block's end at most; `watch` says how the replay learns the exceptions it raises
+    // (kWatchStatus: the flags after it are this pixel's). With kWatchNone the replay raises
+    // nothing: it runs the lane's own steps, and the one operation the lanes may skip, a
+    // mapval of an unchecked step, cannot underflow, and overflows only where the next
+    // square does.
+    auto replay = [&](int l, int stretch, int watch) {
+        const double(*v)[kMaxLanes] = cur;
+        if constexpr (S > 1)
+            if (stretch > 0) v = kept[stretch - 1];
+        double x = v[0][l], y = v[1][l], xs = v[2][l], ys = v[3][l], m = 0;
         settle(x, y, xs, ys);
-        int from = static_cast<int>(clock - K - start[l]);
-        int to = iterations - from < K ? iterations : from + K;
+        const int blockFrom = static_cast<int>(s.clock - K - s.start[l]);
+        const int from = blockFrom + stretch * C;
+        const int to = iterations - blockFrom < K ? iterations : blockFrom + K;
         int c = scalarSteps(x, y, xs, ys, m, cr[l], ci[l], from, to, bailout);
         settle(x, y, xs, ys, m);
         int fp = 0;
@@ -230,17 +234,26 @@ void runLanes(const KernelPixel* px, KernelResult* res, int n, int iterations,
         }
     };
     auto oldestStart = [&]() {
-        long long s = LLONG_MAX / 2;
-        for (int l = 0; l < L; l++) s = start[l] < s ? start[l] : s;
-        return s;
+        long long o = LLONG_MAX / 2;
+        for (int l = 0; l < L; l++) o = s.start[l] < o ? s.start[l] : o;
+        return o;
+    };
+    auto finished = [&]() {
+        return job.until >= 0 ? res[job.until].count >= 0 : !s.active && s.next >= job.qlen;
     };
 
-    for (int l = 0; l < L; l++) fill(l, cur);
+    if (!s.started) {
+        for (int l = 0; l < L; l++) idle(l, cur);
+        s.started = true;
+    }
+    for (int l = 0; l < L; l++)
+        if (!(s.active >> l & 1)) fill(l, cur);
     long long oldest = oldestStart();
     const R bail = V::set1(bailout);
 
-    while (active) {
-        R zx[G], zy[G], xs[G], ys[G], hit[G];
+    while (s.active && !finished()) {
+        R zx[G], zy[G], xs[G], ys[G];
+        M hit[G];
 #pragma GCC unroll 8
         for (int g = 0; g < G; g++) {
             zx[g] = V::load(&cur[0][g * W]);
@@ -248,100 +261,100 @@ void runLanes(const KernelPixel* px, KernelResult* res, int n, int iterations,
             xs[g] = V::load(&cur[2][g * W]);
             ys[g] = V::load(&cur[3][g * W]);
             settle(zx[g], zy[g], xs[g], ys[g]);
-            hit[g] = V::zero();
+            hit[g] = V::none();
         }
+        // c stays in memory: held in registers it would push the lanes' values out of them.
+        const double* crp = cr;
+        const double* cip = ci;
+#pragma GCC unroll 4
+        for (int t = 0; t < S; t++) {
 #pragma GCC unroll 16
-        for (int k = 0; k < K; k++) {
+            for (int k = 0; k < C; k++) {
+                asm("" : "+r"(crp), "+r"(cip));
+#pragma GCC unroll 8
+                for (int g = 0; g < G; g++) {
+                    R u = V::add(V::sub(xs[g], ys[g]), V::load(&crp[g * W]));
+                    R p = V::mul(zx[g], zy[g]);
+                    zy[g] = V::add(V::add(p, V::load(&cip[g * W])), p);
+                    zx[g] = u;
+                    xs[g] = V::mul(u, u);
+                    ys[g] = V::mul(zy[g], zy[g]);
+                    if constexpr (kEveryStep)
+                        hit[g] = V::mor(hit[g], V::nle(V::add(xs[g], ys[g]), bail));
+                }
+            }
+            double(*out)[kMaxLanes] = t + 1 < S ? kept[t < S - 1 ? t : 0] : nxt;
+            Bits mask = 0;
 #pragma GCC unroll 8
             for (int g = 0; g < G; g++) {
-                R t = V::add(V::sub(xs[g], ys[g]), V::load(&cr[g * W]));
-                R p = V::mul(zx[g], zy[g]);
-                zy[g] = V::add(V::add(p, V::load(&ci[g * W])), p);
-                zx[g] = t;
-                xs[g] = V::mul(t, t);
-                ys[g] = V::mul(zy[g], zy[g]);
-                if constexpr (kEveryStep)
-                    hit[g] = V::bor(hit[g], V::nle(V::add(xs[g], ys[g]), bail));
+                V::store(&out[0][g * W], zx[g]);
+                V::store(&out[1][g * W], zy[g]);
+                V::store(&out[2][g * W], xs[g]);
+                V::store(&out[3][g * W], ys[g]);
+                M h = kEveryStep ? hit[g] : V::nle(V::add(xs[g], ys[g]), bail);
+                unsigned b = V::bits(h);
+                asm volatile("" : "+r"(b));   // the compare is done before the status read
+                mask |= static_cast<Bits>(b) << (g * W);
             }
+            hitAfter[t] = mask;
         }
-        unsigned mask = 0;
-#pragma GCC unroll 8
-        for (int g = 0; g < G; g++) {
-            V::store(&nxt[0][g * W], zx[g]);
-            V::store(&nxt[1][g * W], zy[g]);
-            V::store(&nxt[2][g * W], xs[g]);
-            V::store(&nxt[3][g * W], ys[g]);
-            R h = kEveryStep ? hit[g] : V::nle(V::add(xs[g], ys[g]), bail);
-            settle(h);
-            mask |= static_cast<unsigned>(V::mask(h)) << (g * W);
-        }
-        clock += K;
-        if (clock - oldest >= iterations) {
+        s.clock += K;
+        Bits mask = hitAfter[S - 1];
+        const bool limit = s.clock - oldest >= iterations;
+        if (limit) {
             for (int l = 0; l < L; l++)
-                if (clock - start[l] >= iterations) mask |= 1u << l;
+                if (s.clock - s.start[l] >= iterations) mask |= Bits{1} << l;
         }
         // An exception in the block: overflow turns a lane infinite or NaN, so that lane is
-        // already marked; underflow (or division) may sit in any lane, so all are replayed.
+        // already marked; underflow (or division) may sit in any lane, so all are replayed
+        // from the block's start.
         int watch = kWatchNone;
         if (unsigned f = csrFaults()) {
             watch = kWatchOverflow;
             if (f & (kCsrUnderflow | kCsrDivide)) {
-                mask = ~0u;
+                mask = ~Bits{0};
                 watch = kWatchStatus;
             }
             csrClear();
         }
-        mask &= active;
+        mask &= s.active;
         if (mask) {
-            for (unsigned m = mask; m; m &= m - 1) replay(__builtin_ctz(m), watch);
+            for (Bits m = mask; m; m &= m - 1) {
+                const int l = __builtin_ctzll(m);
+                int from = 0;
+                if (watch == kWatchNone) {
+                    // From the last kept values before the escape or the iteration limit.
+                    const Bits bit = Bits{1} << l;
+                    int stretch = 0;
+                    while (stretch < S - 1 && !(hitAfter[stretch] & bit)) stretch++;
+                    if (limit) {
+                        const long long left = iterations - (s.clock - K - s.start[l]);
+                        if (left <= K) {
+                            const int last = static_cast<int>((left - 1) / C);
+                            stretch = last < stretch ? last : stretch;
+                        }
+                    }
+                    from = stretch;
+                }
+                replay(l, from, watch);
+            }
             oldest = oldestStart();
         }
         if (watch == kWatchOverflow) csrClear();   // the replays' overflow is accounted for
-        double(*t)[L] = cur;
+        s.cur ^= 1;
+        double(*t)[kMaxLanes] = cur;
         cur = nxt;
         nxt = t;
     }
 }
 
-// Runs a batch on the lanes of V, or scalar when the lanes do not apply.
-template <class V, int G, int K>
-void vectorBatch(const KernelPixel* px, KernelResult* res, int n, int iterations,
-                 double bailout, KernelScratch& scratch) {
-    if (iterations <= 0 || !__builtin_isfinite(bailout)) {
-        scalarBatch(px, res, n, iterations, bailout);
-        return;
-    }
-    if (bailout < 4) {
-        runLanes<V, G, K, true>(px, res, n, iterations, bailout);
-        return;
-    }
-    int stay = 0;
-    for (int i = 0; i < n; i++) stay += escapeStays(px[i], bailout) ? 1 : 0;
-    if (stay == n) {
-        runLanes<V, G, K, false>(px, res, n, iterations, bailout);
-        return;
-    }
-    if (stay == 0) {
-        runLanes<V, G, K, true>(px, res, n, iterations, bailout);
-        return;
-    }
-    // A mixed batch: the pixels whose escape stays run with the test at the end of each
-    // block, the others with the test at every step; each pixel's result is its own.
-    std::vector<KernelPixel>& part = scratch.part;
-    std::vector<KernelResult>& partRes = scratch.res;
-    std::vector<int>& where = scratch.where;
-    part.resize(n);
-    partRes.resize(n);
-    where.resize(n);
-    int lo = 0, hi = stay;
-    for (int i = 0; i < n; i++) {
-        const int k = escapeStays(px[i], bailout) ? lo++ : hi++;
-        part[k] = px[i];
-        where[k] = i;
-    }
-    runLanes<V, G, K, false>(part.data(), partRes.data(), stay, iterations, bailout);
-    runLanes<V, G, K, true>(part.data() + stay, partRes.data() + stay, n - stay, iterations, bailout);
-    for (int k = 0; k < n; k++) res[where[k]] = partRes[k];
+// The entry of a vector kind: the lanes with or without the test at every step.
+template <class V, int G, int K, int C>
+void laneKind(LaneState& s, const LaneJob& job) {
+    if (job.everyStep)
+        runLanes<V, G, K, C, true>(s, job);
+    else
+        runLanes<V, G, K, C, false>(s, job);
 }
 
 }  // namespace

@@ -38,11 +38,8 @@ namespace {
 void scanOnThisThread(PlotRun& r) {
     const Plot& p = r.p;
     const int solid = p.f.solidflag;
-    const int mode = !kernelApplies(p, r.cache.kind) ? kCacheOff
-                     : solid == 2                     ? kCacheRects
-                     : solid == 1                     ? kCacheBlocks
-                                                      : kCacheColumns;
-    r.cache.begin(mode, r.cache.kind, mirrorsColumns(p) ? p.halfcol + 1 : p.f.rsteps);
+    const int mode = solid == 2 ? kCacheRects : solid == 1 ? kCacheBlocks : kCacheColumns;
+    cacheBegin(r, mode, mirrorsColumns(p) ? p.halfcol + 1 : p.f.rsteps);
     if (solid == 2)
         tesseral(r);
     else if (solid == 1)

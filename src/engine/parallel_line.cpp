@@ -66,23 +66,12 @@ void lineScanParallel(PlotRun& r, const LinePlan& plan) {
         PlotRun& w = workers.at(slot);
         JobRecord& rec = jobs[j];
         beginJob(w, rec);
-        w.cache.begin(kernelApplies(p, w.cache.kind) ? kCacheColumns : kCacheOff, w.cache.kind, 0);
         bool complete = true;
         const int end = (j + 1) * span < plan.count ? (j + 1) * span : plan.count;
+        cacheBegin(w, kCacheColumns, plan.first + end);
         for (int c = j * span; c < end && complete; c++) {
             w.bufcol = bufcol0 + c;
-            w.bufrow = w.p.rowbase;
-            for (int row = 0; row < isteps; row++) {
-                if (p.bandskip && !inBand(p, w.bufrow)) {
-                    w.bufrow++;
-                    continue;
-                }
-                if (!evaluatePixel(w, plan.first + c, row)) {
-                    complete = false;
-                    break;
-                }
-                if (mirrorsRows(w.p) && row > w.p.halfrow) break;
-            }
+            complete = scanColumn(w, plan.first + c, 0, isteps) >= isteps;
             if (complete) rec.progress.store(c - j * span + 1, std::memory_order_release);
         }
         w.cache.end();

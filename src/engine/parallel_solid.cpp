@@ -7,7 +7,7 @@ namespace {
 void solidBlock(PlotRun& w, int off, int t) {
     if (explicitCache(w)) {
         cacheBorder(w, off, t, off + 15, t + 11);
-        cacheRun(w);
+        cacheSeal(w);
     }
     if (traceRect(w, off, t, off + 15, t + 11)) return;
     const int sub[4][4] = {{off + 1, t + 1, off + 7, t + 5},
@@ -23,12 +23,12 @@ void solidBlock(PlotRun& w, int off, int t) {
     // needed: the sub-blocks share no pixel, and the inline path changes no figure value,
     // so the order of the sub-blocks' pixels does not matter.
     for (const auto& b : sub) cacheBorder(w, b[0], b[1], b[2], b[3]);
-    cacheRun(w);
+    cacheSeal(w);
     bool filled[4];
     for (int i = 0; i < 4; i++) filled[i] = traceRect(w, sub[i][0], sub[i][1], sub[i][2], sub[i][3]);
     for (int i = 0; i < 4; i++)
         if (!filled[i]) cacheInterior(w, sub[i][0], sub[i][1], sub[i][2], sub[i][3]);
-    cacheRun(w);
+    cacheSeal(w);
     for (int i = 0; i < 4; i++)
         if (!filled[i]) evaluateInterior(w, sub[i][0], sub[i][1], sub[i][2], sub[i][3]);
 }
@@ -76,7 +76,7 @@ void solidGuessParallel(PlotRun& r, const SolidPlan& plan) {
         PlotRun& w = workers.at(slot);
         JobRecord& rec = jobs[j];
         beginJob(w, rec);
-        w.cache.begin(kernelApplies(p, w.cache.kind) ? kCacheExplicit : kCacheOff, w.cache.kind, 0);
+        cacheBegin(w, kCacheExplicit);
         const int off = plan.firstcol + 16 * (j / plan.blocks);
         const int t = plan.firstrow + 12 * (j % plan.blocks);
         solidBlock(w, off, t);

@@ -28,7 +28,7 @@ int tessRect(PlotRun& w, int x0, int y0, int x1, int y1, int* filled = nullptr) 
     w.tessy0 = y0, w.tessy1 = y1;
     if (explicitCache(w)) {
         cacheBorder(w, x0, y0, x1, y1);
-        cacheRun(w);
+        cacheSeal(w);
     }
     int fill = traceRect(w, x0, y0, x1, y1);
     if (filled) *filled = fill;
@@ -36,7 +36,7 @@ int tessRect(PlotRun& w, int x0, int y0, int x1, int y1, int* filled = nullptr) 
     if (!smallRect(x0, y0, x1, y1)) return 0;
     if (explicitCache(w)) {
         cacheInterior(w, x0, y0, x1, y1);
-        cacheRun(w);
+        cacheSeal(w);
     }
     evaluateInterior(w, x0, y0, x1, y1);
     return 1;
@@ -93,7 +93,7 @@ void tesseralParallel(PlotRun& r) {
 
     auto runNode = [&](PlotRun& w, TessNode& n) {
         beginJob(w, n.rec);
-        w.cache.begin(kernelApplies(p, w.cache.kind) ? kCacheExplicit : kCacheOff, w.cache.kind, 0);
+        cacheBegin(w, kCacheExplicit);
         w.tessactive = 1;
         if (p.bandskip && !rowsMeetBand(p, n.y0, n.y1)) {
             n.filled = 1;   // outside the band: nothing below it is computed

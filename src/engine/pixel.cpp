@@ -117,7 +117,7 @@ void mapPixel(Orbit& o, const Plot& p, int column, int row) {
     mapPoint(o, p, re, im);
 }
 
-static void resetPixel(Orbit& o) {
+void resetPixel(Orbit& o) {
     o.minmap = o.minmap2 = 100.0;
     o.miniter = 0;
     o.ozx = o.ozy = 0;
@@ -128,9 +128,7 @@ static void resetPixel(Orbit& o) {
     o.hyperinit = 0;
 }
 
-// A pixel lost to a floating-point exception: colour value 0 at the pixel and its
-// symmetric copies.
-static void writeFaultPixel(PlotRun& r, int column, int row) {
+void writeFaultPixel(PlotRun& r, int column, int row) {
     const Plot& p = r.p;
     r.o.pixcolor = 0;
     if (p.f.quarterflag) return;
@@ -179,15 +177,15 @@ int evaluatePixel(PlotRun& r, int column, int row) {
     do {
         resetPixel(o);
         colourReset(o, p);
-        mapPixel(o, p, column, row);
-        if (p.deep)
+        if (p.deep) {
+            mapPixel(o, p, column, row);
             count = deepCount(r, column, row);
-        else if (p.inlinepath)
-            count = inlineCached(r, column, row, flagFree);   // vector kernel results when held
-        else if (f.fastflag)
-            count = fastLoop(o, p, r.step);
-        else
-            count = generalLoop(r, column, row);
+        } else if (p.inlinepath) {
+            count = inlineCached(r, column, row, flagFree);   // maps; kernel results when held
+        } else {
+            mapPixel(o, p, column, row);
+            count = f.fastflag ? fastLoop(o, p, r.step) : generalLoop(r, column, row);
+        }
     } while (o.run.repeatmode && ++passes < kRepeatPasses && !r.stopped());
     if (r.stopped()) return 0;
 

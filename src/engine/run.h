@@ -60,6 +60,15 @@ void computeSteps(Plot& p);
 void firstMapping(Plot& p, int& autocentre);
 // Pixel evaluation of plot column, row: 1 when evaluated (and written), 0 when stopped.
 int evaluatePixel(PlotRun& r, int column, int row);
+// Rows row0 .. rowEnd - 1 of a line-scan column, without the rows a band leaves out and
+// ending after the mirror row. Returns the row it stopped at, rowEnd when done (isteps when
+// the rest of the column is mirrored).
+int scanColumn(PlotRun& r, int column, int row0, int rowEnd);
+// The per-pixel reset of the orbit registers.
+void resetPixel(Orbit& o);
+// A pixel lost to a floating-point exception: colour value 0 at the pixel and its
+// symmetric copies.
+void writeFaultPixel(PlotRun& r, int column, int row);
 // Writes palbase + value at plot position (x, y) if it lies in the picture's band.
 void putPlotByte(const Plot& p, int x, int y, int value);
 

@@ -35,18 +35,7 @@ void lineScan(PlotRun& r) {
             break;
         }
         if (r.h.progress) r.h.progress->column = i + 0.001;
-        r.bufrow = p.rowbase;
-        for (row = 0; row < isteps; row++) {
-            if (p.bandskip && !inBand(p, r.bufrow)) {
-                r.bufrow++;
-                continue;
-            }
-            if (!evaluatePixel(r, i, row)) break;
-            if (mirrorsRows(p) && row > p.halfrow) {
-                row = isteps;
-                break;
-            }
-        }
+        row = scanColumn(r, i, 0, isteps);
         pushPicture(r);
         if (p.f.code1 != 4) showArea(r, r.bufcol, 0, 1, p.picheight);
         r.bufcol++;

@@ -382,6 +382,22 @@ Plain plainLoop(const KernelPixel& q, int iterations, double bailout) {
 
 bool same(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
+void expectPlain(const std::vector<KernelPixel>& px, const std::vector<KernelResult>& res,
+                 int iterations, double bailout) {
+    int bad = 0;
+    for (size_t i = 0; i < px.size() && bad < 5; i++) {
+        Plain w = plainLoop(px[i], iterations, bailout);
+        const KernelResult& k = res[i];
+        if (k.count != w.count || k.fpflags != w.fp || !same(k.zx, w.zx) || !same(k.zy, w.zy) ||
+            !same(k.xsq, w.xsq) || !same(k.ysq, w.ysq) || !same(k.mapval, w.mapval)) {
+            ADD_FAILURE() << "pixel " << i << " (" << px[i].zx << ", " << px[i].zy << ", "
+                          << px[i].pcr << ", " << px[i].pci << "): count " << k.count << " vs "
+                          << w.count << ", fp " << k.fpflags << " vs " << w.fp;
+            bad++;
+        }
+    }
+}
+
 std::vector<KernelPixel> kernelPixels() {
     std::vector<KernelPixel> v;
     const double inf = std::numeric_limits<double>::infinity();
@@ -420,18 +436,44 @@ TEST(Kernel, EveryKindMatchesThePlainLoopBitForBit) {
             runKernel(kind, px.data(), res.data(), static_cast<int>(px.size()), s.iterations, s.bailout);
             EXPECT_TRUE(fetestexcept(FE_INEXACT));   // the caller's flags are kept
             EXPECT_FALSE(fetestexcept(FE_OVERFLOW | FE_UNDERFLOW | FE_DIVBYZERO));
-            int bad = 0;
-            for (size_t i = 0; i < px.size() && bad < 5; i++) {
-                Plain w = plainLoop(px[i], s.iterations, s.bailout);
-                const KernelResult& k = res[i];
-                if (k.count != w.count || k.fpflags != w.fp || !same(k.zx, w.zx) || !same(k.zy, w.zy) ||
-                    !same(k.xsq, w.xsq) || !same(k.ysq, w.ysq) || !same(k.mapval, w.mapval)) {
-                    ADD_FAILURE() << "pixel " << i << " (" << px[i].zx << ", " << px[i].zy << ", "
-                                  << px[i].pcr << ", " << px[i].pci << "): count " << k.count << " vs "
-                                  << w.count << ", fp " << k.fpflags << " vs " << w.fp;
-                    bad++;
+            expectPlain(px, res, s.iterations, s.bailout);
+        }
+    }
+}
+
+// A stream takes its pixels in pieces of every size and hands out each result when asked,
+// with the caller's own exception flags pending, while later pixels are still in flight and
+// earlier ones are dropped: the results are the plain loop's all the same.
+TEST(Kernel, StreamResultsAsPixelsArriveMatchThePlainLoop) {
+    const std::vector<KernelPixel> px = kernelPixels();
+    for (int kind = 0; kind < kKernelKinds; kind++) {
+        if (!kernelSupported(kind)) continue;
+        for (auto [iterations, bailout] : {std::pair{1000, 16.0}, {100, 2.0}, {300, 1e300}}) {
+            SCOPED_TRACE(testing::Message() << kernelName(kind) << " iterations " << iterations
+                                            << " bailout " << bailout);
+            KernelStream st;
+            st.reset(kind, iterations, bailout);
+            std::vector<KernelResult> res(px.size());
+            const int pieces[] = {1, 7, 50, 300, 3};
+            size_t pushed = 0, asked = 0, dropped = 0;
+            for (int p = 0; pushed < px.size(); p++) {
+                for (int k = 0; k < pieces[p % 5] && pushed < px.size(); k++) st.push(px[pushed++]);
+                // Ask for all but the last few pushed, the caller's overflow flag raised.
+                const size_t upTo = pushed == px.size() ? pushed : pushed - pushed / 8;
+                for (; asked < upTo; asked++) {
+                    feclearexcept(FE_ALL_EXCEPT);
+                    feraiseexcept(FE_OVERFLOW);
+                    res[asked] = st.result(static_cast<int>(asked - dropped));
+                    ASSERT_TRUE(fetestexcept(FE_OVERFLOW));
+                    ASSERT_FALSE(fetestexcept(FE_UNDERFLOW | FE_DIVBYZERO));
+                }
+                if (p % 3 == 2) {
+                    st.drop(static_cast<int>(asked - dropped));
+                    dropped = asked;
                 }
             }
+            feclearexcept(FE_ALL_EXCEPT);
+            expectPlain(px, res, iterations, bailout);
         }
     }
 }
