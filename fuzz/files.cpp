@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <string>
 
-#include "engine/threadsetting.h"
 #include "files/files.h"
 #include "scratch.h"
 #include "surfaces/surfaces.h"
@@ -32,7 +31,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     loadPaletteFile(path.c_str());
 #elif defined(FUZZ_SETTINGS)
     putFile(housekeepingPath(kSettingsFile), data, size);
-    readSettings();
+    const Settings s = readSettings();
+    for (const auto& name : s.recentfiles)
+        if (name[kRecentSize - 1] != 0) abort();  // every name ends inside its slot
 #elif defined(FUZZ_ENGINECONF)
     int threads = 0;
     std::string error;

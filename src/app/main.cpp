@@ -3,7 +3,6 @@
 #include <cstring>
 #include <string>
 
-#include "engine/threadsetting.h"
 #include "platform/platform.h"
 #include "shell/shell.h"
 

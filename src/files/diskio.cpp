@@ -25,11 +25,12 @@ namespace {
 constexpr size_t kPiece = 32768;
 constexpr const char* kTempMark = ".korvo-tmp-";
 constexpr const char* kNotRegular = "not a regular file";
-long failBudget = -1;
-void (*stepHook)(int) = nullptr;
+long& failBudget = filestate.failBudget;
+void (*&stepHook)(int) = filestate.stepHook;
 
 // The file and the reason of the last failed read or write.
-std::string failFile, failReason;
+std::string& failFile = filestate.failFile;
+std::string& failReason = filestate.failReason;
 
 void clearFailure() {
     failFile.clear();

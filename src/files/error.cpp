@@ -4,13 +4,18 @@
 #include "files/internal.h"
 #include "resources/strings.h"
 
+FileState filestate;
+
+void resetFileState() { filestate = FileState{}; }
+
 namespace {
 
-int errcode = 0;
-int errmark = kMarkNone;
-std::string errname;
-std::string errtext;
-std::string errfile, errreason;
+int& errcode = filestate.errcode;
+int& errmark = filestate.errmark;
+std::string& errname = filestate.errname;
+std::string& errtext = filestate.errtext;
+std::string& errfile = filestate.errfile;
+std::string& errreason = filestate.errreason;
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 // settings file, the housekeeping files, and the failure detail they leave.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -26,6 +27,23 @@ std::string fileErrorReason();
 // text, with "\n" and fileErrorReason() after it when there is a reason.
 std::string withFileErrorReason(const char* text);
 void clearFileError();
+
+// ---- State -------------------------------------------------------------------------------
+// Everything the files folder keeps between calls: the detail of the last failure, what the
+// last figure load found of its picture, the last write's system reason, and the failures and
+// pauses tests ask of the writers. resetFileState brings back a fresh process's values.
+struct FileState {
+    int errcode = 0;
+    int errmark = kMarkNone;
+    std::string errname, errtext, errfile, errreason;
+    int mismatch = 0;                 // pictureMismatch()
+    int deepDamaged = 0;              // the last figure load found its deep data damaged
+    std::string failFile, failReason; // the system's reason for the last failed disk step
+    long failBudget = -1;             // failWritesAfter: bytes until writes fail, -1 never
+    void (*stepHook)(int step) = nullptr;  // setSaveStepHook
+};
+extern FileState filestate;
+void resetFileState();
 
 // ---- Names -------------------------------------------------------------------------------
 // path with everything from its last "." (in the last path component) replaced by ext.
@@ -85,22 +103,40 @@ int readGif(const char* path);
 std::vector<uint8_t> pictureIndices();
 
 // ---- Settings and housekeeping files -----------------------------------------------------
-// Options kept between runs, the recent-file history (slot 0 the last file) and the figure
-// file to open at start.
-extern int alertflag, backupflag, warnflag, autosave;
+// The settings file's record: four options kept between runs (the shell's Alert, Backup, Warn
+// and auto-save) and the recent-file history, slot 0 the last file.
 constexpr int kRecentSlots = 6, kRecentSize = 255;  // kRecentSize: a name's slot in the file
-extern std::string recentfiles[kRecentSlots];
-extern std::string startname;
-// Relabels the recent-file menu items (276, 278..281 show slots 1..5); set by the shell.
-extern void (*recentMenuRefresh)();
-
-// Reads the settings file; a missing or short file falls back field by field.
-void readSettings();
+struct Settings {
+    int alertflag = 0, backupflag = 0, warnflag = 0, autosave = 0;
+    std::string recentfiles[kRecentSlots];
+};
+// The settings file's record; a missing or short file falls back field by field (the names
+// only come from a complete file).
+Settings readSettings();
 // Writes the 1546-byte settings file (and the names too long for their slots after it); gives
 // up silently.
-void writeSettings();
-// Slot 0 takes name, the others move down one; then the menu is relabelled.
-void pushRecent(const std::string& name);
+void writeSettings(const Settings& settings);
+// The longest name the history keeps; a longer one is not kept.
+constexpr size_t kLongNameMax = 4096;
+
+// The program's configuration folder: $XDG_CONFIG_HOME/korvo when the variable holds an
+// absolute path, else ~/.config/korvo. Every file of it (korvo.ini, engine.conf) is found here.
+std::string configFolder();
+// Reads the file name of the configuration folder, at most limit bytes; 0 when it cannot be read.
+int readConfigFile(const char* name, std::vector<uint8_t>& out, size_t limit);
+
+// ---- Thread setting ----------------------------------------------------------------------
+// Plot threads as the command line and engine.conf give them; 0 means all cores.
+constexpr int kMaxThreadSetting = 1024;
+// A thread count as typed: decimal digits only, 0 to 1024.
+bool threadCountText(const std::string& text, int& threads);
+// The value of the first `threads=N` line of an engine.conf text (blanks around the parts,
+// '#' comment lines and other keys are ignored): 1 with `threads` set, 0 when the text has no
+// such line, -1 with a message in `error` for a bad value.
+int parseEngineConf(const std::string& text, int& threads, std::string& error);
+// The threads of engine.conf in the configuration folder: 0 without the file or its line, and
+// 0 with the message in `error` for a bad value.
+int readThreadSetting(std::string& error);
 
 enum HouseFile {
     kSettingsFile,   // $XDG_CONFIG_HOME/korvo/korvo.ini
@@ -111,6 +147,7 @@ enum HouseFile {
     kFunctionFile,
     kTitlePalette,   // title.pl and title.kv in the current directory
     kTitleFigure,
+    kEngineConfFile, // engine.conf beside korvo.ini
 };
 // The fixed name of a housekeeping file; its folder is created (mode 0700) when missing.
 std::string housekeepingPath(HouseFile which);

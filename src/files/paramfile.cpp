@@ -17,8 +17,8 @@ constexpr char kMagic[6] = {'K', 'O', 'R', 'V', 'O', 0};
 // The longest parameter file: both tables at their largest size, and the trailer.
 constexpr size_t kLongestFile = 6 + kRecordSize + 4 + 2 * 12800 + 8 + 2 + 3 * kRecordSize + 3 * 8 + kLongestTrailer;
 
-int mismatch = 0;
-int deepDamaged = 0;
+int& mismatch = filestate.mismatch;
+int& deepDamaged = filestate.deepDamaged;
 
 int tableBytes(int version) {
     if (version >= 330) return 12800;

@@ -1,18 +1,14 @@
 // The settings file (four options and six recent names, 1546 bytes, then the names too long
-// for their slots) and the fixed places of the housekeeping files.
+// for their slots), the configuration folder and the fixed places of the housekeeping files.
 #include <pwd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
 #include "files/bytes.h"
 #include "files/internal.h"
-
-int alertflag = 0, backupflag = 0, warnflag = 0, autosave = 0;
-std::string recentfiles[kRecentSlots];
-std::string startname;
-void (*recentMenuRefresh)() = nullptr;
 
 namespace {
 
@@ -21,12 +17,7 @@ constexpr size_t kSettingsSize = 16 + kRecentSlots * kRecentSize;
 // 16-bit length (0: the slot holds the name) and the name. Their slots stay empty, so a reader
 // of the 1546 bytes alone never takes a cut name for a file.
 constexpr char kLongMagic[4] = {'K', 'L', 'N', 'G'};
-constexpr size_t kLongNameMax = 4096;
 constexpr size_t kLongestSettings = kSettingsSize + 4 + kRecentSlots * (2 + kLongNameMax);
-
-void relabel() {
-    if (recentMenuRefresh) recentMenuRefresh();
-}
 
 bool fitsSlot(const std::string& name) { return name.size() < size_t(kRecentSize); }
 
@@ -62,46 +53,55 @@ std::string baseFolder(const char* var, const char* fallback) {
 
 }  // namespace
 
-void readSettings() {
-    std::vector<uint8_t> file;
-    if (!readWholeFile(housekeepingPath(kSettingsFile), file, kLongestSettings)) file.clear();
-    int* options[4] = {&alertflag, &backupflag, &warnflag, &autosave};
-    for (int i = 0; i < 4; i++) {
-        const uint8_t* p = file.data() + 4 * i;
-        *options[i] = file.size() >= size_t(4 * i + 4)
-                          ? int(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24)
-                          : 0;
+std::string configFolder() { return baseFolder("XDG_CONFIG_HOME", "/.config") + "/korvo"; }
+
+int readConfigFile(const char* name, std::vector<uint8_t>& out, size_t limit) {
+    if (!readWholeFile(configFolder() + "/" + name, out, limit)) {
+        out.clear();
+        return 0;
     }
-    const bool complete = file.size() >= kSettingsSize;
-    std::string longNames[kRecentSlots];
-    const bool hasLong = complete && readLongNames(file, longNames);
-    for (int k = 0; k < kRecentSlots; k++) {
-        recentfiles[k].clear();
-        if (!complete) continue;
-        const char* slot = reinterpret_cast<const char*>(file.data()) + 16 + k * kRecentSize;
-        recentfiles[k].assign(slot, strnlen(slot, kRecentSize - 1));
-        if (hasLong && !longNames[k].empty()) recentfiles[k] = longNames[k];
-    }
-    startname = recentfiles[0];
-    relabel();
+    return 1;
 }
 
-void writeSettings() {
+Settings readSettings() {
+    Settings s;
+    std::vector<uint8_t> file;
+    readConfigFile("korvo.ini", file, kLongestSettings);
+    int* options[4] = {&s.alertflag, &s.backupflag, &s.warnflag, &s.autosave};
+    for (int i = 0; i < 4; i++) {
+        // No pointer into the buffer is formed before the bytes are known to be there: a missing
+        // file leaves it empty, without storage.
+        if (file.size() < size_t(4 * i + 4)) continue;
+        const uint8_t* p = &file[size_t(4 * i)];
+        *options[i] = int(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
+    }
+    if (file.size() < kSettingsSize) return s;
+    std::string longNames[kRecentSlots];
+    const bool hasLong = readLongNames(file, longNames);
+    for (int k = 0; k < kRecentSlots; k++) {
+        const char* slot = reinterpret_cast<const char*>(file.data()) + 16 + k * kRecentSize;
+        s.recentfiles[k].assign(slot, strnlen(slot, kRecentSize - 1));
+        if (hasLong && !longNames[k].empty()) s.recentfiles[k] = longNames[k];
+    }
+    return s;
+}
+
+void writeSettings(const Settings& s) {
     std::vector<uint8_t> out(kSettingsSize, 0);
-    const int options[4] = {alertflag, backupflag, warnflag, autosave};
+    const int options[4] = {s.alertflag, s.backupflag, s.warnflag, s.autosave};
     for (int i = 0; i < 4; i++)
         for (int b = 0; b < 4; b++) out[4 * i + b] = uint8_t(uint32_t(options[i]) >> (8 * b));
     bool anyLong = false;
     for (int k = 0; k < kRecentSlots; k++) {
-        if (fitsSlot(recentfiles[k]))
-            memcpy(&out[16 + k * kRecentSize], recentfiles[k].data(), recentfiles[k].size());
+        if (fitsSlot(s.recentfiles[k]))
+            memcpy(&out[16 + k * kRecentSize], s.recentfiles[k].data(), s.recentfiles[k].size());
         else
             anyLong = true;
     }
     if (anyLong) {
         putBytes(out, reinterpret_cast<const uint8_t*>(kLongMagic), 4);
-        for (const std::string& name : recentfiles) {
-            const size_t n = fitsSlot(name) ? 0 : name.size();
+        for (const std::string& name : s.recentfiles) {
+            const size_t n = fitsSlot(name) ? 0 : std::min(name.size(), kLongNameMax);
             put16le(out, int(n));
             putBytes(out, reinterpret_cast<const uint8_t*>(name.data()), n);
         }
@@ -109,21 +109,14 @@ void writeSettings() {
     writeFileAtomic(housekeepingPath(kSettingsFile), out.data(), out.size());
 }
 
-void pushRecent(const std::string& name) {
-    // A name longer than any path the system opens is not kept.
-    const std::string copy = name.size() > kLongNameMax ? std::string() : name;  // name may be a slot
-    for (int k = kRecentSlots - 1; k > 0; k--) recentfiles[k] = recentfiles[k - 1];
-    recentfiles[0] = copy;
-    relabel();
-}
-
 std::string housekeepingPath(HouseFile which) {
-    static const char* const kNames[] = {"korvo.ini", "kundo.kv",  "backup.kv", "autoplot.kv",
-                                         "tempplot.kv", "function.kv", "title.pl", "title.kv"};
+    static const char* const kNames[] = {"korvo.ini",   "kundo.kv",    "backup.kv", "autoplot.kv",
+                                         "tempplot.kv", "function.kv", "title.pl",  "title.kv",
+                                         "engine.conf"};
     if (which == kTitlePalette || which == kTitleFigure) return kNames[which];
-    std::string dir = which == kSettingsFile ? baseFolder("XDG_CONFIG_HOME", "/.config")
-                                             : baseFolder("XDG_STATE_HOME", "/.local/state");
-    dir += "/korvo";
+    std::string dir = which == kSettingsFile || which == kEngineConfFile
+                          ? configFolder()
+                          : baseFolder("XDG_STATE_HOME", "/.local/state") + "/korvo";
     makeFolders(dir);
     return dir + "/" + kNames[which];
 }

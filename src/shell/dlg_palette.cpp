@@ -4,11 +4,12 @@
 #include "resources/dialogs.h"
 #include "shell/dialogs.h"
 #include "shell/shell.h"
+#include "shell/state.h"
 #include "surfaces/surfaces.h"
 
 namespace {
 
-int editorWindow = 0;
+int& editorWindow = shellstate.editorWindow;
 
 constexpr int kBars[3] = {361, 362, 363};
 constexpr int kReadouts[3] = {369, 370, 371};

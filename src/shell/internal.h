@@ -4,7 +4,7 @@
 #include "engine/engine.h"
 
 // What the running plot publishes for the automatic save.
-extern PlotProgress plotprogress;
+extern PlotProgress& plotprogress;
 
 // One minute of the automatic-save timer; every 30th writes the auto-save file.
 void autoSaveTick();

@@ -14,11 +14,6 @@
 #include "shell/shell.h"
 #include "surfaces/surfaces.h"
 
-int lastfilecommand = 0;
-int loadfilterindex = 1, savefilterindex = 1;
-std::string loadpattern = "*.bmp; *.kv";
-FileKindFlags filekind;
-
 const FileFilter kLoadFilters[8] = {
     {"BMP files + KV files(*.bmp, *.kv)", "*.bmp; *.kv"},
     {"GIF files + KV files(*.gif, *.kv)", "*.gif; *.kv"},

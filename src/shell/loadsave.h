@@ -8,11 +8,12 @@
 
 // ---- State -----------------------------------------------------------------------------------
 // kCmdLoad while Load runs, kCmdSave while Save runs.
-extern int lastfilecommand;
+extern int& lastfilecommand;
 // The filter last chosen, 1-based in the long Load list and in the Save list.
-extern int loadfilterindex, savefilterindex;
+extern int& loadfilterindex;
+extern int& savefilterindex;
 // The start text of the Load chooser: the pattern of the kind chosen last.
-extern std::string loadpattern;
+extern std::string& loadpattern;
 
 // What the chosen file kind asks of the readers and writers; cleared before and after each
 // command (templateload of the figure model goes with them).
@@ -24,7 +25,7 @@ struct FileKindFlags {
     int bmppalette = 0;  // only the colours of a BMP
     int palettefile = 0; // a palette file
 };
-extern FileKindFlags filekind;
+extern FileKindFlags& filekind;
 
 // The file-chooser tables: the long Load list (8 kinds), the short one used when no drawing
 // window can be opened (its entries 3..8), and the Save list (4 kinds).

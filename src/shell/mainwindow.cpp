@@ -224,7 +224,7 @@ long pictureWindowProc(const Message& m) {
 
 void destroyMainWindow() {
     if (plotting) stopflag = 1;
-    writeSettings();
+    writeSettings(currentSettings());
     fullViewClose();
     picturewindow = 0;
     windowDestroyMain();

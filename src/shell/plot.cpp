@@ -13,22 +13,19 @@
 #include "files/files.h"
 #include "shell/shell.h"
 #include "shell/internal.h"
+#include "shell/state.h"
 #include "surfaces/surfaces.h"
-
-PlotProgress plotprogress;
 
 namespace {
 
 // The toolkit is asked for input at most this often; between times a pixel costs one
 // clock read.
 constexpr long long kPumpMillis = 3;
-long long lastPump = -1000;
-
-int plotThreads = 0;
-std::unique_ptr<ThreadPool> pool;
+long long& lastPump = shellstate.lastPump;
+std::unique_ptr<ThreadPool>& pool = shellstate.pool;
 
 ThreadPool* plotPool() {
-    const int n = plotThreads > 0 ? plotThreads : ThreadPool::hardwareThreads();
+    const int n = shellstate.plotthreads > 0 ? shellstate.plotthreads : ThreadPool::hardwareThreads();
     if (n <= 1) return nullptr;
     if (!pool) pool = std::make_unique<ThreadPool>(n);
     else if (pool->size() != n) pool->resize(n);
@@ -38,8 +35,8 @@ ThreadPool* plotPool() {
 // While workers write the picture the view shows a copy of it, brought up to date from the
 // areas the plot reports finished: a repaint (colour cycling, an exposed window) then never
 // reads bytes a worker is writing.
-std::vector<uint8_t> viewCopy;
-bool viewingCopy = false;
+std::vector<uint8_t>& viewCopy = shellstate.viewCopy;
+bool& viewingCopy = shellstate.viewingCopy;
 
 void copyArea(int x, int y, int w, int h) {
     if (x < 0) w += x, x = 0;
@@ -94,7 +91,7 @@ void plotPump(void*) {
     }
 }
 
-void setPlotThreads(int threads) { plotThreads = threads < 0 ? 0 : threads; }
+void setPlotThreads(int threads) { shellstate.plotthreads = threads < 0 ? 0 : threads; }
 
 void restoreScrollRanges() {
     scrollSetRange(kScrollH, 0, scrollmaxx + 1, true);

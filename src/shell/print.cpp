@@ -8,6 +8,7 @@
 #include "files/report.h"
 #include "shell/loadsave.h"
 #include "shell/shell.h"
+#include "shell/state.h"
 
 namespace {
 
@@ -24,8 +25,8 @@ const DialogTemplate kAbortDlg = {"ABORTDLG", "Printing", 120, 64, kAbortControl
 
 const FileFilter kPdfFilter[1] = {{"PDF files (*.pdf)", "*.pdf"}};
 
-int abortDialog = 0;
-int cancelPrint = 0;
+int& abortDialog = shellstate.abortDialog;
+int& cancelPrint = shellstate.cancelPrint;
 
 long abortProc(const Message& m) {
     if (m.kind == kMsgCommand || m.kind == kMsgDlgClose) cancelPrint = 1;

@@ -1,4 +1,5 @@
-// The five recent-file commands: a file of the recent list opened in a new drawing window.
+// The recent-file history, the settings record it is kept in, and the five recent-file
+// commands: a file of the recent list opened in a new drawing window.
 #include <string>
 
 #include "figure/figure.h"
@@ -6,6 +7,34 @@
 #include "shell/loadsave.h"
 #include "shell/shell.h"
 #include "surfaces/surfaces.h"
+
+void pushRecent(const std::string& name) {
+    // A name longer than any path the system opens is not kept.
+    const std::string copy = name.size() > kLongNameMax ? std::string() : name;  // name may be a slot
+    for (int k = kRecentSlots - 1; k > 0; k--) recentfiles[k] = recentfiles[k - 1];
+    recentfiles[0] = copy;
+    relabelRecentItems();
+}
+
+Settings currentSettings() {
+    Settings s;
+    s.alertflag = alertflag;
+    s.backupflag = backupflag;
+    s.warnflag = warnflag;
+    s.autosave = autosave;
+    for (int k = 0; k < kRecentSlots; k++) s.recentfiles[k] = recentfiles[k];
+    return s;
+}
+
+void useSettings(const Settings& s) {
+    alertflag = s.alertflag;
+    backupflag = s.backupflag;
+    warnflag = s.warnflag;
+    autosave = s.autosave;
+    for (int k = 0; k < kRecentSlots; k++) recentfiles[k] = s.recentfiles[k];
+    startname = recentfiles[0];
+    relabelRecentItems();
+}
 
 int recentSlot(int id) {
     switch (id) {

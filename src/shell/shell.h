@@ -5,28 +5,47 @@
 #include <atomic>
 #include <string>
 
+#include "files/files.h"
 #include "platform/platform.h"
 #include "resources/commands.h"
 
 // ---- Shell state ---------------------------------------------------------------------------
-// Options not kept in the settings file (warnflag, alertflag, backupflag and autosave live
-// with the settings, files/files.h).
+// The state lives in one struct (shell/state.h); these are its names. resetShellState brings
+// back a fresh process's values and releases the plot threads.
+void resetShellState();
+
+// Options kept in the settings file: Warn, Alert, Backup and the auto-save minute count, the
+// recent-file history (slot 0 the last file) and the figure file to open at start.
+extern int& warnflag;
+extern int& alertflag;
+extern int& backupflag;
+extern int& autosave;
+extern std::string (&recentfiles)[kRecentSlots];
+extern std::string& startname;
+
 extern int& aspect;           // the live figure's aspect: 0 free, 1 = 4:3, 2 = 1:1
-extern int changed;           // the picture or figure changed since the last save
-extern std::string plotname;  // caption and Window-menu name
-extern std::string undoname;
-extern std::string helppath;  // the folder of the help pages
-extern int scrollx, scrolly, scrollmaxx, scrollmaxy, scrollfrozen;
-extern int hyperflag;
-extern int plotting;          // 1 while the plot driver runs
-extern std::atomic<int> stopflag;
-extern int statusid;          // string-table id of the status line's text
-extern int statusheight;
-extern int helpmode;          // F1 chose a menu item: the next command shows its help
-extern int menuflags;         // flags of the menu item last highlighted
-extern int minimized, selecting, zooming;
-extern int clientwidth, clientheight;
-extern int picturewindow;     // the full-screen picture window is open
+extern int& changed;          // the picture or figure changed since the last save
+extern std::string& plotname; // caption and Window-menu name
+extern std::string& undoname;
+extern std::string& helppath; // the folder of the help pages
+extern int& scrollx;
+extern int& scrolly;
+extern int& scrollmaxx;
+extern int& scrollmaxy;
+extern int& scrollfrozen;
+extern int& hyperflag;
+extern int& plotting;         // 1 while the plot driver runs
+extern std::atomic<int>& stopflag;
+extern int& statusid;         // string-table id of the status line's text
+extern int& statusheight;
+extern int& helpmode;         // F1 chose a menu item: the next command shows its help
+extern int& menuflags;        // flags of the menu item last highlighted
+extern int& minimized;
+extern int& selecting;
+extern int& zooming;
+extern int& clientwidth;
+extern int& clientheight;
+extern int& picturewindow;    // the full-screen picture window is open
 
 enum { kPlotNew = 0, kPlotContinue = 1 };
 constexpr int kHotKeyText = 145;
@@ -34,12 +53,17 @@ constexpr int kHotKeyText = 145;
 constexpr int kTextHelpMissing = 3500, kTextHelpCaption = 3501;
 constexpr int kAutoSaveTimer = 1;
 
-// Hooks for work of other parts of the shell (null until they exist): the save-changes
-// question (0 = Cancel) and the undo file written before a region or formula change.
-extern int (*saveChangesQuestion)();
-extern int (*writeUndoFile)();
+// Hooks for work of other parts of the shell, which tests replace: the save-changes question
+// (0 = Cancel) and the undo file written before a region or formula change.
+extern int (*&saveChangesQuestion)();
+extern int (*&writeUndoFile)();
 
 // ---- Start-up and loop ---------------------------------------------------------------------
+// Takes `--threads N` out of argv (argc shrinks): shellStart then plots on N threads (0 all
+// cores) instead of engine.conf's setting. Returns 0 with a message in `error` when N is
+// missing or not a number of 0 to 1024; the last of several options counts. Each call
+// replaces what an earlier one took.
+int takeThreadsOption(int& argc, char** argv, std::string& error);
 // Creates the main window and the first drawing window and opens the figure file startFile
 // (a whole path, "" for none) or plots a figure; 0 when start-up fails (everything released).
 // show is a ShowState.
@@ -76,6 +100,13 @@ void restoreScrollRanges();
 void refreshMenus();
 void relabelWindowItem(int n);
 void relabelRecentItems();
+// Slot 0 of the recent-file history takes name, the others move down one; then the menu is
+// relabelled. A name longer than kLongNameMax is not kept.
+void pushRecent(const std::string& name);
+// The options and the recent-file history as the settings file keeps them, and back: the
+// history's last file becomes the start-up file and the menu is relabelled.
+Settings currentSettings();
+void useSettings(const Settings& settings);
 void toggleOption(int id, int& flag);
 
 // ---- Status line and help --------------------------------------------------------------------

@@ -8,7 +8,6 @@
 #include <string>
 #include <unistd.h>
 
-#include "engine/threadsetting.h"
 #include "figure/figure.h"
 #include "figure/fpsig.h"
 #include "files/files.h"
@@ -17,6 +16,7 @@
 #include "shell/internal.h"
 #include "shell/loadsave.h"
 #include "shell/shell.h"
+#include "shell/state.h"
 #include "surfaces/surfaces.h"
 
 namespace {
@@ -73,14 +73,38 @@ std::string buildHelpPath(const std::string& exePath) {
 
 void setDefaultFigure() { setStartupFigure(); }
 
+int takeThreadsOption(int& argc, char** argv, std::string& error) {
+    shellstate.threadoption = -1;
+    int taken = -1;
+    int out = 1;
+    for (int i = 1; i < argc; i++) {
+        if (std::strcmp(argv[i], "--threads") != 0) {
+            argv[out++] = argv[i];
+            continue;
+        }
+        int n;
+        if (i + 1 >= argc || !threadCountText(argv[i + 1], n)) {
+            error = "--threads takes a number of 0 (all cores) to 1024";
+            return 0;
+        }
+        taken = n;
+        i++;
+    }
+    shellstate.threadoption = taken;
+    argc = out;
+    argv[argc] = nullptr;
+    return 1;
+}
+
 int shellStart(const char* startFile, int show) {
     fpArmFull();
-    applyThreadSetting();
+    std::string threadsError;
+    setPlotThreads(shellstate.threadoption >= 0 ? shellstate.threadoption : readThreadSetting(threadsError));
+    if (!threadsError.empty()) std::fprintf(stderr, "korvo: %s\n", threadsError.c_str());
     aspect = 1;
     windowSetProc(kMainWindow, mainWindowProc);
     windowSetProc(kPictureWindow, pictureWindowProc);
     figureMenuRefresh = refreshMenus;
-    recentMenuRefresh = relabelRecentItems;
     surfaceTitle = currentTitle;
     surfaceSetTitle = setTitle;
     surfaceScrollReset = scrollReset;
@@ -111,7 +135,7 @@ int shellStart(const char* startFile, int show) {
 
     // The settings are read in every case: their options and recent files are written back
     // at exit. Their last file is only used when the command line names none.
-    readSettings();
+    useSettings(readSettings());
     bool opened = false;
     if (!commandFile.empty()) {
         startname = commandFile;

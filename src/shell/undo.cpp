@@ -7,24 +7,14 @@
 #include "shell/internal.h"
 #include "shell/loadsave.h"
 #include "shell/shell.h"
+#include "shell/state.h"
 #include "surfaces/surfaces.h"
 
-namespace {
-
-int undoHook() { return writeUndo(); }
+// The zoom box, the dialogs and the size commands reach these through the shell's hooks.
+int writeUndoHook() { return writeUndo(); }
 int saveChangesHook() { return askSaveChanges() != kAnswerCancel; }
 
-// The zoom box, the dialogs and the size commands reach these through the shell's hooks.
-const bool hooksInstalled = [] {
-    writeUndoFile = undoHook;
-    saveChangesQuestion = saveChangesHook;
-    return true;
-}();
-
-}  // namespace
-
 int writeUndo() {
-    (void)hooksInstalled;
     FileOptions opt;
     opt.gif = filekind.gif;
     opt.rgb = filekind.rgb;

@@ -8,9 +8,9 @@
 struct BoxRect {
     int left, top, right, bottom;
 };
-extern BoxRect zoomrect;
+extern BoxRect& zoomrect;
 // Turn of the box outline in whole degrees, -359..359.
-extern int boxangle;
+extern int& boxangle;
 
 // Timer of the main window that grows or shrinks the box while a button is held.
 constexpr int kZoomTimer = 2;

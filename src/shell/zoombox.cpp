@@ -9,8 +9,6 @@
 #include "shell/shell.h"
 #include "shell/zoom.h"
 
-BoxRect zoomrect = {-1, -1, -1, -1};
-int boxangle = 0;
 
 namespace {
 

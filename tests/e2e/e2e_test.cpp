@@ -21,6 +21,7 @@
 
 #include "figure/figure.h"
 #include "files/files.h"
+#include "palette/palette.h"
 #include "platform/headless/headless.h"
 #include "shell/shell.h"
 #include "surfaces/surfaces.h"
@@ -83,9 +84,17 @@ protected:
         setenv("XDG_STATE_HOME", (dir_ / "state").c_str(), 1);
         setenv("XDG_RUNTIME_DIR", (dir_ / "runtime").c_str(), 1);
         if (!x_.startServer((dir_ / "xvfb.log").string())) XSESSION_UNAVAILABLE("no X server could be started");
+        // The same start on the headless backend, in this process, begins from a fresh state.
+        resetShellState();
+        resetFileState();
+        resetSurfaceState();
+        resetPaletteState();
+        resetFigureState();
     }
 
     void TearDown() override {
+        if (headless().created) destroyMainWindow();
+        resetShellState();
         xsession::Session::stop(x_.program);
         xsession::Session::stop(x_.server);
         if (!cwd_.empty()) fs::current_path(cwd_);  // out of the folder before it goes

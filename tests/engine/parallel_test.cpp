@@ -1,13 +1,11 @@
 // Plots on the worker pool against the one-thread scan (picture bytes and the figure after),
 // stop and continue on the pool, the one-thread list, and the vector kernels against the
-// plain z^2+c loop; the program's thread setting.
+// plain z^2+c loop.
 #include <unistd.h>
 
 #include <cfenv>
 #include <cmath>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <limits>
 #include <random>
@@ -18,7 +16,6 @@
 #include "engine/kernel.h"
 #include "engine/parallel.h"
 #include "engine/threadpool.h"
-#include "engine/threadsetting.h"
 #include "plot_harness.h"
 
 namespace {
@@ -518,97 +515,6 @@ TEST(Kernel, PlotsWithAndWithoutTheKernelAgree) {
 }
 
 }  // namespace
-
-// ---- The program's thread setting ---------------------------------------------------------
-
-namespace {
-
-struct ArgsCase {
-    std::vector<std::string> in;
-    int ok;
-    std::vector<std::string> left;
-};
-
-std::vector<std::string> takeFrom(std::vector<std::string> args, int& ok, std::string& error) {
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    int argc = static_cast<int>(args.size());
-    ok = takeThreadsOption(argc, argv.data(), error);
-    return std::vector<std::string>(argv.begin(), argv.begin() + argc);
-}
-
-}  // namespace
-
-TEST(ThreadSetting, CommandLineOptionIsTakenOutBeforeTheFigureName) {
-    const ArgsCase cases[] = {
-        {{"korvo", "--threads", "4", "a.kv"}, 1, {"korvo", "a.kv"}},
-        {{"korvo", "a.kv", "--threads", "0"}, 1, {"korvo", "a.kv"}},
-        {{"korvo", "a.kv", "b"}, 1, {"korvo", "a.kv", "b"}},
-        {{"korvo", "--threads", "1024"}, 1, {"korvo"}},
-        {{"korvo", "--threads"}, 0, {}},
-        {{"korvo", "--threads", "1025"}, 0, {}},
-        {{"korvo", "--threads", "-1", "a.kv"}, 0, {}},
-        {{"korvo", "--threads", "4x"}, 0, {}},
-    };
-    for (const ArgsCase& c : cases) {
-        int ok;
-        std::string error;
-        std::vector<std::string> left = takeFrom(c.in, ok, error);
-        EXPECT_EQ(ok, c.ok) << c.in.back();
-        if (c.ok)
-            EXPECT_EQ(left, c.left) << c.in.back();
-        else
-            EXPECT_EQ(error, "--threads takes a number of 0 (all cores) to 1024");
-    }
-}
-
-TEST(ThreadSetting, EngineConfLines) {
-    struct Case {
-        const char* text;
-        int result, threads;
-        const char* error;
-    } cases[] = {
-        {"threads=3\n", 1, 3, ""},
-        {"# plot threads\n\n  threads = 7  \r\nthreads=2\n", 1, 7, ""},
-        {"other=5\nthreads=0", 1, 0, ""},
-        {"", 0, -1, ""},
-        {"threadsx=4\nthreads\n", 0, -1, ""},
-        {"\nthreads=many\n", -1, -1, "engine.conf line 2: threads takes a number of 0 (all cores) to 1024"},
-        {"threads=2000\n", -1, -1, "engine.conf line 1: threads takes a number of 0 (all cores) to 1024"},
-    };
-    for (const Case& c : cases) {
-        int threads = -1;
-        std::string error;
-        EXPECT_EQ(parseEngineConf(c.text, threads, error), c.result) << c.text;
-        EXPECT_EQ(threads, c.threads) << c.text;
-        EXPECT_EQ(error, c.error) << c.text;
-    }
-}
-
-TEST(ThreadSetting, FileSetsThePoolAndTheCommandLineWins) {
-    const std::string dir = ::testing::TempDir() + "/korvo-threads-conf-" + std::to_string(getpid());
-    std::filesystem::create_directories(dir + "/korvo");
-    setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
-    EXPECT_EQ(engineConfPath(), dir + "/korvo/engine.conf");
-    auto writeConf = [&](const char* text) { std::ofstream(dir + "/korvo/engine.conf") << text; };
-    int ok;
-    std::string error;
-    takeFrom({"korvo", "a.kv"}, ok, error);   // a command line without the option
-
-    writeConf("threads=3\n");
-    EXPECT_EQ(applyThreadSetting(), 3);
-    writeConf("threads=lots\n");   // reported; all cores
-    EXPECT_EQ(applyThreadSetting(), 0);
-    std::filesystem::remove(dir + "/korvo/engine.conf");
-    EXPECT_EQ(applyThreadSetting(), 0);
-
-    writeConf("threads=3\n");
-    takeFrom({"korvo", "--threads", "5"}, ok, error);
-    ASSERT_EQ(ok, 1);
-    EXPECT_EQ(applyThreadSetting(), 5);
-    std::filesystem::remove_all(dir);
-}
 
 // The engine keeps no state between plots: two figures plotted at once from two threads
 // (one on a pool of its own, one on its calling thread) give the bytes and the changes each

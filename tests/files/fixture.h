@@ -45,8 +45,7 @@ protected:
         setenv("XDG_CONFIG_HOME", (dir + "/config").c_str(), 1);
         setenv("XDG_STATE_HOME", (dir + "/state").c_str(), 1);
         headlessReset();
-        failWritesAfter(-1);
-        clearFileError();
+        resetFileState();
         resetFigureState();
         resetPaletteState();
         resetSurfaceState();
@@ -54,7 +53,7 @@ protected:
         for (int n = 3; n >= 0; n--) resetfigure(n);
     }
     void TearDown() override {
-        failWritesAfter(-1);
+        resetFileState();
         resetSurfaceState();
         std::filesystem::remove_all(dir);
     }

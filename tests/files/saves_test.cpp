@@ -256,9 +256,7 @@ TEST_F(Saves, PipesAndFoldersAreRefusedAtOnce) {
     EXPECT_EQ(fileErrorReason(), path("pipe.pl") + ": not a regular file");
     EXPECT_EQ(loadPaletteFile(path("folder.pl").c_str()), 0);
     EXPECT_EQ(loadParameterFile(path("pipe.kv").c_str(), FileOptions{}), 0);
-    alertflag = 1;
-    readSettings();
-    EXPECT_EQ(alertflag, 0);
+    EXPECT_EQ(readSettings().alertflag, 0);
 }
 
 }  // namespace

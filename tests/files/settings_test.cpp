@@ -1,40 +1,26 @@
 // The settings file (options and recent names, with its fall-backs for short files), the
-// recent-file history, and where the housekeeping files live.
+// configuration folder and engine.conf, and where the housekeeping files live.
 #include "fixture.h"
 #include "test_util.h"
 
 namespace {
 
-int relabels = 0;
-void countRelabel() { relabels++; }
-
-class Settings : public FilesTest {
+class SettingsFile : public FilesTest {
 protected:
-    void SetUp() override {
-        FilesTest::SetUp();
-        relabels = 0;
-        recentMenuRefresh = countRelabel;
-        for (std::string& name : recentfiles) name.clear();
-        startname.clear();
-        alertflag = backupflag = warnflag = autosave = 0;
-    }
-    void TearDown() override {
-        recentMenuRefresh = nullptr;
-        FilesTest::TearDown();
-    }
     std::string settingsFile() const { return dir + "/config/korvo/korvo.ini"; }
-    void fill() {
-        alertflag = 1;
-        backupflag = 2;
-        warnflag = 3;
-        autosave = 40000;
-        for (int k = 0; k < kRecentSlots; k++) recentfiles[k] = "/home/u/figure" + std::to_string(k) + ".kv";
+    static Settings filled() {
+        Settings s;
+        s.alertflag = 1;
+        s.backupflag = 2;
+        s.warnflag = 3;
+        s.autosave = 40000;
+        for (int k = 0; k < kRecentSlots; k++) s.recentfiles[k] = "/home/u/figure" + std::to_string(k) + ".kv";
+        return s;
     }
 };
 
-TEST_F(Settings, WrittenLayoutAndReadBack) {
-    fill();
-    writeSettings();
+TEST_F(SettingsFile, WrittenLayoutAndReadBack) {
+    writeSettings(filled());
     auto f = readFile(settingsFile());
     ASSERT_EQ(f.size(), 1546u);
     EXPECT_EQ(le32(f, 0), 1u);
@@ -44,21 +30,17 @@ TEST_F(Settings, WrittenLayoutAndReadBack) {
     EXPECT_STREQ(reinterpret_cast<const char*>(&f[16 + 255 * 5]), "/home/u/figure5.kv");
     for (size_t i = 16 + 255 * 2 + 18; i < 16 + 255 * 3; i++) EXPECT_EQ(f[i], 0) << i;
 
-    alertflag = backupflag = warnflag = autosave = 9;
-    for (std::string& name : recentfiles) name.clear();
-    readSettings();
-    EXPECT_EQ(alertflag, 1);
-    EXPECT_EQ(backupflag, 2);
-    EXPECT_EQ(warnflag, 3);
-    EXPECT_EQ(autosave, 40000);
-    EXPECT_EQ(recentfiles[4], "/home/u/figure4.kv");
-    EXPECT_EQ(startname, "/home/u/figure0.kv");
-    EXPECT_EQ(relabels, 1);
+    const Settings in = readSettings();
+    EXPECT_EQ(in.alertflag, 1);
+    EXPECT_EQ(in.backupflag, 2);
+    EXPECT_EQ(in.warnflag, 3);
+    EXPECT_EQ(in.autosave, 40000);
+    EXPECT_EQ(in.recentfiles[0], "/home/u/figure0.kv");
+    EXPECT_EQ(in.recentfiles[4], "/home/u/figure4.kv");
 }
 
-TEST_F(Settings, ShortFilesFallBackFieldByField) {
-    fill();
-    writeSettings();
+TEST_F(SettingsFile, ShortFilesFallBackFieldByField) {
+    writeSettings(filled());
     const auto full = readFile(settingsFile());
     struct Case {
         long size;  // -1: no file
@@ -73,80 +55,114 @@ TEST_F(Settings, ShortFilesFallBackFieldByField) {
     for (const Case& c : cases) {
         std::filesystem::remove(settingsFile());
         if (c.size >= 0) writeFile(settingsFile(), std::vector<uint8_t>(full.begin(), full.begin() + c.size));
-        fill();
-        startname = "stale";
-        relabels = 0;
-        readSettings();
-        EXPECT_EQ(alertflag, c.alert) << c.size;
-        EXPECT_EQ(backupflag, c.backup) << c.size;
-        EXPECT_EQ(warnflag, c.warn) << c.size;
-        EXPECT_EQ(autosave, c.save) << c.size;
-        EXPECT_EQ(recentfiles[3], c.names ? "/home/u/figure3.kv" : "") << c.size;
-        EXPECT_EQ(startname, c.names ? "/home/u/figure0.kv" : "") << c.size;
-        EXPECT_EQ(relabels, 1) << c.size;
+        const Settings in = readSettings();
+        EXPECT_EQ(in.alertflag, c.alert) << c.size;
+        EXPECT_EQ(in.backupflag, c.backup) << c.size;
+        EXPECT_EQ(in.warnflag, c.warn) << c.size;
+        EXPECT_EQ(in.autosave, c.save) << c.size;
+        EXPECT_EQ(in.recentfiles[0], c.names ? "/home/u/figure0.kv" : "") << c.size;
+        EXPECT_EQ(in.recentfiles[3], c.names ? "/home/u/figure3.kv" : "") << c.size;
     }
 }
 
-TEST_F(Settings, NamesWithoutATerminatorAreCut) {
+TEST_F(SettingsFile, NamesWithoutATerminatorAreCut) {
     std::vector<uint8_t> f(1546, 'a');
     ASSERT_EQ(housekeepingPath(kSettingsFile), settingsFile());  // makes the folder
     writeFile(settingsFile(), f);
-    readSettings();
-    EXPECT_EQ(recentfiles[5].size(), size_t(kRecentSize - 1));
-    EXPECT_EQ(startname.size(), size_t(kRecentSize - 1));
+    const Settings in = readSettings();
+    for (const std::string& name : in.recentfiles) EXPECT_EQ(name.size(), size_t(kRecentSize - 1));
 }
 
 // Names too long for their slots follow the slots whole; the slots stay empty, and a damaged
 // or cut tail leaves the names of the slots alone.
-TEST_F(Settings, LongNamesFollowTheSlots) {
-    fill();
+TEST_F(SettingsFile, LongNamesFollowTheSlots) {
+    Settings out = filled();
     const std::string deep = "/home/u/" + std::string(300, 'd') + "/my figure.kv";
-    recentfiles[0] = deep;
-    recentfiles[3] = deep + "3";
-    writeSettings();
+    out.recentfiles[0] = deep;
+    out.recentfiles[3] = deep + "3";
+    writeSettings(out);
     const auto f = readFile(settingsFile());
     ASSERT_GT(f.size(), 1546u + deep.size());
     EXPECT_EQ(f[16], 0);            // slot 0 holds no cut name
     EXPECT_EQ(f[16 + 255 * 3], 0);
     EXPECT_STREQ(reinterpret_cast<const char*>(&f[16 + 255]), "/home/u/figure1.kv");
 
-    for (std::string& name : recentfiles) name.clear();
-    readSettings();
-    EXPECT_EQ(startname, deep);
-    EXPECT_EQ(recentfiles[3], deep + "3");
-    EXPECT_EQ(recentfiles[1], "/home/u/figure1.kv");
+    Settings in = readSettings();
+    EXPECT_EQ(in.recentfiles[0], deep);
+    EXPECT_EQ(in.recentfiles[3], deep + "3");
+    EXPECT_EQ(in.recentfiles[1], "/home/u/figure1.kv");
 
     for (size_t cut : {f.size() - 1, size_t(1546 + 4 + 2 + 10), size_t(1548)}) {
         writeFile(settingsFile(), std::vector<uint8_t>(f.begin(), f.begin() + cut));
-        readSettings();
-        EXPECT_EQ(startname, "") << cut;
-        EXPECT_EQ(recentfiles[1], "/home/u/figure1.kv") << cut;
+        in = readSettings();
+        EXPECT_EQ(in.recentfiles[0], "") << cut;
+        EXPECT_EQ(in.recentfiles[1], "/home/u/figure1.kv") << cut;
     }
     // Without long names the file keeps its 1546 bytes.
-    fill();
-    writeSettings();
+    writeSettings(filled());
     EXPECT_EQ(readFile(settingsFile()).size(), 1546u);
 }
 
-TEST_F(Settings, RecentHistory) {
-    pushRecent("A.kv");
-    pushRecent("B.kv");
-    EXPECT_EQ(recentfiles[0], "B.kv");
-    EXPECT_EQ(recentfiles[1], "A.kv");
-    pushRecent("B.kv");  // the same name again takes another slot
-    EXPECT_EQ(recentfiles[1], "B.kv");
-    EXPECT_EQ(recentfiles[2], "A.kv");
-    for (int i = 0; i < 4; i++) pushRecent("C.kv");
-    EXPECT_EQ(recentfiles[5], "B.kv");  // A fell off the end
-    pushRecent(recentfiles[3]);         // a slot's own text
-    EXPECT_EQ(recentfiles[0], "C.kv");
-    const std::string longName(400, 'n');
-    pushRecent(longName);
-    EXPECT_EQ(recentfiles[0], longName);
-    EXPECT_EQ(relabels, 9);
+// korvo.ini and engine.conf are found by one rule: $XDG_CONFIG_HOME/korvo when the variable is
+// an absolute path, else ~/.config/korvo.
+TEST_F(SettingsFile, OneConfigurationFolderForEveryFile) {
+    const std::string home = getenv("HOME") ? getenv("HOME") : "";
+    setenv("HOME", dir.c_str(), 1);
+    const char* const variables[] = {"", "relative/place", nullptr};
+    for (const char* xdg : variables) {
+        if (xdg) setenv("XDG_CONFIG_HOME", xdg, 1);
+        else unsetenv("XDG_CONFIG_HOME");
+        const std::string folder = dir + "/.config/korvo";
+        EXPECT_EQ(configFolder(), folder) << (xdg ? xdg : "unset");
+        EXPECT_EQ(housekeepingPath(kSettingsFile), folder + "/korvo.ini");
+        EXPECT_EQ(housekeepingPath(kEngineConfFile), folder + "/engine.conf");
+        std::ofstream(folder + "/engine.conf") << "threads=6\n";
+        std::string error;
+        EXPECT_EQ(readThreadSetting(error), 6) << (xdg ? xdg : "unset");
+        std::filesystem::remove(folder + "/engine.conf");
+    }
+    setenv("XDG_CONFIG_HOME", (dir + "/config").c_str(), 1);
+    setenv("HOME", home.c_str(), 1);
+    EXPECT_EQ(configFolder(), dir + "/config/korvo");
 }
 
-TEST_F(Settings, HousekeepingFilesHaveFixedDistinctPlaces) {
+TEST_F(SettingsFile, EngineConfLines) {
+    struct Case {
+        const char* text;
+        int result, threads;
+        const char* error;
+    } cases[] = {
+        {"threads=3\n", 1, 3, ""},
+        {"# plot threads\n\n  threads = 7  \r\nthreads=2\n", 1, 7, ""},
+        {"other=5\nthreads=0", 1, 0, ""},
+        {"", 0, -1, ""},
+        {"threadsx=4\nthreads\n", 0, -1, ""},
+        {"\nthreads=many\n", -1, -1, "engine.conf line 2: threads takes a number of 0 (all cores) to 1024"},
+        {"threads=2000\n", -1, -1, "engine.conf line 1: threads takes a number of 0 (all cores) to 1024"},
+    };
+    for (const Case& c : cases) {
+        int threads = -1;
+        std::string error;
+        EXPECT_EQ(parseEngineConf(c.text, threads, error), c.result) << c.text;
+        EXPECT_EQ(threads, c.threads) << c.text;
+        EXPECT_EQ(error, c.error) << c.text;
+    }
+}
+
+TEST_F(SettingsFile, ThreadSettingOfTheFile) {
+    ASSERT_EQ(makeFolders(dir + "/config/korvo"), 1);
+    const std::string conf = dir + "/config/korvo/engine.conf";
+    std::string error;
+    EXPECT_EQ(readThreadSetting(error), 0);  // no file: all cores
+    EXPECT_EQ(error, "");
+    std::ofstream(conf) << "threads=3\n";
+    EXPECT_EQ(readThreadSetting(error), 3);
+    std::ofstream(conf) << "threads=lots\n";
+    EXPECT_EQ(readThreadSetting(error), 0);
+    EXPECT_EQ(error, "engine.conf line 1: threads takes a number of 0 (all cores) to 1024");
+}
+
+TEST_F(SettingsFile, HousekeepingFilesHaveFixedDistinctPlaces) {
     const std::string state = dir + "/state/korvo/";
     EXPECT_EQ(housekeepingPath(kSettingsFile), dir + "/config/korvo/korvo.ini");
     EXPECT_EQ(housekeepingPath(kUndoFile), state + "kundo.kv");
@@ -172,7 +188,7 @@ TEST_F(Settings, HousekeepingFilesHaveFixedDistinctPlaces) {
     setenv("HOME", home.c_str(), 1);
 }
 
-TEST_F(Settings, BackupWritesTheFigureWithItsPicture) {
+TEST_F(SettingsFile, BackupWritesTheFigureWithItsPicture) {
     pattern(3);
     FileOptions opt;
     opt.gif = 1;

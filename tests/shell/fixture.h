@@ -29,19 +29,16 @@ protected:
         ASSERT_EQ(chdir(dir_.c_str()), 0);
         headlessReset();
         // The program's state as a fresh process has it.
-        fig = Figure{};
-        aspect = 1;
-        changed = 0;
-        scrollx = scrolly = scrollmaxx = scrollmaxy = scrollfrozen = 0;
-        plotting = 0;
-        stopflag = 0;
-        helpmode = 0;
-        picturewindow = 0;
-        autosave = 0;
+        resetShellState();
+        resetFileState();
+        resetSurfaceState();
+        resetPaletteState();
+        resetFigureState();
     }
     void TearDown() override {
         if (headless().created) destroyMainWindow();
         headlessDrain();
+        resetShellState();  // the plot threads end with the test
         std::filesystem::current_path(cwd_);  // out of the folder before it goes
         std::filesystem::remove_all(dir_);
     }

@@ -9,6 +9,7 @@
 #include "figure/figure.h"
 #include "files/files.h"
 #include "shell/loadsave.h"
+#include "shell/shell.h"
 
 namespace {
 

@@ -54,10 +54,11 @@ protected:
         setenv("XDG_CONFIG_HOME", (dir + "/config").c_str(), 1);
         setenv("XDG_STATE_HOME", (dir + "/state").c_str(), 1);
         headlessReset();
-        failAllocation(0);
-        changed = 0;
-        loadfilterindex = savefilterindex = 1;
-        loadpattern = "*.bmp; *.kv";
+        resetShellState();
+        resetFileState();
+        resetSurfaceState();
+        resetPaletteState();
+        resetFigureState();
         ASSERT_EQ(shellStart("", kShowNormal), 1);
         // The start-up plot leaves a picture; the boxes and beeps of the tests start here.
         headless().boxes.clear();
@@ -65,6 +66,7 @@ protected:
     }
     void TearDown() override {
         if (headless().created) destroyMainWindow();
+        resetShellState();
         if (chdir(oldcwd.c_str()) != 0) ADD_FAILURE();
         std::string cmd = "rm -rf '" + dir + "'";
         if (std::system(cmd.c_str()) != 0) ADD_FAILURE();

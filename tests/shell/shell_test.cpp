@@ -6,6 +6,7 @@
 
 #include "figure/fpsig.h"
 #include "resources/strings.h"
+#include "shell/state.h"
 #include "fixture.h"
 
 namespace fs = std::filesystem;
@@ -486,14 +487,14 @@ TEST_F(ShellTest, CyclingKeyDuringAPlotKeepsItRunningOtherKeysStopIt) {
 TEST_F(ShellTest, CyclingDuringAParallelPlotRepaintsFinishedAreasOnly) {
     start();
     setPlotThreads(15);
-    command(295);
+    command(kCmdSize640);
     slowPlot();
     for (int solid : {0, 1, 2}) {
         fig.solidflag = solid;
-        command(100);
+        command(kCmdNewPlot);
         const std::vector<uint8_t> still = picture();
         const int changes = headless().paletteChanges;
-        postMessage({kMainWindow, kMsgCommand, 100, 0});
+        postMessage({kMainWindow, kMsgCommand, kCmdNewPlot, 0});
         for (int i = 0; i < 40; i++) postMessage({kMainWindow, kMsgKeyDown, kKeyLeft, 0});
         headlessDrain();
         EXPECT_EQ(fig.continueflag, 0) << solid;
@@ -848,4 +849,86 @@ TEST_F(ShellTest, EveryHelpTopicHasAPage) {
     EXPECT_EQ(helpContext(108), 0);
     EXPECT_EQ(helpContext(206), 0);
     EXPECT_EQ(helpContext(315), 768);
+}
+
+TEST_F(ShellTest, RecentHistory) {
+    start();
+    pushRecent("A.kv");
+    pushRecent("B.kv");
+    EXPECT_EQ(recentfiles[0], "B.kv");
+    EXPECT_EQ(recentfiles[1], "A.kv");
+    EXPECT_EQ(headless().menu[kCmdRecent1].label, "A.kv");  // the items show slots 1..5
+    pushRecent("B.kv");  // the same name again takes another slot
+    EXPECT_EQ(recentfiles[1], "B.kv");
+    EXPECT_EQ(recentfiles[2], "A.kv");
+    for (int i = 0; i < 4; i++) pushRecent("C.kv");
+    EXPECT_EQ(recentfiles[5], "B.kv");  // A fell off the end
+    EXPECT_EQ(headless().menu[kCmdRecent5].label, "B.kv");
+    pushRecent(recentfiles[3]);         // a slot's own text
+    EXPECT_EQ(recentfiles[0], "C.kv");
+    const std::string longName(400, 'n');
+    pushRecent(longName);
+    EXPECT_EQ(recentfiles[0], longName);
+    pushRecent(std::string(kLongNameMax + 1, 'x'));
+    EXPECT_EQ(recentfiles[0], "");
+    EXPECT_EQ(recentfiles[1], longName);
+}
+
+// ---- The plot threads: --threads N, else engine.conf --------------------------------------
+
+namespace {
+
+std::vector<std::string> takeFrom(std::vector<std::string> args, int& ok, std::string& error) {
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    int argc = static_cast<int>(args.size());
+    ok = takeThreadsOption(argc, argv.data(), error);
+    return std::vector<std::string>(argv.begin(), argv.begin() + argc);
+}
+
+}  // namespace
+
+TEST(ThreadsOption, IsTakenOutBeforeTheFigureName) {
+    const struct {
+        std::vector<std::string> in;
+        int ok;
+        std::vector<std::string> left;
+    } cases[] = {
+        {{"korvo", "--threads", "4", "a.kv"}, 1, {"korvo", "a.kv"}},
+        {{"korvo", "a.kv", "--threads", "0"}, 1, {"korvo", "a.kv"}},
+        {{"korvo", "a.kv", "b"}, 1, {"korvo", "a.kv", "b"}},
+        {{"korvo", "--threads", "1024"}, 1, {"korvo"}},
+        {{"korvo", "--threads"}, 0, {}},
+        {{"korvo", "--threads", "1025"}, 0, {}},
+        {{"korvo", "--threads", "-1", "a.kv"}, 0, {}},
+        {{"korvo", "--threads", "4x"}, 0, {}},
+    };
+    for (const auto& c : cases) {
+        int ok;
+        std::string error;
+        std::vector<std::string> left = takeFrom(c.in, ok, error);
+        EXPECT_EQ(ok, c.ok) << c.in.back();
+        if (c.ok)
+            EXPECT_EQ(left, c.left) << c.in.back();
+        else
+            EXPECT_EQ(error, "--threads takes a number of 0 (all cores) to 1024");
+    }
+    resetShellState();
+}
+
+TEST_F(ShellTest, StartTakesTheThreadsOfTheCommandLineElseOfEngineConf) {
+    fs::create_directories(dir_ + "/config/korvo");
+    std::ofstream(dir_ + "/config/korvo/engine.conf") << "threads=3\n";
+    start();
+    EXPECT_EQ(shellstate.plotthreads, 3);
+    destroyMainWindow();
+    headlessDrain();
+
+    int ok;
+    std::string error;
+    takeFrom({"korvo", "--threads", "5"}, ok, error);
+    ASSERT_EQ(ok, 1);
+    start();
+    EXPECT_EQ(shellstate.plotthreads, 5);
 }
