@@ -78,13 +78,24 @@ int renderInBands(const RenderOptions& opt, ThreadPool* pool) {
     const Figure first = job.figure;
     Film film;
     if (b.to) {
+        // The second figure is read for its region only: the working set, and with it the
+        // report, stays the first file's.
+        const WorkingSet keptSet = workset;
+        const Figure keptFigure = fig;
+        const int keptWidth = storedwidth, keptHeight = storedheight;
         FileOptions fo;
         fo.dataonly = 1;
-        if (!loadParameterFile(b.to, fo)) {
+        const int loaded = loadParameterFile(b.to, fo);
+        const Figure second = fig;
+        workset = keptSet;
+        fig = keptFigure;
+        storedwidth = keptWidth;
+        storedheight = keptHeight;
+        if (!loaded) {
             fprintf(stderr, "korvo-render: cannot load %s: %s\n", b.to, loadFailure().c_str());
             return kRenderBadInput;
         }
-        film = filmTo(first, fig, b.frames);
+        film = filmTo(first, second, b.frames);
     } else {
         film = filmZoom(first, b.zoom, b.frames);
     }
