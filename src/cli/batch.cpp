@@ -43,7 +43,9 @@ int renderInBands(const RenderOptions& opt, ThreadPool* pool) {
     shownColours(table);
 
     PictureJob job;
-    job.figure = fitFigure(fig, picwidth, width * b.aa, height * b.aa);
+    // Scaled from the width the figure was fitted to, as a picture-size change of a load does.
+    const int fitted = opt.figure && storedwidth > 0 ? storedwidth : picwidth;
+    job.figure = fitFigure(fig, fitted, width * b.aa, height * b.aa);
     job.width = width;
     job.height = height;
     job.aa = b.aa;

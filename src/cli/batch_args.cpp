@@ -22,9 +22,9 @@ bool whole(const char* text, long lo, long hi, int& out) {
     return true;
 }
 
-const char* fail(const char*& error, const char* text) {
+int fail(const char*& error, const char* text) {
     error = text;
-    return nullptr;
+    return 0;
 }
 
 }  // namespace
@@ -92,25 +92,25 @@ int checkBatchOptions(const RenderOptions& opt, const char*& error) {
     const BatchOptions& b = opt.batch;
     if (b.join) {
         if (opt.output || opt.figure || b.frames || b.tiles || b.aa > 1 || opt.size)
-            return fail(error, "--join takes only the joined picture and its pieces"), 0;
-        if (pictureKindOf(b.join) != kPng) return fail(error, "--join writes a PNG picture"), 0;
-        if (b.pieces.empty()) return fail(error, "--join needs the pieces to join"), 0;
+            return fail(error, "--join takes only the joined picture and its pieces");
+        if (pictureKindOf(b.join) != kPng) return fail(error, "--join writes a PNG picture");
+        if (b.pieces.empty()) return fail(error, "--join needs the pieces to join");
         return 1;
     }
     if (!opt.output) return 1;   // the other checks say what is missing
     const PictureKind kind = pictureKindOf(opt.output);
     if (kind != kPng && kind != kNoPicture) {
         if (opt.size > kColumns)
-            return fail(error, "BMP and GIF pictures are at most 6400 pixels wide; write a PNG for a larger poster"), 0;
-        if (b.aa > 1) return fail(error, "--aa writes RGB colours: the picture must be a PNG"), 0;
-        if (b.tiles) return fail(error, "--tile writes PNG pieces: the picture must be a PNG"), 0;
+            return fail(error, "BMP and GIF pictures are at most 6400 pixels wide; write a PNG for a larger poster");
+        if (b.aa > 1) return fail(error, "--aa writes RGB colours: the picture must be a PNG");
+        if (b.tiles) return fail(error, "--tile writes PNG pieces: the picture must be a PNG");
     }
     if ((b.to || b.zoom > 0 || b.frame) && !b.frames)
-        return fail(error, "--to, --zoom and --frame belong to a film: give --frames N"), 0;
+        return fail(error, "--to, --zoom and --frame belong to a film: give --frames N");
     if (b.frames && !b.to == !(b.zoom > 0))
-        return fail(error, "a film needs its end: --to FIGURE2.kv or --zoom FACTOR"), 0;
-    if (b.frame > b.frames) return fail(error, "--frame K must be one of the film's frames"), 0;
-    if (b.frames && b.tiles) return fail(error, "a film is made of whole frames: --tile does not go with --frames"), 0;
+        return fail(error, "a film needs its end: --to FIGURE2.kv or --zoom FACTOR");
+    if (b.frame > b.frames) return fail(error, "--frame K must be one of the film's frames");
+    if (b.frames && b.tiles) return fail(error, "a film is made of whole frames: --tile does not go with --frames");
     return 1;
 }
 

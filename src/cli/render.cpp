@@ -2,13 +2,10 @@
 // and the picture written by its extension.
 #include "cli/render.h"
 
-#include <strings.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
-#include <chrono>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
