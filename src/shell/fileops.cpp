@@ -1,5 +1,5 @@
 // The shell's fixed-file work: the automatic save, the "S", "F", "Q", "R" keys and the disk
-// message they share.
+// message the writers share.
 #include <string>
 
 #include "files/files.h"
@@ -41,6 +41,7 @@ void quickLoad(bool dataOnly) {
     FileOptions opt;
     opt.dataonly = dataOnly ? 1 : 0;
     std::string path = housekeepingPath(dataOnly ? kFunctionFile : kTempPlotFile);
+    clearFileError();
     if (loadParameterFile(path.c_str(), opt)) {
         if (!dataOnly) {
             changed = 0;
@@ -50,7 +51,7 @@ void quickLoad(bool dataOnly) {
             reportPictureMismatch();
         }
     } else {
-        diskError();
+        loadFailed();
         if (loadedSlot) switchSlot(kLoadedSlot);
     }
     cursorSet(kCursorArrow);

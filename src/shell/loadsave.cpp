@@ -14,7 +14,7 @@
 #include "shell/shell.h"
 #include "surfaces/surfaces.h"
 
-const FileFilter kLoadFilters[8] = {
+const FileFilter kLoadFilters[kLoadKinds] = {
     {"BMP files + KV files(*.bmp, *.kv)", "*.bmp; *.kv"},
     {"GIF files + KV files(*.gif, *.kv)", "*.gif; *.kv"},
     {"BMP files only(*.bmp)", "*.bmp"},
@@ -23,6 +23,7 @@ const FileFilter kLoadFilters[8] = {
     {"KV files only(*.kv)", "*.kv"},
     {"TEMPLATE(*.kv)", "*.kv"},
     {"PALETTES (*.pl)", "*.pl"},
+    {"PNG files only(*.png)", "*.png"},
 };
 
 const FileFilter kSaveFilters[4] = {
@@ -73,6 +74,7 @@ void setLoadKind(int kind) {
     case 6: filekind.dataonly = 1; break;
     case 7: filekind.dataonly = 1; templateload = 1; break;
     case 8: filekind.palettefile = 1; break;
+    case 9: filekind.bitmaponly = 1; filekind.png = 1; break;
     default: break;
     }
 }
@@ -96,23 +98,6 @@ std::string figureFileToLoad(const std::string& chosen) {
         if (fileExists(lower)) return lower;
     }
     return name;
-}
-
-void loadFailed() {
-    const int mark = fileErrorMark();
-    if (mark == kMarkNotLoadable && lastfilecommand == kCmdLoad) {
-        beep();
-        messageBox(withFileErrorReason("Can't load this file.").c_str(), "Load Function/Palettes", kBoxOk,
-                   kIconWarning);
-    } else if (mark == kMarkNoMemory) {
-        beep();
-        messageBox(withFileErrorReason("Can't load function.").c_str(), "Not enough memory.", kBoxOk, kIconWarning);
-    } else if (mark == kMarkNotFound) {
-        beep();
-        messageBox(withFileErrorReason("Can't locate file.").c_str(), fileErrorDetail(), kBoxOk, kIconWarning);
-    } else {
-        diskError();
-    }
 }
 
 // A chosen file title without "." gets ".kv".
@@ -157,6 +142,23 @@ std::string fileToReplace(const std::string& figureName) {
 }
 
 }  // namespace
+
+void loadFailed() {
+    const int mark = fileErrorMark();
+    if (mark == kMarkNotLoadable) {
+        beep();
+        messageBox(withFileErrorReason("Can't load this file.").c_str(), "Load Function/Palettes", kBoxOk,
+                   kIconWarning);
+    } else if (mark == kMarkNoMemory) {
+        beep();
+        messageBox(withFileErrorReason("Can't load function.").c_str(), "Not enough memory.", kBoxOk, kIconWarning);
+    } else if (mark == kMarkNotFound) {
+        beep();
+        messageBox(withFileErrorReason("Can't locate file.").c_str(), fileErrorDetail(), kBoxOk, kIconWarning);
+    } else {
+        diskError();
+    }
+}
 
 void reportPictureMismatch() {
     if (deepDataDamaged()) {
@@ -203,7 +205,7 @@ void loadCommand() {
         shown = loadfilterindex > 6 ? loadfilterindex - 2 : 1;
     }
     const FileFilter* table = shortList ? kLoadFilters + kLoadShortFirst : kLoadFilters;
-    const int count = shortList ? 8 - kLoadShortFirst : 8;
+    const int count = shortList ? kLoadKinds - kLoadShortFirst : kLoadKinds;
     std::string path = loadpattern;
     int index = shown - 1;
     if (!fileChooseOpen("Load Function/Palettes", table, count, index, path)) {
@@ -237,7 +239,9 @@ void loadCommand() {
     } else {
         const std::string figname = figureFileToLoad(name);
         cursorSet(kCursorWait);
-        if (filekind.bitmaponly) {
+        if (filekind.png) {
+            ok = loadPictureNamed(existingWithExtension(figname, ".png").c_str());
+        } else if (filekind.bitmaponly) {
             ok = loadPictureFile(figname.c_str(), filekind.gif);
         } else {
             ok = loadParameterFile(figname.c_str(), figureOptions());

@@ -22,14 +22,16 @@ struct FileKindFlags {
     int rgb = 0;         // uncompressed companion BMP
     int dataonly = 0;    // the figure file alone
     int bitmaponly = 0;  // the picture alone
+    int png = 0;         // the picture alone is a PNG
     int bmppalette = 0;  // only the colours of a BMP
     int palettefile = 0; // a palette file
 };
 extern FileKindFlags& filekind;
 
-// The file-chooser tables: the long Load list (8 kinds), the short one used when no drawing
-// window can be opened (its entries 3..8), and the Save list (4 kinds).
-extern const FileFilter kLoadFilters[8];
+// The file-chooser tables: the long Load list (kLoadKinds kinds), the short one used when no
+// drawing window can be opened (its entries 3 to the last), and the Save list (4 kinds).
+constexpr int kLoadKinds = 9;
+extern const FileFilter kLoadFilters[kLoadKinds];
 extern const FileFilter kSaveFilters[4];
 constexpr int kLoadShortFirst = 2;  // the short list starts at this entry of the long one
 
@@ -53,6 +55,10 @@ int writeBackupFile();
 // After a figure load: a picture that was not saved with the figure file (an older or
 // interrupted save) is shown, and the user is told so.
 void reportPictureMismatch();
+// After a failed load (Load, Undo, the recent files, the "Q" and "R" keys): a beep and the
+// message the failure's mark chooses (not loadable, out of memory, not found, else the disk
+// message), with the file and the reason on a second line when the reader left one.
+void loadFailed();
 // Recent-file commands: slot 1..5 of the recent list opened in a new drawing window.
 void recentCommand(int slot);
 // The recent slot (1..5) a menu command opens, 0 for other commands.

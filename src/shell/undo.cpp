@@ -28,13 +28,14 @@ int writeUndo() {
 void undoCommand() {
     cursorSet(kCursorWait);
     FileOptions opt;
+    clearFileError();
     if (loadParameterFile(housekeepingPath(kUndoFile).c_str(), opt)) {
         changed = 0;
         plotname = undoname;
         showLoaded(false, false);
         reportPictureMismatch();
     } else {
-        diskError();
+        loadFailed();
     }
     cursorSet(kCursorArrow);
     menuGrey(kCmdUndo, true);

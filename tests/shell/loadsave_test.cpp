@@ -40,6 +40,14 @@ uint32_t le32(const std::vector<uint8_t>& b, size_t at) {
     return b.size() < at + 4 ? 0xFFFFFFFFu : uint32_t(b[at] | b[at + 1] << 8 | b[at + 2] << 16 | uint32_t(b[at + 3]) << 24);
 }
 
+// The headers of a 4 x 2 24-bit BMP with its pixels left out; compression 4 is JPEG inside.
+std::string bmpHeader24(char compression) {
+    std::string bmp(54, '\0');
+    bmp[0] = 'B', bmp[1] = 'M', bmp[14] = 40, bmp[18] = 4, bmp[22] = 2, bmp[26] = 1, bmp[28] = 24;
+    bmp[30] = compression;
+    return bmp;
+}
+
 class LoadSave : public ::testing::Test {
 protected:
     std::string dir, oldcwd;
@@ -424,11 +432,8 @@ TEST_F(LoadSave, DamagedFilesOfEveryKindChangeNothing) {
 // A picture that cannot be loaded keeps the message's text, with the file and the reason on a
 // second line; a valid form that is not taken never speaks of the disk.
 TEST_F(LoadSave, PictureRefusalsNameTheFileAndTheReason) {
-    std::string bmp(54, '\0');
-    bmp[0] = 'B', bmp[1] = 'M', bmp[14] = 40, bmp[18] = 4, bmp[22] = 2, bmp[26] = 1, bmp[28] = 24;
-    writeBytes(path("short.bmp"), bmp);
-    bmp[30] = 4;  // JPEG inside
-    writeBytes(path("jpeg.bmp"), bmp);
+    writeBytes(path("short.bmp"), bmpHeader24(0));
+    writeBytes(path("jpeg.bmp"), bmpHeader24(4));
     struct Case {
         const char* name;
         std::string text;
@@ -448,10 +453,70 @@ TEST_F(LoadSave, PictureRefusalsNameTheFileAndTheReason) {
     }
 }
 
+// Undo, a recent file and the "Q" key read a figure file with its picture as Load does, and say
+// why they failed as Load does: a picture of a form not taken is not a disk problem.
+TEST_F(LoadSave, OtherFigureLoadsChooseTheirMessageAsLoadDoes) {
+    const std::string recent = path("recent.KV");
+    pushRecent(recent);
+    pushRecent(recent);
+    struct Case {
+        const char* what;
+        std::string kv;
+        Message run;
+    };
+    const Case cases[] = {
+        {"undo", housekeepingPath(kUndoFile), Message{kMainWindow, kMsgCommand, kCmdUndo, 0}},
+        {"recent", recent, Message{kMainWindow, kMsgCommand, kCmdRecent1, 0}},
+        {"Q key", housekeepingPath(kTempPlotFile), Message{kMainWindow, kMsgChar, 'Q', 0}},
+    };
+    fig.iterations = 808;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(saveParameterFile(c.kv.c_str(), FileOptions{}), 1);
+        const std::string bmp = replaceExtension(c.kv, ".bmp");
+        writeBytes(bmp, bmpHeader24(4));
+        fig.iterations = 9;
+        headless().boxes.clear();
+        headless().beeps = 0;
+        sendMessage(c.run);
+        EXPECT_EQ(fig.iterations, 9);
+        EXPECT_EQ(numwindows, 1);
+        EXPECT_EQ(headless().beeps, 1);
+        ASSERT_EQ(headless().boxes.size(), 1u);
+        EXPECT_EQ(headless().boxes[0].text, "Can't load this file.\n" + bmp + ": BMP with JPEG compression: not supported");
+        fig.iterations = 808;
+    }
+}
+
+// PNG pictures have their own entry; a PNG is the file loaded even beside a BMP of its name.
+TEST_F(LoadSave, PngPicturesLoadFromTheirOwnEntry) {
+    scribble(90);
+    const std::vector<uint8_t> png = picture();
+    ASSERT_EQ(writePng(path("both.png").c_str()), 1);
+    scribble(20);
+    ASSERT_EQ(writeBmp(path("both.bmp").c_str(), 0), 1);
+    writeBytes(path("bad.png"), "\x89PNG\r\n\x1a\n");
+    scribble(40);
+    const std::vector<uint8_t> before = picture();
+    for (const char* name : {"bad.png", "none.png", "both.png"}) {
+        SCOPED_TRACE(name);
+        headless().boxes.clear();
+        loadfilterindex = 9;
+        choose(path(name));
+        loadCommand();
+        EXPECT_EQ(numwindows, 1);
+        const bool good = std::string(name) == "both.png";
+        EXPECT_EQ(picture(), good ? png : before);
+        EXPECT_EQ(headless().boxes.size(), good ? 0u : 1u);
+    }
+    EXPECT_EQ(headless().fileFilters.back()[8], "PNG files only(*.png)");
+    EXPECT_EQ(std::string(loadpattern), "*.png");
+}
+
 TEST_F(LoadSave, TwentyWindowsOfferTheShortList) {
     for (int n = 1; n < kMaxWindows; n++) ASSERT_EQ(newWindow(), 1);
     // Remembered long-list index -> the index the short list starts with (0-based here).
-    const int mapping[][2] = {{1, 0}, {4, 0}, {6, 0}, {7, 4}, {8, 5}};
+    const int mapping[][2] = {{1, 0}, {4, 0}, {6, 0}, {7, 4}, {8, 5}, {9, 6}};
     for (const auto& m : mapping) {
         loadfilterindex = m[0];
         choose("");
@@ -459,9 +524,10 @@ TEST_F(LoadSave, TwentyWindowsOfferTheShortList) {
         EXPECT_EQ(headless().fileIndices.back(), m[1]) << m[0];
         EXPECT_EQ(headless().fileStarts.back(), "*.*");
         const auto& labels = headless().fileFilters.back();
-        ASSERT_EQ(labels.size(), 6u);
+        ASSERT_EQ(labels.size(), 7u);
         EXPECT_EQ(labels[0], "BMP files only(*.bmp)");
         EXPECT_EQ(labels[5], "PALETTES (*.pl)");
+        EXPECT_EQ(labels[6], "PNG files only(*.png)");
     }
     // The first short entry loads a picture only, in the current window.
     scribble(66);
@@ -585,7 +651,7 @@ TEST_F(LoadSave, BackupFollowsASaveWhenOn) {
     EXPECT_EQ(fig.iterations, 606);
 }
 
-TEST_F(LoadSave, RecentFilesOpenInANewWindowAndFailQuietly) {
+TEST_F(LoadSave, RecentFilesOpenInANewWindowAndSayWhyTheyFail) {
     fig.iterations = 432;
     const std::string kv = saveAs("recent");
     // Slot 0 is the last file; the menu shows slots 1..5: a missing file, then the save.
@@ -597,7 +663,8 @@ TEST_F(LoadSave, RecentFilesOpenInANewWindowAndFailQuietly) {
 
     doCommand(kCmdRecent1);
     EXPECT_EQ(headless().beeps, 1);
-    EXPECT_TRUE(headless().boxes.empty());
+    ASSERT_EQ(headless().boxes.size(), 1u);
+    EXPECT_EQ(headless().boxes[0].text, "Can't locate file.\n" + path("gone.KV") + ": No such file or directory");
     EXPECT_EQ(numwindows, 1);
     EXPECT_EQ(fig.iterations, 3);
 

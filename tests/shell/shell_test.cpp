@@ -615,14 +615,14 @@ TEST_F(ShellTest, QuickSaveAndLoadRoundTrip) {
     EXPECT_EQ(changed, 0);
     EXPECT_EQ(headless().beeps, 0);
 
-    // "R" reads the data-only file: a missing one gives the disk message.
+    // "R" reads the data-only file: a missing one is named as Load names it.
     postMessage({kMainWindow, kMsgChar, 'R', 0});
     headlessDrain();
     EXPECT_EQ(headless().beeps, 1);
     ASSERT_EQ(headless().boxes.size(), 1u);
-    EXPECT_EQ(headless().boxes[0].text.rfind("Problem with disk read/write.\n", 0), 0u);
-    EXPECT_NE(headless().boxes[0].text.find("function.kv: No such file or directory"), std::string::npos);
-    EXPECT_EQ(headless().boxes[0].caption.rfind("I/O Error: ", 0), 0u);
+    const std::string function = housekeepingPath(kFunctionFile);
+    EXPECT_EQ(headless().boxes[0].text, "Can't locate file.\n" + function + ": No such file or directory");
+    EXPECT_EQ(headless().boxes[0].caption, function);
     postMessage({kMainWindow, kMsgChar, 'F', 0});
     postMessage({kMainWindow, kMsgChar, 'R', 0});
     headlessDrain();
