@@ -1,7 +1,17 @@
 // Helpers shared by the files of the shell folder.
 #pragma once
 
+#include <string>
+
 #include "engine/engine.h"
+
+// Deep figures (deepstatus.cpp): the last plot's options left out (kDeepNo... bits), the
+// status text of the current figure's depth ("" for a figure of doubles), and the hook that
+// shows the reference orbit's progress.
+extern unsigned deepnote;
+std::string deepStatusText();
+std::string deepUnavailableText();
+void deepReference(void* ctx, double fraction);
 
 // What the running plot publishes for the automatic save.
 extern PlotProgress& plotprogress;

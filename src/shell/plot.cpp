@@ -116,6 +116,7 @@ void runDriver(bool withAutosave) {
     h.save = saveHook;
     h.changed = markChanged;
     h.progress = &plotprogress;
+    h.reference = deepReference;
     PlotTarget t;
     t.bits = picbits;
     t.picwidth = picwidth;
@@ -124,6 +125,7 @@ void runDriver(bool withAutosave) {
     cursorSet(kCursorPlot);
     const PlotResult res = runPlot(fig, t, h);
     storePlotResult(fig, res);
+    deepnote = res.deepignored;
     if (res.autocentreUsed) autocentre = 0;
     fparmed.store(res.fparmed);
     fptraps.fetch_add(res.faults);

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "resources/strings.h"
+#include "shell/internal.h"
 #include "shell/shell.h"
 #include "surfaces/surfaces.h"
 
@@ -67,6 +68,14 @@ void showStatusText(int id) {
     statusid = id;
     char text[129];
     const char* s = loadString(id);
+    // The hot-key line of a deep figure carries its depth.
+    std::string deep;
+    if (id == kHotKeyText) {
+        deep = deepStatusText();
+        if (deep.empty()) deep = deepUnavailableText();
+        if (!deep.empty()) deep = deep + "     " + s;
+    }
+    if (!deep.empty()) s = deep.c_str();
     if (!*s) s = " ";
     std::strncpy(text, s, 128);
     text[128] = 0;

@@ -1,8 +1,10 @@
 // From box to region: pixel spans and plane points of the figure area, the new corners of
 // a zoom (with the Julia Tower constants), and the Zoom command with its "Z", "P" and "J" keys.
+#include <cmath>
 #include <cstdint>
 #include <string>
 
+#include "deep/deep.h"
 #include "figure/figure.h"
 #include "files/files.h"
 #include "shell/shell.h"
@@ -115,6 +117,52 @@ void planePoint(int x0, int x1, int y0, int y1, double px, double py, double& re
     im = fig.imax - fy * (fig.itl - fig.imin) - fx * (fig.imax - fig.itl);
 }
 
+namespace {
+// Relative pixel step (a power of two) below which a zoom keeps the region in full precision:
+// a little before plots go deep, so the region is exact by the time they do.
+constexpr double kKeepDeep = -40;
+
+double relativeStep(double rmin, double imax, double rtl, double itl, double rmax, double imin) {
+    double step = std::fmin(std::hypot(rtl - rmin, itl - imax) / fig.rsteps, std::hypot(rmax - rtl, imin - itl) / fig.isteps);
+    double size = 0;
+    for (double v : {rmin, imax, rtl, itl, rmax, imin}) size = std::fmax(size, std::fabs(v));
+    if (!(step > 0) || !(size > 0)) return std::isfinite(step) && step == 0 ? -INFINITY : INFINITY;
+    return std::log2(step / size);
+}
+
+// Whether the zoom from the present region to the box needs full precision: the region is
+// already deep, or the box's would be.
+bool zoomsDeep(int x0, int x1, int y0, int y1, int left, int top, int right, int bottom) {
+    if (const DeepRegion* r = deepRegionOf(fig))
+        if (deepRelativeStep(*r, fig.rsteps, fig.isteps) < kKeepDeep) return true;
+    double c[6];
+    planePoint(x0, x1, y0, y1, left, top, c[0], c[1]);
+    planePoint(x0, x1, y0, y1, right, top, c[2], c[3]);
+    planePoint(x0, x1, y0, y1, right, bottom, c[4], c[5]);
+    return relativeStep(c[0], c[1], c[2], c[3], c[4], c[5]) < kKeepDeep;
+}
+
+// The box's corners from the present region in full precision: pixel positions of the figure
+// area as its grid (column x at rmin + x steps, the last pixel one step short of rtl) maps them.
+int deepZoom(int x0, int x1, int y0, int y1, int left, int top, int right, int bottom) {
+    const DeepRegion from = deepRegionOfFigure(fig);
+    auto gx = [&](int px) { return double(px - x0) / (x1 - x0) * fig.rsteps; };
+    auto gy = [&](int py) { return double(py - y0) / (y1 - y0) * fig.isteps; };
+    const double x[3] = {gx(left), gx(right), gx(right)}, y[3] = {gy(top), gy(top), gy(bottom)};
+    const DeepRegion to = deepRegionAtPixels(from, fig.rsteps, fig.isteps, x, y);
+    double c[6];
+    deepCorners(to, c);
+    for (double v : c) {
+        if (!inBounds(v)) {
+            refuse();
+            return 0;
+        }
+    }
+    deepSetFigureRegion(fig, to);
+    return 1;
+}
+}  // namespace
+
 int applyZoom(int left, int top, int right, int bottom) {
     int x0, x1, y0, y1;
     if (!figureRegion(x0, x1, y0, y1)) {
@@ -126,6 +174,7 @@ int applyZoom(int left, int top, int right, int bottom) {
         refuse();
         return 0;
     }
+    if (fig.julia != 13 && zoomsDeep(x0, x1, y0, y1, left, top, right, bottom)) return deepZoom(x0, x1, y0, y1, left, top, right, bottom);
     double rmin, imax, rmax, imin, rtl, itl;
     planePoint(x0, x1, y0, y1, left, top, rmin, imax);
     planePoint(x0, x1, y0, y1, right, bottom, rmax, imin);

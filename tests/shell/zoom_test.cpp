@@ -5,6 +5,12 @@
 #include <cmath>
 #include <vector>
 
+#include <mpfr.h>
+
+#include <algorithm>
+
+#include "../deep/views.h"
+#include "deep/deep.h"
 #include "fixture.h"
 #include "shell/zoom.h"
 
@@ -758,6 +764,102 @@ TEST_F(ZoomTest, JKeyBeepsForAPointOutsideTheBoundAndADegenerateRegion) {
         EXPECT_EQ(fig.rsteps, c.rsteps);
         headlessDrain();
     }
+}
+
+// ---- Zooming past the reach of doubles --------------------------------------------------------
+
+// Picture position of a point (decimal texts) in the figure area of a region that is not
+// turned, through the region's grid.
+void pixelOf(const DeepRegion& r, const char* re, const char* im, int x0, int x1, int y0, int y1, double& px,
+             double& py) {
+    mpfr_t a, b;
+    mpfr_inits2(4000, a, b, static_cast<mpfr_ptr>(nullptr));
+    auto part = [&](const char* text, const std::string& centre) {
+        mpfr_set_str(a, text, 10, MPFR_RNDN);
+        mpfr_set_str(b, centre.c_str(), 10, MPFR_RNDN);
+        mpfr_sub(a, a, b, MPFR_RNDN);
+        long e;
+        double m = mpfr_get_d_2exp(&e, a, MPFR_RNDN);
+        return feNorm(m, e);
+    };
+    Fe ox = part(re, r.re), oy = part(im, r.im);
+    mpfr_clears(a, b, static_cast<mpfr_ptr>(nullptr));
+    auto ratio = [](Fe n, Fe d) { return feToDouble(feDiv(n, d)); };
+    auto fe = [](const DeepPart& p) { return Fe{p.m, p.e}; };
+    // Across: from rmin to rtl over x0..x1; down: from imax to imin over y0..y1.
+    px = x0 + (x1 - x0) * ratio(feAdd(ox, feNeg(fe(r.off[kDeepRmin]))), feAdd(fe(r.off[kDeepRtl]), feNeg(fe(r.off[kDeepRmin]))));
+    py = y0 + (y1 - y0) * ratio(feAdd(fe(r.off[kDeepImax]), feNeg(oy)), feAdd(fe(r.off[kDeepImax]), feNeg(fe(r.off[kDeepImin]))));
+}
+
+size_t distinctValues() {
+    std::vector<int> seen(256);
+    for (size_t i = 0; i < static_cast<size_t>(picwidth) * picheight; i++) seen[picbits[i]] = 1;
+    return static_cast<size_t>(std::count(seen.begin(), seen.end(), 1));
+}
+
+// From the start-up figure down past 1e-300 with boxes of a sixteenth of the figure area
+// around a spiral: every plot on the way is sharp, the status line shows the depth, Undo
+// and a saved figure file bring the deep region back.
+TEST_F(ZoomTest, ZoomingPastDoublesKeepsEveryDigit) {
+    command(kCmdSize640);
+    fig.rsteps = 640;
+    fig.isteps = 480;
+    fig.iterations = 1000;
+    fig.solidflag = 0;
+    setCorners({-2.5, 1.5, 1.5, 1.5, 1.5, -1.5});
+    int x0, x1, y0, y1;
+    ASSERT_EQ(figureRegion(x0, x1, y0, y1), 1);
+    const double plotsAt[] = {-20, -60, -300, -330};
+    size_t next = 0;
+    for (int step = 0; step < 400 && next < std::size(plotsAt); step++) {
+        const DeepRegion here = deepRegionOfFigure(fig);
+        double px, py;
+        pixelOf(here, kSpiralPointRe, kSpiralPointIm, x0, x1, y0, y1, px, py);
+        ASSERT_TRUE(px > x0 && px < x1 && py > y0 && py < y1) << "lost the spiral at step " << step;
+        const int hw = (x1 - x0) / 32, hh = (y1 - y0) / 32;
+        const int cx = static_cast<int>(std::lround(px)), cy = static_cast<int>(std::lround(py));
+        ASSERT_EQ(applyZoom(cx - hw, cy - hh, cx + hw, cy + hh), 1) << step;
+        const Fe w = deepWidth(deepRegionOfFigure(fig));
+        const double decades = (static_cast<double>(w.e) + std::log2(w.m)) * 0.30103;
+        if (decades < plotsAt[next]) {
+            SCOPED_TRACE(plotsAt[next]);
+            next++;
+            fig.iterations = static_cast<int>(300 - 12 * decades);   // about the spiral's counts
+            plotSequence(kPlotNew);
+            EXPECT_GT(distinctValues(), 40u) << "a sharp picture, not blocks";
+            ASSERT_NE(deepRegionOf(fig), nullptr);
+            const std::string status = headless().status;
+            EXPECT_EQ(status.rfind("x ", 0), 0u) << status;
+            EXPECT_NE(status.find(std::to_string(static_cast<int>(std::floor(0.6 - decades)))), std::string::npos)
+                << status;
+        }
+    }
+    ASSERT_EQ(next, std::size(plotsAt)) << "not deep enough";
+
+    // One more zoom with the Zoom command, then Undo: the region before it comes back.
+    const DeepRegion before = *deepRegionOf(fig);
+    postMessage({kMainWindow, kMsgCommand, kCmdZoom, 0});
+    staleMoves();
+    move(300, 200);
+    key(kKeyEnter);
+    headlessDrain();
+    ASSERT_NE(deepRegionOf(fig), nullptr);
+    EXPECT_NE(*deepRegionOf(fig), before);
+    const DeepRegion zoomed = *deepRegionOf(fig);
+    command(kCmdUndo);
+    ASSERT_NE(deepRegionOf(fig), nullptr);
+    EXPECT_EQ(deepRegionOf(fig)->re, before.re);
+    EXPECT_EQ(deepRegionOf(fig)->off[kDeepRmin], before.off[kDeepRmin]);
+
+    // A saved figure file opens with every digit.
+    const std::string kv = dir_ + "/deep.kv";
+    ASSERT_EQ(saveParameterFile(kv.c_str(), FileOptions{0, 0, 1}), 1);
+    resetfigure(figurenumber);
+    ASSERT_EQ(deepRegionOf(fig), nullptr);
+    ASSERT_EQ(loadParameterFile(kv.c_str(), FileOptions{0, 0, 1}), 1);
+    ASSERT_NE(deepRegionOf(fig), nullptr);
+    EXPECT_EQ(deepRegionOf(fig)->re, before.re);
+    EXPECT_NE(deepRegionOf(fig)->re, zoomed.re);
 }
 
 }  // namespace
