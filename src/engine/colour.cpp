@@ -50,7 +50,7 @@ void colourSetup(Plot& p) {
     if (f.qflag) p.convvariant = ((f.julia == 11 || f.julia == 13) && p.argn <= 2) ? 3 : 2;
 }
 
-void colourReset(Orbit& o, const Plot& p) {
+void colourReset(Orbit& o, const Plot&) {
     o.potential = 0;
     o.pixcolor = 0;
     o.slopedone = o.splitdone = 0;
