@@ -59,7 +59,6 @@ void recentCommand(int slot) {
     // Pushing the name moves the slots, so the name is taken out first.
     const std::string name = recentfiles[slot];
     startname = name;
-    clearFileError();
     if (loadParameterFile(name.c_str(), FileOptions{})) {
         changed = 0;
         pushRecent(name);
@@ -67,8 +66,8 @@ void recentCommand(int slot) {
         showLoaded(false, false);
         reportPictureMismatch();
     } else {
+        beep();   // a recent entry that no longer loads fails quietly
         closeWindow();
-        loadFailed();
     }
     cursorSet(kCursorArrow);
 }

@@ -453,12 +453,9 @@ TEST_F(LoadSave, PictureRefusalsNameTheFileAndTheReason) {
     }
 }
 
-// Undo, a recent file and the "Q" key read a figure file with its picture as Load does, and say
-// why they failed as Load does: a picture of a form not taken is not a disk problem.
+// Undo and the "Q" key read a figure file with its picture as Load does, and say why they
+// failed as Load does: a picture of a form not taken is not a disk problem.
 TEST_F(LoadSave, OtherFigureLoadsChooseTheirMessageAsLoadDoes) {
-    const std::string recent = path("recent.KV");
-    pushRecent(recent);
-    pushRecent(recent);
     struct Case {
         const char* what;
         std::string kv;
@@ -466,7 +463,6 @@ TEST_F(LoadSave, OtherFigureLoadsChooseTheirMessageAsLoadDoes) {
     };
     const Case cases[] = {
         {"undo", housekeepingPath(kUndoFile), Message{kMainWindow, kMsgCommand, kCmdUndo, 0}},
-        {"recent", recent, Message{kMainWindow, kMsgCommand, kCmdRecent1, 0}},
         {"Q key", housekeepingPath(kTempPlotFile), Message{kMainWindow, kMsgChar, 'Q', 0}},
     };
     fig.iterations = 808;
@@ -651,7 +647,7 @@ TEST_F(LoadSave, BackupFollowsASaveWhenOn) {
     EXPECT_EQ(fig.iterations, 606);
 }
 
-TEST_F(LoadSave, RecentFilesOpenInANewWindowAndSayWhyTheyFail) {
+TEST_F(LoadSave, RecentFilesOpenInANewWindowAndFailQuietly) {
     fig.iterations = 432;
     const std::string kv = saveAs("recent");
     // Slot 0 is the last file; the menu shows slots 1..5: a missing file, then the save.
@@ -663,8 +659,7 @@ TEST_F(LoadSave, RecentFilesOpenInANewWindowAndSayWhyTheyFail) {
 
     doCommand(kCmdRecent1);
     EXPECT_EQ(headless().beeps, 1);
-    ASSERT_EQ(headless().boxes.size(), 1u);
-    EXPECT_EQ(headless().boxes[0].text, "Can't locate file.\n" + path("gone.KV") + ": No such file or directory");
+    EXPECT_TRUE(headless().boxes.empty());
     EXPECT_EQ(numwindows, 1);
     EXPECT_EQ(fig.iterations, 3);
 
