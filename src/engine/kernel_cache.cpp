@@ -193,11 +193,12 @@ void cacheInterior(PlotRun& r, int x0, int y0, int x1, int y1) {
         for (int y = y0 + 1; y < y1; y++) cacheAdd(r, x, y);
 }
 
-void cacheColumnFrom(PlotRun& r, int column, int row) {
+void cacheColumnFrom(PlotRun& r, int column, int row, int rowEnd) {
     const Plot& p = r.p;
     const Figure& f = p.f;
     int end = f.isteps;
     if (mirrorsRows(p) && p.halfrow + 2 < end) end = p.halfrow + 2;
+    if (rowEnd >= 0 && rowEnd < end) end = rowEnd;
     if (f.phflag || f.invert || f.julia < 10 || f.julia > 12) {
         for (int y = row; y < end; y++)
             if (!p.bandskip || inBand(p, p.rowbase + y)) cacheAdd(r, column, y);

@@ -82,8 +82,9 @@ void cacheAdd(PlotRun& r, int x, int y);
 void cacheSeal(PlotRun& r);
 void cacheBorder(PlotRun& r, int x0, int y0, int x1, int y1);   // in tracing order
 void cacheInterior(PlotRun& r, int x0, int y0, int x1, int y1);
-// The line-scan column from `row` on, without the rows the scan skips.
-void cacheColumnFrom(PlotRun& r, int column, int row);
+// The line-scan column from `row` on (up to rowEnd when given), without the rows the scan
+// skips.
+void cacheColumnFrom(PlotRun& r, int column, int row, int rowEnd = -1);
 bool explicitCache(const PlotRun& r);
 
 // Inline path of pixel evaluation from the pixel's mapping on: the kernel's result when it

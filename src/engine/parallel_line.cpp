@@ -1,34 +1,77 @@
-// Line scan on the worker pool: pieces of a few adjacent columns each; a piece's pixels
-// never touch another piece's bytes, so the picture is that of the one-thread scan.
+// Line scan on the worker pool. The work is cut into tiles of one column and a band of its
+// rows, taken in column order, so a stopped scan leaves its columns complete up to a front a
+// few columns wide. The tiles running at the same time lie in different bands, whose rows
+// (and so cache lines of the picture) differ. A tile's pixels never touch another tile's
+// bytes, so the picture is that of the one-thread scan.
+#include <cstring>
+
 #include "engine/workers.h"
 
 namespace {
 
-// Adjacent columns share the cache lines of the picture rows, so a job takes a few of them
-// at once: threads then rarely write into the same line.
-int lineSpan(int columns, int threads) {
-    int span = columns / (8 * threads);
-    return span < 1 ? 1 : span > 16 ? 16 : span;
+// What a tile left behind, read by the plotting thread after it ended.
+struct LineTile {
+    std::atomic<unsigned char> state{kJobIdle};
+    int degree = kNoDegree;
+    double limit = 0;
+    double pcr = 0, pci = 0;
+};
+
+// The tiles of the scan: `bands` bands of each column's rows, rows [row(b), row(b + 1)).
+struct LineTiles {
+    int columns = 0, rows = 0, bands = 1;
+    int count() const { return columns * bands; }
+    int column(int t) const { return t / bands; }
+    int row(int b) const { return static_cast<int>(static_cast<long>(rows) * b / bands); }
+};
+
+// As many bands as threads, so that the tiles started together (every thread's first, or
+// those after a round in step) are in different bands; at least two rows a band, so that a
+// mirrored column's last two rows, which write each other's bytes, stay in one tile.
+LineTiles planTiles(const Plot& p, int columns, int threads) {
+    LineTiles t;
+    t.columns = columns;
+    t.rows = p.f.isteps;
+    if (mirrorsRows(p) && p.halfrow + 2 < t.rows) t.rows = p.halfrow + 2;
+    t.bands = threads < t.rows / 2 ? threads : t.rows / 2;
+    if (t.bands < 1) t.bands = 1;
+    return t;
 }
 
-// The order the pieces of a line scan start in. The pieces of one 64-byte stretch of a
-// picture row share its cache line, so the pieces running at the same time are taken from
-// different stretches: in each group of as many stretches as threads (or more), the first piece of
-// every stretch, then the second, and so on. A stop leaves at most one group to compute
-// again on Continue.
-std::vector<int> lineStartOrder(int count, int span, int threads) {
-    const int perLine = span >= 64 ? 1 : 64 / span;
-    const int lines = (count + perLine - 1) / perLine;
-    const int groups = lines / threads > 1 ? lines / threads : 1;
-    std::vector<int> order;
-    order.reserve(count);
-    for (int g = 0; g < groups; g++) {
-        const int first = lines * g / groups * perLine;
-        const int end = g + 1 == groups ? count : lines * (g + 1) / groups * perLine;
-        for (int slot = 0; slot < perLine; slot++)
-            for (int k = first + slot; k < end; k += perLine) order.push_back(k);
-    }
-    return order;
+// One worker's claims: the tiles it has taken and not yet scanned, in order. Its kernel
+// stream takes the next tile's pixels before the current tile ends, so its lanes stay full
+// across tiles.
+struct Claims {
+    static constexpr int kMax = 64;
+    int tile[kMax];
+    int head = 0, size = 0;
+    std::atomic<int>* next = nullptr;
+    const LineTiles* tiles = nullptr;
+    int first = 0;   // plot column of tile column 0
+};
+
+int claim(Claims& c) {
+    if (c.size == Claims::kMax) return -1;
+    const int t = c.next->fetch_add(1, std::memory_order_relaxed);
+    if (t >= c.tiles->count()) return -1;
+    c.tile[(c.head + c.size++) % Claims::kMax] = t;
+    return t;
+}
+
+void addTile(PlotRun& w, const Claims& c, int t) {
+    const LineTiles& tl = *c.tiles;
+    const int b = t % tl.bands;
+    cacheColumnFrom(w, c.first + tl.column(t), tl.row(b), tl.row(b + 1));
+}
+
+void feedTiles(PlotRun& w, void* ctx) {
+    Claims& c = *static_cast<Claims*>(ctx);
+    if (w.stopped()) return;
+    const int t = claim(c);
+    if (t < 0) return;
+    w.cache.hold();
+    addTile(w, c, t);
+    w.cache.seal();
 }
 
 }  // namespace
@@ -56,73 +99,95 @@ void lineScanParallel(PlotRun& r, const LinePlan& plan) {
     const int bufcol0 = r.bufcol;
     const int threads = r.h.pool->size();
     Workers workers(r, threads + 1);
-    const int span = lineSpan(plan.count, threads);
-    const int count = (plan.count + span - 1) / span;
-    std::vector<JobRecord> jobs(count);
-    const std::vector<int> startOrder = lineStartOrder(count, span, threads);
+    const LineTiles tiles = planTiles(p, plan.count, threads);
+    const int count = tiles.count();
+    std::vector<LineTile> recs(count);
+    std::vector<long> faults(threads + 1, 0);
+    std::atomic<int> next{0};
 
-    auto job = [&](int i, int slot) {
-        const int j = startOrder[i];
+    auto work = [&](int, int slot) {
         PlotRun& w = workers.at(slot);
-        JobRecord& rec = jobs[j];
-        beginJob(w, rec);
-        bool complete = true;
-        const int end = (j + 1) * span < plan.count ? (j + 1) * span : plan.count;
-        cacheBegin(w, kCacheColumns, plan.first + end);
-        for (int c = j * span; c < end && complete; c++) {
+        w.fp.faults = 0;
+        Claims mine;
+        mine.next = &next;
+        mine.tiles = &tiles;
+        mine.first = plan.first;
+        cacheBegin(w, kCacheExplicit);
+        if (w.cache.mode != kCacheOff) {
+            w.cache.feed = feedTiles;
+            w.cache.feedCtx = &mine;
+        }
+        while (!w.stopped()) {
+            if (mine.size == 0) {
+                const int t = claim(mine);
+                if (t < 0) break;
+                if (w.cache.mode != kCacheOff) {
+                    w.cache.hold();
+                    addTile(w, mine, t);
+                    w.cache.seal();
+                }
+            }
+            const int t = mine.tile[mine.head];
+            LineTile& rec = recs[t];
+            rec.state.store(kJobRunning, std::memory_order_relaxed);
+            w.o.run.degree = kNoDegree;
+            const int c = tiles.column(t), b = t % tiles.bands;
+            const int rowEnd = tiles.row(b + 1);
             w.bufcol = bufcol0 + c;
-            complete = scanColumn(w, plan.first + c, 0, isteps) >= isteps;
-            if (complete) rec.progress.store(c - j * span + 1, std::memory_order_release);
+            const bool complete = scanColumn(w, plan.first + c, tiles.row(b), rowEnd) >= rowEnd;
+            rec.degree = w.o.run.degree;
+            rec.limit = w.o.run.limit;
+            rec.pcr = w.o.pcr;
+            rec.pci = w.o.pci;
+            rec.state.store(complete ? kJobDone : kJobCut, std::memory_order_release);
+            mine.head = (mine.head + 1) % Claims::kMax;
+            mine.size--;
+            if (!complete) break;
         }
         w.cache.end();
-        endJob(w, rec, complete);
-    };
-    // Columns (from plan.first) before the first one not complete.
-    auto doneColumns = [&] {
-        int k = firstUnfinished(jobs);
-        return k == count ? plan.count : k * span + jobs[k].progress.load(std::memory_order_acquire);
+        faults[slot] += w.fp.faults;
     };
 
-    Pump pump(r);
-    // Pieces end out of column order, so each finished piece is shown, adjacent ones together.
-    std::vector<char> shown(count, 0);
-    auto showFinished = [&] {
-        for (int k = 0; k < count;) {
-            if (shown[k] || jobs[k].state.load(std::memory_order_acquire) != kJobDone) {
-                k++;
-                continue;
-            }
-            int e = k;
-            while (e < count && !shown[e] && jobs[e].state.load(std::memory_order_acquire) == kJobDone)
-                shown[e++] = 1;
-            const int c0 = k * span, c1 = e * span < plan.count ? e * span : plan.count;
-            if (p.f.code1 != 4) showArea(r, bufcol0 + c0, 0, c1 - c0, p.picheight);
-            k = e;
-        }
+    // The first tile not done; tiles before it stay done.
+    int open = 0;
+    auto firstOpen = [&] {
+        while (open < count && recs[open].state.load(std::memory_order_acquire) == kJobDone) open++;
+        return open;
     };
+    Pump pump(r);
+    int shown = 0;   // columns on the screen
     auto screen = [&](bool force) {
-        int done = doneColumns();
-        if (force || pump.screenDue()) showFinished();
-        int k = firstUnfinished(jobs);
+        const int k = firstOpen();
+        const int done = k / tiles.bands;
+        if (done > shown && (force || pump.screenDue())) {
+            if (p.f.code1 != 4) showArea(r, bufcol0 + shown, 0, done - shown, p.picheight);
+            shown = done;
+        }
         if (k > 0) {
-            r.o.pcr = jobs[k - 1].pcr;
-            r.o.pci = jobs[k - 1].pci;
+            r.o.pcr = recs[k - 1].pcr;
+            r.o.pci = recs[k - 1].pci;
         }
         if (r.h.progress) r.h.progress->column = plan.first + done + 0.001;
     };
-    runPieces(r, count, job, [&] {
+    runPieces(r, threads, work, [&] {
         bool stop = pump.pump();
         screen(false);
         return stop;
     });
     screen(true);
 
-    const int k = firstUnfinished(jobs);
-    const int done = doneColumns();
-    std::vector<const JobRecord*> order;
-    for (int j = 0; j < count && j <= k; j++) order.push_back(&jobs[j]);
-    mergeChanges(r, order);
-    for (const JobRecord& j : jobs) r.fp.faults += j.faults;
+    // Figure values as the one-thread scan leaves them when it stops in the first open tile:
+    // the last write of degree and the floored limit of p7 before it.
+    const int k = firstOpen();
+    const double limit0 = r.o.run.limit;
+    for (int t = 0; t < count && t <= k; t++) {
+        const LineTile& rec = recs[t];
+        if (rec.state.load(std::memory_order_acquire) == kJobIdle) continue;
+        if (rec.degree != kNoDegree) r.o.run.degree = rec.degree;
+        if (std::memcmp(&rec.limit, &limit0, sizeof limit0) != 0) r.o.run.limit = rec.limit;
+    }
+    for (long f : faults) r.fp.faults += f;
+    const int done = k == count ? plan.count : k / tiles.bands;
     if (done == plan.count) {
         r.repcol = p.f.rsteps;
         r.reprow = isteps;

@@ -15,7 +15,6 @@
 enum { kJobIdle = 0, kJobRunning, kJobDone, kJobCut };
 struct JobRecord {
     std::atomic<int> state{kJobIdle};
-    std::atomic<int> progress{0}; // line scan: columns of the piece complete
     int degree = kNoDegree;
     double limit = 0;
     double pcr = 0, pci = 0;

@@ -301,20 +301,32 @@ TEST(ParallelStop, StopAndContinueGivesTheUninterruptedPicture) {
     }
 }
 
-TEST(ParallelStop, StoppedLineScanResumesAtAColumnBoundary) {
+TEST(ParallelStop, StoppedLineScanResumesAtAColumnBoundaryWithANarrowFront) {
     defaultPlotFigure();
     fig.rsteps = 640, fig.isteps = 480, fig.iterations = 20000;
     setRegion(-1.9, 0.6, -1.2, 1.2);
     setThreadCount(kThreads);
     PlotHarness h;
-    h.stopAt = 1;
+    h.stopAt = 3;   // a few pumps in: a few hundred tiles done
     ASSERT_EQ(h.run(), 1);
     ASSERT_EQ(fig.continueflag, 1);
     const int col = static_cast<int>(fig.contcol);
     EXPECT_EQ(fig.contbufcol, (kPicW - 640) / 2 + col);
-    // Columns before the resume column are complete, so Continue may start there.
+    // Columns before the resume column are complete, so Continue may start there, and the
+    // work went on in column order: only the few tiles each thread held when it stopped
+    // leave columns partly done (a thread kept off the processor may hold its own a while
+    // longer, while the others complete later columns).
     for (int x = 0; x < col; x++)
         for (int y = 0; y < 480; y++) ASSERT_NE(h.at(x, y), kUnwritten) << x << "," << y;
+    int partly = 0, last = -1;
+    for (int x = col; x < 640; x++) {
+        int written = 0;
+        for (int y = 0; y < 480; y++) written += h.at(x, y) != kUnwritten;
+        if (written > 0) last = x;
+        if (written > 0 && written < 480) partly++;
+    }
+    EXPECT_LE(partly, 4 * kThreads);
+    EXPECT_LT(last, 639);   // stopped early: the test says something
     setThreadCount(1);
 }
 
