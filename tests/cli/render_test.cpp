@@ -52,8 +52,16 @@ protected:
         char tmpl[] = "/tmp/korvo-render-XXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         dir = tmpl;
+        // Some tests also plot in this process: each starts from a fresh process's state.
+        resetFileState();
+        resetSurfaceState();
+        resetPaletteState();
+        resetFigureState();
     }
-    void TearDown() override { std::filesystem::remove_all(dir); }
+    void TearDown() override {
+        resetSurfaceState();
+        std::filesystem::remove_all(dir);
+    }
     std::string path(const std::string& name) const { return dir + "/" + name; }
 
     Outcome run(const std::string& args) const {
