@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -102,12 +103,20 @@ public:
             _exit(127);
         }
         close(fds[1]);
-        char buf[16] = {};
-        const ssize_t n = read(fds[0], buf, sizeof buf - 1);
+        // Xvfb writes the number and the newline in two writes and ends with a fatal error
+        // when the second finds the pipe closed: read the whole line, up to the server's own
+        // close, before closing this end.
+        std::string number;
+        char c = 0;
+        while (number.size() < 16) {
+            const ssize_t n = read(fds[0], &c, 1);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0 || c == '\n') break;
+            number += c;
+        }
         close(fds[0]);
-        if (server < 0 || n <= 0) return false;
-        buf[strcspn(buf, "\n")] = 0;
-        display = std::string(":").append(buf);
+        if (server < 0 || c != '\n' || number.empty()) return false;
+        display = ":" + number;
         setenv("DISPLAY", display.c_str(), 1);
         return true;
     }
