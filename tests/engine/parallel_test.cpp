@@ -347,13 +347,18 @@ TEST(ThreadPool, RunsEveryJobOnceStopsOnRequestAndNests) {
     }, [&] { return ++pumps >= 2; }, 1);
     EXPECT_LT(started, static_cast<int>(hits.size()));
     for (size_t i = 0; i < hits.size(); i++) ASSERT_EQ(hits[i].load(), i < static_cast<size_t>(started) ? 1 : 0);
-    // A run started by the pump of a run.
+    // A run started by the pump of a run: the outer jobs wait for it, so the pump comes
+    // while they run however slow the machine is.
     int inner = 0;
     bool nested = false;
-    pool.run(8, [](int) { std::this_thread::sleep_for(std::chrono::milliseconds(3)); }, [&] {
+    std::atomic<bool> innerDone{false};
+    pool.run(8, [&](int) {
+        while (!innerDone.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }, [&] {
         if (!nested) {
             nested = true;
             inner = pool.run(5, [](int) {});
+            innerDone = true;
         }
         return false;
     }, 1);
