@@ -63,6 +63,7 @@ long long clockMillis() {
 void acceleratorSet(const Accelerator* table, int n) {
     g_accel = table;
     g_accelCount = n;
+    backendShowAccelerators(table, n);
 }
 
 int acceleratorTranslate(const Message& m) {

@@ -211,6 +211,15 @@ TEST_F(QtBackend, MenuBarFollowsTheTableAndTheMarks) {
     menuRelabel(100, "&Go");
     EXPECT_EQ(plot->text(), "&Go");
 
+    // An item with accelerator keys shows them beside its label, and keeps them when relabelled.
+    const Accelerator keys[] = {{kKeyF2, kModShift, 100}, {'X', kModCtrl, 296}};
+    acceleratorSet(keys, 2);
+    EXPECT_EQ(plot->text(), "&Go\tShift+F2");
+    EXPECT_EQ(medium->text(), "800X600\tCtrl+X");
+    menuRelabel(100, "&New Plot");
+    EXPECT_EQ(plot->text(), "&New Plot\tShift+F2");
+    EXPECT_EQ(small->text(), "640X480");
+
     // Choosing an item sends its command and leaves the marks to the program.
     drain();
     small->trigger();

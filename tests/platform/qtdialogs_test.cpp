@@ -12,7 +12,13 @@
 #include <QFont>
 #include <QImage>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
+#include <QTimer>
 
 #include <chrono>
 #include <cstdlib>
@@ -63,6 +69,52 @@ int yellowBoxes(const QImage& image) {
 }
 
 int overlap(int a0, int a1, int b0, int b1) { return std::min(a1, b1) - std::max(a0, b0); }
+
+// A title bar can show the caption whole: the window is as wide as the caption in a bold
+// title font with room for the frame's buttons, or as wide as the screen allows.
+void expectCaptionRoom(QWidget* w) {
+    QFont bold = QApplication::font();
+    bold.setBold(true);
+    const QFontMetrics fm(bold);
+    const int screen = w->screen()->availableGeometry().width();
+    EXPECT_GE(w->width(), std::min(fm.horizontalAdvance(w->windowTitle()) + 3 * fm.height(), screen))
+        << "caption " << w->windowTitle().toStdString();
+}
+
+// Dialog frames: no minimise or maximise button.
+void expectDialogFrame(QWidget* w) {
+    const Qt::WindowFlags f = w->windowFlags();
+    EXPECT_TRUE(f & Qt::CustomizeWindowHint);
+    EXPECT_FALSE(f & Qt::WindowMinimizeButtonHint);
+    EXPECT_FALSE(f & Qt::WindowMaximizeButtonHint);
+}
+
+// The label's whole text fits its room: no word runs past the edge, no line below the bottom.
+void expectWholeText(QLabel* l) {
+    if (l->text().isEmpty()) return;
+    const QRect room = l->contentsRect();
+    const int flags = l->wordWrap() ? Qt::TextWordWrap : 0;
+    const QRect need = l->fontMetrics().boundingRect(QRect(0, 0, room.width(), 1 << 20), flags, l->text());
+    EXPECT_LE(need.width(), room.width()) << "cut: " << l->text().toStdString();
+    EXPECT_LE(need.height(), room.height()) << "cut: " << l->text().toStdString();
+}
+
+// Pixels the thumb of a bar can travel.
+int barTravel(QScrollBar* bar) {
+    QStyleOptionSlider opt;
+    opt.initFrom(bar);
+    opt.orientation = bar->orientation();
+    opt.minimum = bar->minimum();
+    opt.maximum = bar->maximum();
+    opt.sliderPosition = bar->sliderPosition();
+    opt.sliderValue = bar->value();
+    opt.singleStep = bar->singleStep();
+    opt.pageStep = bar->pageStep();
+    opt.subControls = QStyle::SC_All;
+    const QRect groove = bar->style()->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarGroove, bar);
+    const QRect thumb = bar->style()->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarSlider, bar);
+    return opt.orientation == Qt::Horizontal ? groove.width() - thumb.width() : groove.height() - thumb.height();
+}
 
 std::vector<Message> g_seen;
 long record(const Message& m) {
@@ -115,6 +167,8 @@ TEST_P(QtDialogs, TemplatesAreLaidOutWithoutOverlapsOrCutTexts) {
         settle();
         QDialog* d = shownDialog(t.caption);
         ASSERT_NE(d, nullptr);
+        expectDialogFrame(d);
+        expectCaptionRoom(d);
         const std::vector<QWidget*> w = controlsOf(d);
         ASSERT_EQ(static_cast<int>(w.size()), t.count);
         for (int i = 0; i < t.count; ++i) {
@@ -127,6 +181,7 @@ TEST_P(QtDialogs, TemplatesAreLaidOutWithoutOverlapsOrCutTexts) {
             }
             if (auto* l = qobject_cast<QLabel*>(w[i]); l && a.id < 0) {
                 EXPECT_GE(ra.width(), l->sizeHint().width());
+                expectWholeText(l);
             }
             if (a.kind == kCtlDrawn) {
                 EXPECT_GE(ra.width(), a.w * cw / 4);
@@ -160,6 +215,68 @@ TEST_P(QtDialogs, TemplatesAreLaidOutWithoutOverlapsOrCutTexts) {
         dialogEnd(dlg, 0);
         settle();
     }
+}
+
+// The boxes the program shows with the longest texts it gives them: file names in captions
+// and texts, a reason after a message. Each is shown whole in a dialog frame.
+TEST_P(QtDialogs, MessageBoxesShowTheirWholeTextAndCaption) {
+    const std::string deep = "/home/tom/figures/" + std::string(120, 'x') + "/" + std::string(140, 'y') + ".KV";
+    const struct {
+        std::string text, caption;
+    } cases[] = {
+        {"Can't locate file.", "/home/tom/figures/doesnotexist.KV"},
+        {"Can't load this file.", "Load Function/Palettes"},
+        {"Okay to reset this figure?", "Continuous Decomposition"},
+        {"File Exists, Replace?", deep},
+        {"Problem with disk read/write.\n" + deep + ": No space left on device", "I/O Error: 40"},
+        {"The picture does not belong to this figure file; it was loaded anyway.", "New Plot"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.caption);
+        bool seen = false;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box) return;
+            settle();
+            seen = true;
+            expectDialogFrame(box);
+            expectCaptionRoom(box);
+            QString shown;
+            for (QLabel* l : box->findChildren<QLabel*>()) {
+                if (!l->isVisible()) continue;
+                expectWholeText(l);
+                EXPECT_TRUE(box->rect().contains(QRect(l->mapTo(box, QPoint(0, 0)), l->size())));
+                shown += l->text().remove(QChar(0x200B));
+            }
+            EXPECT_TRUE(shown.contains(QString::fromStdString(c.text)));
+            // A caption too long for any title bar is in the box itself.
+            QFont bold = QApplication::font();
+            bold.setBold(true);
+            if (QFontMetrics(bold).horizontalAdvance(box->windowTitle()) > box->width())
+                EXPECT_TRUE(shown.contains(QString::fromStdString(c.caption)));
+            box->accept();
+        });
+        messageBox(c.text.c_str(), c.caption.c_str(), kBoxOk, kIconWarning);
+        EXPECT_TRUE(seen);
+    }
+}
+
+// The editor's colour bars give every value of 0..255 its own pixel of travel.
+TEST_P(QtDialogs, PaletteBarsGiveOneValuePerPixel) {
+    const int dlg = dialogCreate(PaletteBox, nullptr, 0);
+    ASSERT_NE(dlg, 0);
+    for (int id : {361, 362, 363}) dlgScrollSet(dlg, id, 0, 255, 128);
+    settle();
+    QDialog* d = shownDialog(PaletteBox.caption);
+    ASSERT_NE(d, nullptr);
+    const auto bars = d->findChildren<QScrollBar*>();
+    ASSERT_EQ(bars.size(), 3);
+    for (QScrollBar* bar : bars) {
+        EXPECT_EQ(bar->maximum() - bar->minimum(), 255);
+        EXPECT_GE(barTravel(bar), 255);
+    }
+    dialogEnd(dlg, 0);
+    settle();
 }
 
 TEST_P(QtDialogs, GroupBoxHoldsTheControlsInsideItsFrame) {

@@ -61,6 +61,7 @@ void headlessClick(int dlg, int id, int notify) {
 
 // ---- Queue backend ----------------------------------------------------------------------
 void backendPoll() {}
+void backendShowAccelerators(const Accelerator*, int) {}
 int backendWait() { return 0; }
 
 // ---- Main window ------------------------------------------------------------------------

@@ -25,7 +25,9 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QRadioButton>
+#include <QScreen>
 #include <QScrollBar>
+#include <QSpacerItem>
 #include <QStyle>
 #include <QTextBrowser>
 #include <QStandardPaths>
@@ -49,6 +51,50 @@
 #include "resources/dialogs.h"
 
 namespace {
+
+// Dialog frames: a title and a close button, neither minimise nor maximise.
+void dialogFrame(QWidget* w) {
+    w->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+}
+
+int screenWidth(QWidget* w) {
+    QScreen* s = w && w->screen() ? w->screen() : QGuiApplication::primaryScreen();
+    return s ? s->availableGeometry().width() : 1024;
+}
+
+// What a title bar needs to show a caption whole: its text in a bold title font, and the
+// frame's icon and buttons beside it.
+int captionRoom(const QString& caption) {
+    QFont f = QApplication::font();
+    f.setBold(true);
+    const QFontMetrics fm(f);
+    return fm.horizontalAdvance(caption) + 8 * fm.height();
+}
+
+// Text that a label can wrap inside long names too: a zero-width break after each '/' and
+// within every 24 characters without a break, so a path never runs past the label's edge.
+QString breakable(const QString& text) {
+    QString out;
+    int run = 0;
+    for (QChar c : text) {
+        out += c;
+        run = c.isSpace() ? 0 : run + 1;
+        if (c == '/' || run >= 24) {
+            out += QChar(0x200B);
+            run = 0;
+        }
+    }
+    return out;
+}
+
+// Keeps a widget at least `width` wide in a layout that fixes its size.
+void reserveWidth(QLayout* layout, int width) {
+    if (auto* grid = qobject_cast<QGridLayout*>(layout))
+        grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Fixed, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                      std::max(1, grid->columnCount()));
+    else if (auto* box = qobject_cast<QBoxLayout*>(layout))
+        box->addSpacerItem(new QSpacerItem(width, 0, QSizePolicy::Fixed, QSizePolicy::Fixed));
+}
 
 void copyOut(const QString& s, char* out, int size) {
     if (!out || size <= 0) return;
@@ -428,12 +474,14 @@ class TemplateDialog : public QDialog {
 public:
     TemplateDialog(int dlg, const DialogTemplate& t, WindowProc proc, bool modal)
         : QDialog(qtMainWidget()), dlg_(dlg), proc_(proc), modal_(modal) {
+        dialogFrame(this);
         setWindowTitle(QString::fromLocal8Bit(t.caption ? t.caption : ""));
         dialogBaseUnits(charWidth_, charHeight_);
         setMouseTracking(true);
         std::vector<Placed> placed;
         for (int i = 0; i < t.count; ++i) placed.push_back({&t.controls[i], addControl(t.controls[i])});
         QLayout* layout = TemplateLayout(charWidth_).arrange(placed);
+        reserveWidth(layout, std::min(captionRoom(windowTitle()), screenWidth(this)));
         layout->setSizeConstraint(QLayout::SetFixedSize);
         setLayout(layout);
         // The window system's requests to redraw (first showing, uncovering) reach the
@@ -681,8 +729,15 @@ private:
 int messageBox(const char* text, const char* caption, int buttons, int icon) {
     if (!qApp) return buttons == kBoxYesNo || buttons == kBoxYesNoCancel ? kAnswerYes : kAnswerOk;
     QMessageBox box(qtMainWidget());
-    box.setText(QString::fromLocal8Bit(text ? text : ""));
-    box.setWindowTitle(QString::fromLocal8Bit(caption ? caption : ""));
+    dialogFrame(&box);
+    box.setTextFormat(Qt::PlainText);
+    box.setText(breakable(QString::fromLocal8Bit(text ? text : "")));
+    const QString title = QString::fromLocal8Bit(caption ? caption : "");
+    box.setWindowTitle(title);
+    // The box is as wide as its caption needs; a caption (a file name) longer than the screen
+    // is also shown whole inside the box.
+    const int room = captionRoom(title);
+    if (room > screenWidth(&box)) box.setInformativeText(breakable(title));
     box.setIcon(icon == kIconError     ? QMessageBox::Critical
                 : icon == kIconWarning ? QMessageBox::Warning
                 : icon == kIconInfo    ? QMessageBox::Information
@@ -696,6 +751,7 @@ int messageBox(const char* text, const char* caption, int buttons, int icon) {
     case kBoxYesNo: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
     default: box.setStandardButtons(QMessageBox::Ok); break;
     }
+    reserveWidth(box.layout(), std::min(room, screenWidth(&box)));  // the layout is complete now
     switch (ReturnFocus().after([&] { return box.exec(); })) {
     case QMessageBox::Yes: return kAnswerYes;
     case QMessageBox::No: return kAnswerNo;
@@ -927,6 +983,16 @@ void dlgScrollSet(int dlg, int id, int min, int max, int pos) {
         s->setRange(min, max);
         s->setPageStep(4);  // the page the dialog procedures step by
         s->setValue(pos);
+        // A horizontal bar of a few hundred values (a colour's 0..255) gives each value a pixel
+        // of travel, so any of them can be set with the mouse.
+        const int values = max - min;
+        if (s->orientation() == Qt::Horizontal && values > 0 && values <= 256) {
+            QStyle* st = s->style();
+            const int arrows = 2 * st->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, s);
+            const int thumb = std::max(st->pixelMetric(QStyle::PM_ScrollBarSliderMin, nullptr, s), 2 * s->pageStep());
+            const int need = values + arrows + thumb + 4;
+            if (s->minimumWidth() < need) s->setMinimumWidth(need);
+        }
     }
 }
 

@@ -8,6 +8,7 @@
 #include <QGridLayout>
 #include <QImage>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
@@ -286,6 +287,7 @@ public:
     QLabel* status;
     std::map<int, QAction*> actions;  // items by command id
     std::map<int, QMenu*> popups;     // popups by id
+    std::map<int, QString> keys;      // accelerator keys shown beside items, by command id
 
 protected:
     // A press that reaches the window itself fell outside the picture view: on the menu bar
@@ -453,6 +455,23 @@ bool localDisplayReachable() {
 
 }  // namespace
 
+// An item's label with its accelerator keys after a tab, which menus show right-aligned.
+static void setItemLabel(QAction* a, int id, const QString& label) {
+    if (g_main && g_main->keys.count(id)) a->setText(label + '\t' + g_main->keys[id]);
+    else a->setText(label);
+}
+
+static QString keyText(const Accelerator& k) {
+    int key = 0;
+    if (k.key >= kKeyF1 && k.key <= kKeyF12) key = Qt::Key_F1 + (k.key - kKeyF1);
+    else if (k.key >= 'A' && k.key <= 'Z') key = Qt::Key_A + (k.key - 'A');
+    else if (k.key >= '0' && k.key <= '9') key = Qt::Key_0 + (k.key - '0');
+    if (!key) return QString();
+    const int mods = (k.modifiers & kModShift ? int(Qt::SHIFT) : 0) | (k.modifiers & kModCtrl ? int(Qt::CTRL) : 0) |
+                     (k.modifiers & kModAlt ? int(Qt::ALT) : 0);
+    return QKeySequence(key | mods).toString(QKeySequence::NativeText);
+}
+
 // ---- Shared with the other Qt files ------------------------------------------------------
 QWidget* qtMainWidget() { return g_main; }
 
@@ -492,6 +511,17 @@ void platformEnd() {
     g_menuHelp = nullptr;
     delete g_app;
     g_app = nullptr;
+}
+
+void backendShowAccelerators(const Accelerator* table, int n) {
+    if (!g_main) return;
+    for (int i = 0; i < n; ++i) {
+        const QString text = keyText(table[i]);
+        if (text.isEmpty() || g_main->keys.count(table[i].command)) continue;  // the first keys of a command
+        g_main->keys[table[i].command] = text;
+        auto it = g_main->actions.find(table[i].command);
+        if (it != g_main->actions.end()) setItemLabel(it->second, it->first, it->second->text());
+    }
 }
 
 void backendPoll() {
@@ -787,7 +817,7 @@ void menuGrey(int id, bool greyed) {
 }
 
 void menuRelabel(int id, const char* label) {
-    if (QAction* a = action(id)) a->setText(QString::fromLocal8Bit(label ? label : ""));
+    if (QAction* a = action(id)) setItemLabel(a, id, QString::fromLocal8Bit(label ? label : ""));
 }
 
 void menuAppend(int popup, int id, const char* label) {
