@@ -16,11 +16,12 @@ struct Region {
     std::complex<double> down;
 };
 
-// The region of a figure's corners; with turned, the corners as the plot turns them first
-// (the figure's rotation applied).
+// The region of a figure's corners, or of its deep region when it has one; with turned,
+// the corners as the plot turns them first (the figure's rotation applied).
 Region regionOf(const Figure& f, bool turned);
-// The corners of a region.
-void putRegion(const Region& r, Figure& f);
+// The corners of a region; with deep, as the figure's deep region (every digit of the
+// centre kept) with the double corners rounded from it.
+void putRegion(const Region& r, Figure& f, bool deep);
 // The region at t from a (t = 0) to b (t = 1).
 Region pathRegion(const Region& a, const Region& b, double t);
 // The region with the same centre and shape, width / factor.
@@ -32,6 +33,7 @@ struct Film {
     Figure first;
     Region from, to;
     bool turned = false;    // the rotations differ: regions are turned, frames have rotation 0
+    bool deep = false;      // frames carry deep regions: an end has one, or the zoom goes past doubles
     Figure last;            // the end figure, for its exact corners in the last frame
     bool hasLast = false;
     int iterations0 = 0, iterations1 = 0;

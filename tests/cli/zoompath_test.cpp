@@ -7,6 +7,7 @@
 
 #include "cli/decimal.h"
 #include "cli/zoompath.h"
+#include "deep/deep.h"
 
 namespace {
 
@@ -143,6 +144,54 @@ TEST(ZoomPath, FramesOfAFilm) {
     EXPECT_NEAR(z2.rtl - z2.rmin, 0.4, 1e-12);
     EXPECT_NEAR(z4.rtl - z4.rmin, 0.004, 1e-14);
     EXPECT_NEAR((z4.rmin + z4.rmax) / 2, -0.5, 1e-15);
+}
+
+// Deep figures: the frames carry deep regions whose centres keep every digit that matters
+// and whose widths follow the path far below the range of doubles' resolution.
+TEST(ZoomPath, DeepFiguresGiveDeepFrames) {
+    auto deepFigure = [](const char* re, const char* im, const char* width) {
+        Figure f{};
+        f.julia = 10;
+        f.rsteps = 640;
+        f.isteps = 480;
+        f.iterations = 1000;
+        DeepRegion r;
+        EXPECT_TRUE(deepCentredRegion(re, im, width, 640, 480, r));
+        deepSetFigureRegion(f, r);
+        return f;
+    };
+    const char* re = "-0.743643887037158704752191506114774443873761205";
+    const char* im = "0.131825904205311970493132056385139300332590";
+    const Figure a = deepFigure(re, im, "1e-30");
+    const Figure b = deepFigure("-0.7436438870371587047521915061147744434", "0.1318259042053119704931320563851393", "1e-34");
+    auto log10Width = [](const Figure& f) {
+        const Fe w = deepWidth(*deepRegionOf(f));
+        return (double(w.e) + std::log2(std::fabs(w.m))) * std::log10(2.0);
+    };
+    // Straight in by 10^10: the centre stays, every digit of it.
+    const Film zoom = filmZoom(a, 1e10, 3);
+    for (int k : {2, 3}) {
+        const Figure f = frameFigure(zoom, k);
+        ASSERT_NE(deepRegionOf(f), nullptr) << k;
+        EXPECT_NEAR(log10Width(f), -30 - 5 * (k - 1), 1e-9) << k;
+        const Region r = regionOf(f, false);
+        const Scaled off = scaled(add(r.cre, negated(dec(re))), add(r.cim, negated(dec(im))));
+        EXPECT_TRUE(off.m == cplx(0, 0) || magnitude(off) < -70) << k << ": the centre moved";
+    }
+    // To a second deep figure: the point that stays put is where it was in the first frame.
+    const Film film = filmTo(a, b, 9);
+    const Region ra = regionOf(a, false), rb = regionOf(b, false);
+    const Scaled q = rb.width / ra.width;
+    const Scaled d = scaled(add(rb.cre, negated(ra.cre)), add(rb.cim, negated(ra.cim)));
+    const Scaled k = d * q / (scaled(cplx(1, 0)) - q);
+    const Decimal pre = add(rb.cre, decimalOf(k.m.real(), k.e)), pim = add(rb.cim, decimalOf(k.m.imag(), k.e));
+    const cplx place = placeIn(ra, pre, pim);
+    for (int f = 2; f <= 9; f++) {
+        const Figure frame = frameFigure(film, f);
+        ASSERT_NE(deepRegionOf(frame), nullptr) << f;
+        EXPECT_NEAR(log10Width(frame), -30 - 0.5 * (f - 1), 1e-9) << f;
+        EXPECT_LT(std::abs(placeIn(regionOf(frame, false), pre, pim) - place), 1e-9) << f;
+    }
 }
 
 }  // namespace
