@@ -8,11 +8,44 @@
 #include <mpfr.h>
 
 #include <algorithm>
+#include <set>
 
 #include "../deep/views.h"
 #include "deep/deep.h"
 #include "fixture.h"
 #include "shell/zoom.h"
+
+namespace {
+// Picture position of a point (decimal texts) in the figure area of a region that is not
+// turned, through the region's grid.
+void pixelOf(const DeepRegion& r, const char* re, const char* im, int x0, int x1, int y0, int y1, double& px,
+             double& py) {
+    mpfr_t a, b;
+    mpfr_inits2(4000, a, b, static_cast<mpfr_ptr>(nullptr));
+    auto part = [&](const char* text, const std::string& centre) {
+        mpfr_set_str(a, text, 10, MPFR_RNDN);
+        mpfr_set_str(b, centre.c_str(), 10, MPFR_RNDN);
+        mpfr_sub(a, a, b, MPFR_RNDN);
+        long e;
+        double m = mpfr_get_d_2exp(&e, a, MPFR_RNDN);
+        return feNorm(m, e);
+    };
+    Fe ox = part(re, r.re), oy = part(im, r.im);
+    mpfr_clears(a, b, static_cast<mpfr_ptr>(nullptr));
+    auto ratio = [](Fe n, Fe d) { return feToDouble(feDiv(n, d)); };
+    auto fe = [](const DeepPart& p) { return Fe{p.m, p.e}; };
+    // Across: from rmin to rtl over x0..x1; down: from imax to imin over y0..y1.
+    px = x0 + (x1 - x0) * ratio(feAdd(ox, feNeg(fe(r.off[kDeepRmin]))), feAdd(fe(r.off[kDeepRtl]), feNeg(fe(r.off[kDeepRmin]))));
+    py = y0 + (y1 - y0) * ratio(feAdd(fe(r.off[kDeepImax]), feNeg(oy)), feAdd(fe(r.off[kDeepImax]), feNeg(fe(r.off[kDeepImin]))));
+}
+
+size_t distinctValues() {
+    std::vector<int> seen(256);
+    for (size_t i = 0; i < static_cast<size_t>(picwidth) * picheight; i++) seen[picbits[i]] = 1;
+    return static_cast<size_t>(std::count(seen.begin(), seen.end(), 1));
+}
+
+}  // namespace
 
 #ifndef KORVO_PROGRAM
 namespace {
@@ -768,35 +801,6 @@ TEST_F(ZoomTest, JKeyBeepsForAPointOutsideTheBoundAndADegenerateRegion) {
 
 // ---- Zooming past the reach of doubles --------------------------------------------------------
 
-// Picture position of a point (decimal texts) in the figure area of a region that is not
-// turned, through the region's grid.
-void pixelOf(const DeepRegion& r, const char* re, const char* im, int x0, int x1, int y0, int y1, double& px,
-             double& py) {
-    mpfr_t a, b;
-    mpfr_inits2(4000, a, b, static_cast<mpfr_ptr>(nullptr));
-    auto part = [&](const char* text, const std::string& centre) {
-        mpfr_set_str(a, text, 10, MPFR_RNDN);
-        mpfr_set_str(b, centre.c_str(), 10, MPFR_RNDN);
-        mpfr_sub(a, a, b, MPFR_RNDN);
-        long e;
-        double m = mpfr_get_d_2exp(&e, a, MPFR_RNDN);
-        return feNorm(m, e);
-    };
-    Fe ox = part(re, r.re), oy = part(im, r.im);
-    mpfr_clears(a, b, static_cast<mpfr_ptr>(nullptr));
-    auto ratio = [](Fe n, Fe d) { return feToDouble(feDiv(n, d)); };
-    auto fe = [](const DeepPart& p) { return Fe{p.m, p.e}; };
-    // Across: from rmin to rtl over x0..x1; down: from imax to imin over y0..y1.
-    px = x0 + (x1 - x0) * ratio(feAdd(ox, feNeg(fe(r.off[kDeepRmin]))), feAdd(fe(r.off[kDeepRtl]), feNeg(fe(r.off[kDeepRmin]))));
-    py = y0 + (y1 - y0) * ratio(feAdd(fe(r.off[kDeepImax]), feNeg(oy)), feAdd(fe(r.off[kDeepImax]), feNeg(fe(r.off[kDeepImin]))));
-}
-
-size_t distinctValues() {
-    std::vector<int> seen(256);
-    for (size_t i = 0; i < static_cast<size_t>(picwidth) * picheight; i++) seen[picbits[i]] = 1;
-    return static_cast<size_t>(std::count(seen.begin(), seen.end(), 1));
-}
-
 // From the start-up figure down past 1e-300 with boxes of a sixteenth of the figure area
 // around a spiral: every plot on the way is sharp, the status line shows the depth, Undo
 // and a saved figure file bring the deep region back.
@@ -983,5 +987,89 @@ TEST_F(ZoomEndToEnd, ZoomInTheRealWindowPlotsTheBoxedRegion) {
     EXPECT_EQ(differences(view), 0);
 }
 
+
+// Zooms in the real window from a view 1.6e-12 wide past 1e-13, always on the spiral: each
+// picture shows detail (doubles show blocks there), the same as the zoom on the headless
+// backend.
+TEST_F(ZoomEndToEnd, ZoomingPastDoublesInTheRealWindowKeepsDetail) {
+    // The figure file the program opens: p0 around the spiral, its picture plotted here.
+    start();
+    fig.iterations = 700;
+    fig.solidflag = 0;
+    DeepRegion r;
+    ASSERT_TRUE(deepCentredRegion(kSpiral20Re, kSpiral20Im, "1.6e-12", fig.rsteps, fig.isteps, r));
+    deepSetFigureRegion(fig, r);
+    plotSequence(kPlotNew);
+    const std::string kv = dir_ + "/deep.kv";
+    ASSERT_EQ(saveParameterFile(kv.c_str(), FileOptions{}), 1);
+    // A fresh start on the file, here as in the program.
+    if (headless().created) destroyMainWindow();
+    headlessDrain();
+    headlessReset();
+    resetShellState();
+    resetFileState();
+    resetSurfaceState();
+    resetPaletteState();
+    resetFigureState();
+    ASSERT_TRUE(x_.startAndWaitForFirstPlot(KORVO_PROGRAM, dir_, dump(), kv)) << "the figure was not shown";
+    start(kv.c_str());
+    int x0, x1, y0, y1;
+    ASSERT_EQ(figureRegion(x0, x1, y0, y1), 1);
+
+    const Rgb shot = screen();
+    ASSERT_GT(shot.width, 0);
+    int ox = -1, oy = -1;
+    for (int dy = 0; dy < 100 && ox < 0; ++dy)
+        for (int dx = 0; dx < 20 && ox < 0; ++dx) {
+            bool all = true;
+            for (int i = 0; i < 64 && all; ++i) {
+                const int x = (i * 97) % picwidth, y = (i * 61) % picheight;
+                all = shows(shot, x + dx, y + dy, headlessColour(x, y));
+            }
+            if (all) ox = dx, oy = dy;
+        }
+    ASSERT_GE(ox, 0) << "the picture was not found on the screen";
+
+    for (int zoom = 0; zoom < 5; zoom++) {
+        SCOPED_TRACE(zoom);
+        double px, py;
+        pixelOf(*deepRegionOf(fig), kSpiralPointRe, kSpiralPointIm, x0, x1, y0, y1, px, py);
+        const int mx = static_cast<int>(std::lround(px)), my = static_cast<int>(std::lround(py));
+        fs::remove(dump());
+        sh("xdotool mousemove 700 500");
+        sh("xdotool search --sync --onlyvisible --name '^Korvo32$' windowfocus --sync");
+        // Project by a click: a second Alt+P would go on to the next menu with that letter.
+        sh("xdotool mousemove " + std::to_string(ox + 28) + " " + std::to_string(oy / 2) + " click 1");
+        std::this_thread::sleep_for(500ms);
+        sh("xdotool key z");
+        std::this_thread::sleep_for(800ms);
+        for (int i = 7; i >= 0; --i) {
+            sh("xdotool mousemove " + std::to_string(ox + mx - i) + " " + std::to_string(oy + my - i));
+            std::this_thread::sleep_for(60ms);
+        }
+        std::this_thread::sleep_for(300ms);
+        sh("xdotool key Return");
+        ASSERT_TRUE(waitFor(dump(), 60s)) << "the zoom did not plot";
+        std::this_thread::sleep_for(300ms);
+
+        postMessage({kMainWindow, kMsgCommand, kCmdZoom, 0});
+        postMessage({kMainWindow, kMsgTimer, kZoomTimer, 0});
+        postMessage({kMainWindow, kMsgMouseMove, mx, my});
+        postMessage({kMainWindow, kMsgKeyDown, kKeyEnter, 0});
+        headlessDrain();
+        Rgb view = readPicture(dump());
+        ASSERT_GT(view.width, 0);
+        EXPECT_EQ(differences(view), 0);
+        std::set<uint32_t> colours;
+        for (int y = y0; y <= y1; y += 2)
+            for (int x = x0; x <= x1; x += 2) {
+                const uint8_t* c = view.at(x, y);
+                colours.insert(uint32_t(c[0]) << 16 | uint32_t(c[1]) << 8 | c[2]);
+            }
+        EXPECT_GT(colours.size(), 60u) << "a zoomed picture with detail, not blocks";
+    }
+    const Fe w = deepWidth(*deepRegionOf(fig));
+    EXPECT_LT(feToDouble(w), 1e-13);
+}
 }  // namespace
 #endif
