@@ -133,7 +133,7 @@ PlotResult runPlot(const Figure& figure, const PlotTarget& target, const PlotHoo
     }
     r.tessx0 = f.tessx0, r.tessx1 = f.tessx1;
     r.tessy0 = f.tessy0, r.tessy1 = f.tessy1;
-    o.run = RunChanges{f.limit, f.degree, f.qflag, f.newflag, 0, 0, 0, 0, 0};
+    o.run = RunChanges{f.qflag, f.newflag, f.limit, f.degree, 0, 0, 0, 0, 0};
 
     p.bailout = f.limitflag == 2 ? static_cast<double>(f.zlimit) * f.zlimit : f.zlimit;
     p.formula = formulaSlot(f.z);

@@ -15,9 +15,11 @@ struct Hyper {   // hypercomplex value: four components of the commutative algeb
 // values and keeps its own copy; the driver merges them into the plot's result in scan order.
 constexpr int kNoDegree = -2147483647 - 1;   // degree not written by this piece of work
 struct RunChanges {
+    // p6 and "Use default function type" change them. Side by side at the start, so that the
+    // General loop tests both with one compare at every step.
+    int qflag, newflag;
     double limit;            // p7's exponent, floored by its step
     int degree;              // written by Renormalize (kNoDegree until then)
-    int qflag, newflag;      // p6 and "Use default function type" change them
     int repeatmode;          // Repeat mode ends at the first pass that aborts
     // Filter 18 starts each pixel with the previous pixel's final z (one thread only).
     double xmin, xmax, ymin, ymax;

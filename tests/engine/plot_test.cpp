@@ -33,7 +33,7 @@ struct DirectRun {
         p.bailout = bailout;
         p.repeatmode = repeat;
         r = std::make_unique<PlotRun>(p);
-        r->o.run = RunChanges{fig.limit, fig.degree, fig.qflag, fig.newflag, repeat, 0, 0, 0, 0};
+        r->o.run = RunChanges{fig.qflag, fig.newflag, fig.limit, fig.degree, repeat, 0, 0, 0, 0};
         r->stop = &stop;
         r->step = step;
     }
