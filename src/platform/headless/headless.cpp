@@ -127,7 +127,7 @@ void cursorSet(int kind) { g_state.cursor = kind; }
 // ---- View -------------------------------------------------------------------------------
 static void repaint(int x, int y, int w, int h) {
     const HeadlessState& s = g_state;
-    if (!s.bits) return;
+    if (!s.bits || !s.repaintReads) return;
     const int x0 = x < 0 ? 0 : x, y0 = y < 0 ? 0 : y;
     const int x1 = x + w > s.width ? s.width : x + w, y1 = y + h > s.height ? s.height : y + h;
     uint64_t sum = 0;

@@ -70,7 +70,9 @@ struct HeadlessState {
     int paletteChanges = 0;
     // A repaint reads the shown bytes as a real view does: a palette change the whole
     // picture, an update its rectangle. The sum of what was read, so the reads are kept.
+    // A program with no one to look at the view (korvo-render) turns the reads off.
     uint64_t repaintSum = 0;
+    bool repaintReads = true;
     std::vector<HeadlessRect> updates;
     std::vector<OutlineLine> outline;
     std::string savedView;     // path of the last viewSave
