@@ -40,11 +40,16 @@ void KernelStream::reset(int kind, int iterations, double bailout) {
     iterations_ = iterations;
     bailout_ = bailout;
     lanes_ = kind_ != kKernelScalar && iterations > 0 && __builtin_isfinite(bailout);
-    // With bailout >= 4 and |c| <= (bailout - sqrt(bailout)) / 2, a z with |z|^2 > bailout
-    // stays beyond the bailout at every later step, |z'| >= |z|^2 - |c| > sqrt(bailout), with
-    // a wide margin for rounding: such pixels need the escape test only now and then.
+    // With s = sqrt(bailout) >= 2, a z with |z| > s stays beyond the bailout at every later
+    // step when |c| <= (bailout - s) / 2 (then |z'| >= |z|^2 - |c| > (bailout + s) / 2 >= s)
+    // or when |c| <= s (1 - 1e-6) (then |z'| > |z|^2 - s > s, as s^2 >= 2s), both with a wide
+    // margin for rounding: such pixels need the escape test only now and then.
     everyStep_ = bailout < 4;
-    stayLimit_ = everyStep_ ? 0 : (bailout - __builtin_sqrt(bailout)) * 0.5;
+    if (!everyStep_) {
+        const double root = __builtin_sqrt(bailout);
+        const double a = (bailout - root) * 0.5, b = root * (1 - 1e-6);
+        stayLimit_ = a > b ? a : b;
+    }
     px_.clear();
     res_.clear();
     for (int c = 0; c < 2; c++) {
