@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "deep/deep.h"
+#include "engine/engine.h"
 
 namespace {
 
@@ -21,31 +22,6 @@ bool needsDigits(const Region& r) {
     for (const Decimal* d : {&r.cre, &r.cim})
         if (d->sign) top = std::max(top, d->exp + long(d->digits.size()) - 1);
     return magnitude(r.width) - top < -10;
-}
-
-// The corners turned by the figure's rotation about the region's centre, as the plot turns
-// them at its first mapping (only plane types 10..13 map through the region).
-void turnCorners(Figure& f) {
-    if (!turnsRegion(f)) return;
-    double gr = f.rmin + f.rmax - f.rtl, gi = f.imin + f.imax - f.itl;
-    if ((f.imax - gi) * (f.rmax - gr) - (f.rmin - gr) * (f.imin - gi) < 0) f.rotation = -f.rotation;
-    double t = -f.rotation * 0.01745329;
-    double x0 = f.rmin < f.rmax ? f.rmin + (f.rtl - f.rmin) / 2 + (f.rmax - f.rtl) / 2
-                                : f.rmax + (f.rtl - f.rmax) / 2 + (f.rmin - f.rtl) / 2;
-    double y0 = f.imin < f.imax ? f.imin + (f.itl - f.imin) / 2 + (f.imax - f.itl) / 2
-                                : f.imax + (f.itl - f.imax) / 2 + (f.imin - f.itl) / 2;
-    double c = std::cos(t), s = std::sin(t);
-    auto turn = [&](double& x, double& y) {
-        double dx = x - x0, dy = y - y0;
-        double nx = x0 + dx * c - dy * s;
-        double ny = y0 + dx * s + dy * c;
-        x = nx;
-        y = ny;
-    };
-    turn(f.rmin, f.imax);
-    turn(f.rtl, f.itl);
-    turn(f.rmax, f.imin);
-    f.rotation = 0;
 }
 
 cplx valueOf(const Scaled& s) { return s.m * std::pow(10.0, double(s.e)); }

@@ -115,6 +115,10 @@ PlotResult runPlot(const Figure& figure, const PlotTarget& target, const PlotHoo
 // one there while the plot ran).
 void storePlotResult(Figure& figure, const PlotResult& result);
 
+// Turns the three corners about the region's centre by -rotation degrees and sets the
+// rotation to 0, as a plot does before its first pixel (plane types 10..13 only).
+void turnCorners(Figure& figure);
+
 // Line drawing: sets every point from (x0, y0) to (x1, y1), both ends included, on the
 // screen through setPixel(x, y, colour, 0) and in the picture as byte colour + 10 (points
 // outside the picture are skipped); without picture bits the point goes to the window's

@@ -35,8 +35,8 @@ void putPlotByte(const Plot& p, int x, int y, int value) {
     putPicture(p, x + p.colbase, y + p.rowbase, p.palbase + value);
 }
 
-// Rotates the three corners about the region's centre by -rotation degrees.
-static void rotateCorners(Figure& f) {
+void turnCorners(Figure& f) {
+    if (f.julia < 10 || f.julia > 13 || f.rotation == 0) return;
     double gr = f.rmin + f.rmax - f.rtl, gi = f.imin + f.imax - f.itl;
     if ((f.imax - gi) * (f.rmax - gr) - (f.rmin - gr) * (f.imin - gi) < 0) f.rotation = -f.rotation;
     double t = -f.rotation * 0.01745329;
@@ -55,6 +55,7 @@ static void rotateCorners(Figure& f) {
     turn(f.rmin, f.imax);
     turn(f.rtl, f.itl);
     turn(f.rmax, f.imin);
+    f.rotation = 0;
 }
 
 // Circle inversion of (re, im).
@@ -97,8 +98,7 @@ void firstMapping(Plot& p, int& autocentre) {
     Figure& f = p.f;
     if (f.julia < 10 || f.julia > 13) return;
     if (f.rotation != 0) {
-        rotateCorners(f);
-        f.rotation = 0;
+        turnCorners(f);
         computeSteps(p);
     }
     if (f.invert && autocentre) {   // the circle the first inverted point would choose
