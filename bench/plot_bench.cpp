@@ -3,6 +3,7 @@
 // full view, a deep zoom, and the p9, p4 and hypercomplex p0 examples. Every measurement's
 // picture must equal the one-thread one-pixel-loop picture.
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -76,6 +77,7 @@ long long inlineSteps(double rmin, double rmax, double imin, double imax, int it
 
 struct Frame {
     double seconds = 0;
+    double cpu = 0;   // processor time of the whole process during the frame
     std::vector<uint8_t> pic;
     int reason = 0;
 };
@@ -85,6 +87,12 @@ struct Setting {
     int kernel = -1;
     ThreadPool* pool = nullptr;
 };
+
+double processSeconds() {
+    timespec ts;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return ts.tv_sec + ts.tv_nsec * 1e-9;
+}
 
 Frame plotOnce(const Scene& sc, const Setting& set) {
     sc.setup();
@@ -96,7 +104,9 @@ Frame plotOnce(const Scene& sc, const Setting& set) {
     hooks.pool = set.pool;
     hooks.palcolors = palcolors;
     auto t0 = std::chrono::steady_clock::now();
+    const double c0 = processSeconds();
     const PlotResult res = runPlot(fig, t, hooks);
+    f.cpu = processSeconds() - c0;
     f.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     storePlotResult(fig, res);
     f.reason = res.serialReason;
@@ -105,13 +115,15 @@ Frame plotOnce(const Scene& sc, const Setting& set) {
 
 Frame measure(const Scene& sc, const Setting& set, double minSeconds) {
     Frame best;
-    double total = 0;
+    double total = 0, cpu = 0;
     for (int i = 0; i < 2 || total < minSeconds; i++) {
         Frame f = plotOnce(sc, set);
         total += f.seconds;
+        cpu = i == 0 || f.cpu < cpu ? f.cpu : cpu;
         if (i == 0 || f.seconds < best.seconds) best = std::move(f);
         if (i >= 30) break;
     }
+    best.cpu = cpu;
     return best;
 }
 
@@ -157,8 +169,8 @@ int main(int argc, char** argv) {
 
     std::printf("plots of 1024x768 through the driver; %d threads; vector kernel %s\n", threads,
                 kernelName(kernelBest()));
-    std::printf("%-18s %-7s %7s %10s %8s %9s %7s  %s\n", "scene", "kernel", "threads",
-                "ms/frame", "G it/s", "x 1 loop", "effic.", "path");
+    std::printf("%-18s %-7s %7s %10s %8s %9s %7s %9s  %s\n", "scene", "kernel", "threads",
+                "ms/frame", "G it/s", "x 1 loop", "effic.", "cpu ms", "path");
     int failures = 0;
     for (const Scene& sc : scenes) {
         if (only && !std::strstr(sc.name, only)) continue;
@@ -176,10 +188,10 @@ int main(int argc, char** argv) {
                 bool same = f.pic == ref;
                 if (!same) failures++;
                 double rate = sc.steps ? sc.steps / f.seconds * 1e-9 : 0;
-                std::printf("%-18s %-7s %7d %10.2f %8s %9.2f %7.2f  %s%s\n", sc.name,
+                std::printf("%-18s %-7s %7d %10.2f %8s %9.2f %7.2f %9.2f  %s%s\n", sc.name,
                             kind == kKernelScalar ? "loop" : kernelName(kind), t, f.seconds * 1e3,
                             sc.steps ? std::to_string(rate).substr(0, 6).c_str() : "-",
-                            base / f.seconds, t == 1 ? 1.0 : one / (f.seconds * t),
+                            base / f.seconds, t == 1 ? 1.0 : one / (f.seconds * t), f.cpu * 1e3,
                             serialReasonName(f.reason), same ? "" : "  PICTURE DIFFERS");
             }
         }
