@@ -1,6 +1,7 @@
 // korvo-render: start-up on the headless backend, the figure or the default figure, one plot,
 // and the picture written by its extension.
 #include "cli/render.h"
+#include "cli/thumbnail.h"
 
 #include <unistd.h>
 
@@ -40,7 +41,8 @@ const char kUsage[] =
     "                    [--center RE IM --width W] [--iterations N]\n"
     "       korvo-render [FIGURE.kv] -o NAME.png --frames N (--to FIGURE2.kv | --zoom F) [--frame K] [...]\n"
     "       korvo-render --join OUT.png PIECE.png...\n"
-    "       korvo-render --picture IN.bmp|.gif|.png -o PICTURE.bmp|.gif|.png [--rgb]";
+    "       korvo-render --picture IN.bmp|.gif|.png -o PICTURE.bmp|.gif|.png [--rgb]\n"
+    "       korvo-render [FIGURE.kv] --thumbnail SIZE -o THUMBNAIL";
 
 // A whole decimal number in lo..hi.
 bool wholeNumber(const char* text, int lo, int hi, int& out) {
@@ -164,6 +166,13 @@ int parseRenderArguments(int argc, char** argv, RenderOptions& opt, const char*&
             if (!(opt.palette = value("--palette"))) return 0;
         } else if (strcmp(a, "--picture") == 0) {
             if (!(opt.picture = value("--picture"))) return 0;
+        } else if (strcmp(a, "--thumbnail") == 0) {
+            const char* v = value("--thumbnail");
+            if (!v) return 0;
+            if (!wholeNumber(v, 1, kMaxThumbnail, opt.thumbnail)) {
+                error = "--thumbnail takes a size of 1 to 4096 pixels";
+                return 0;
+            }
         } else if (strcmp(a, "--rgb") == 0) {
             opt.rgb = true;
         } else if (strcmp(a, "--report") == 0) {
@@ -199,6 +208,15 @@ int parseRenderArguments(int argc, char** argv, RenderOptions& opt, const char*&
     if (opt.picture && (opt.figure || opt.size || opt.palette || opt.report || !opt.output || inBands(opt))) {
         error = "--picture takes only -o PICTURE and --rgb";
         return 0;
+    }
+    if (opt.thumbnail) {
+        // A file manager names the thumbnail as it likes; it is a PNG whatever the name.
+        if (!opt.output || opt.picture || opt.size || opt.report || opt.rgb || inBands(opt)) {
+            error = "--thumbnail takes a figure, -o THUMBNAIL, --palette and --threads only";
+            return 0;
+        }
+        opt.size = opt.thumbnail;   // plotted at the picture size for it, then scaled down
+        return 1;
     }
     if (opt.output && pictureKindOf(opt.output) == kNoPicture) {
         error = "the output picture must end in .bmp, .gif or .png";
@@ -294,6 +312,14 @@ namespace {
 
 // The picture written by its extension, and the report when asked for.
 int writeOrReport(const RenderOptions& opt) {
+    if (opt.output && opt.thumbnail) {
+        std::string error;
+        if (!writeThumbnail(opt.output, opt.thumbnail, error)) {
+            fprintf(stderr, "korvo-render: cannot write %s: %s\n", opt.output, error.c_str());
+            return kRenderNotWritten;
+        }
+        return kRenderOk;
+    }
     if (opt.output) {
         if (!writePicture(opt)) {
             const std::string reason = fileErrorReason();

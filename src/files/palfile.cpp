@@ -33,7 +33,7 @@ int savePaletteFile(const char* path) {
 }
 
 int loadPaletteFile(const char* path) {
-    std::string name = replaceExtension(path, ".pl");
+    std::string name = existingWithExtension(path, ".pl");   // ".PL" too
     std::vector<uint8_t> file;
     if (!readWholeFile(name, file, 5 + kPaletteSlots * kSlotBytes)) {
         setDiskErrorName(name);

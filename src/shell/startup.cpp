@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
@@ -52,6 +53,14 @@ int openFigure(const char* name, int show) {
     changed = 0;
     reportPictureMismatch();
     return 1;
+}
+
+// Why the file named on the command line did not open, in the words of Load.
+void tellStartFailure() {
+    const int was = lastfilecommand;
+    lastfilecommand = kCmdLoad;
+    loadFailed();
+    lastfilecommand = was;
 }
 
 std::string programPath() {
@@ -137,9 +146,15 @@ int shellStart(const char* startFile, int show) {
     // at exit. Their last file is only used when the command line names none.
     useSettings(readSettings());
     bool opened = false;
-    if (!commandFile.empty()) {
+    // A palette file given to open (a file manager's double-click) colours the default figure.
+    const bool paletteFile = commandFile.size() > 3 && strcasecmp(commandFile.c_str() + commandFile.size() - 3, ".pl") == 0;
+    if (paletteFile) {
+        if (!loadPaletteFile(commandFile.c_str())) tellStartFailure();
+    } else if (!commandFile.empty()) {
         startname = commandFile;
         opened = openFigure(startname.c_str(), show);
+        // The user asked for this file: why it did not open is told before the fall-back.
+        if (!opened) tellStartFailure();
     } else {
         if (!startname.empty() && openFigure(startname.c_str(), show)) {
             opened = true;
@@ -148,7 +163,7 @@ int shellStart(const char* startFile, int show) {
         }
     }
     if (!opened || startname.empty()) startname = "*.*";
-    if (!opened) {
+    if (!opened && !paletteFile) {
         startname = housekeepingPath(kTitleFigure);
         opened = openFigure(startname.c_str(), show);
     }

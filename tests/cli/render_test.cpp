@@ -98,6 +98,9 @@ TEST_F(Render, BadArgumentsExitWithOne) {
         "-o p.bmp --threads -1",
         "-o p.bmp --colour",
         "a.kv b.kv -o p.bmp",
+        "--thumbnail 0 -o t",
+        "--thumbnail 64",
+        "--thumbnail 64 --size 640 -o t",
     };
     for (const char* args : cases) {
         Outcome r = run(args);
@@ -260,6 +263,51 @@ TEST_F(Render, ReportOfAFileListsItsFourFigures) {
     for (int n = 0; n < 4; n++)
         EXPECT_NE(r.out.find("fun #1:" + std::string(names[n]) + "\n"), std::string::npos) << names[n];
     EXPECT_NE(r.out.find("Iterations:103"), std::string::npos);
+}
+
+// The thumbnailer entry as a file manager runs it: a figure whose name has blanks, a size,
+// and an output name of the file manager's choosing; the thumbnail is a PNG of that size.
+TEST_F(Render, ThumbnailerEntryWritesAPngOfTheAskedSize) {
+    std::ifstream entry(KORVO_THUMBNAILER);
+    std::string line, exec;
+    while (std::getline(entry, line))
+        if (line.rfind("Exec=", 0) == 0) exec = line.substr(5);
+    ASSERT_EQ(exec.rfind("korvo-render ", 0), 0u) << exec;
+
+    headlessReset();
+    ASSERT_EQ(startSurfaces(), 1);
+    setStartupFigure();
+    fig.julia = 11;
+    fig.cr = -0.75, fig.ci = 0.125;
+    store(workset.records[figurenumber]);
+    const std::string kv = path("my julia.kv");
+    ASSERT_EQ(saveParameterFile(kv.c_str(), FileOptions{0, 0, 1}), 1);
+    releaseSurfaces();
+
+    for (int size : {128, 256, 1024}) {
+        SCOPED_TRACE(size);
+        std::string cmd = std::string(KORVO_RENDER) + exec.substr(std::string("korvo-render").size());
+        auto put = [&](const std::string& field, const std::string& value) {
+            const size_t at = cmd.find(field);
+            ASSERT_NE(at, std::string::npos) << field;
+            cmd.replace(at, 2, value);
+        };
+        put("%i", "'" + kv + "'");
+        put("%s", std::to_string(size));
+        put("%o", "'" + path("thumb") + "'");
+        ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+        const auto png = readFile(path("thumb"));
+        ASSERT_GT(png.size(), 33u);
+        EXPECT_EQ(std::string(png.begin() + 1, png.begin() + 4), "PNG");
+        auto be32 = [&](size_t at) { return png[at] << 24 | png[at + 1] << 16 | png[at + 2] << 8 | png[at + 3]; };
+        EXPECT_EQ(be32(16), size);              // the longer side
+        EXPECT_EQ(be32(20), size * 3 / 4);
+    }
+    // Not a figure file: status 2 and no thumbnail.
+    std::filesystem::remove(path("thumb"));
+    std::ofstream(path("bad.kv")) << "KORVX";
+    EXPECT_EQ(run("'" + path("bad.kv") + "' --thumbnail 64 -o " + path("thumb")).status, 2);
+    EXPECT_FALSE(std::filesystem::exists(path("thumb")));
 }
 
 TEST_F(Render, ReportOnStandardOutput) {

@@ -128,10 +128,14 @@ TEST_F(ShellTest, StartOpensTheCommandLineFileThenTitleFigure) {
     // A start file that does not open falls back to title.kv in the current folder.
     fs::copy_file(saved, fs::path(dir_) / "title.kv");
     fs::copy_file(fs::path(saved).replace_extension(".bmp"), fs::path(dir_) / "title.bmp");
+    // The user is told why the named file did not open.
     headlessReset();
     start("missing.kv");
     EXPECT_EQ(picture(), plotted);
     EXPECT_EQ(headless().caption, "Korvo32");
+    ASSERT_EQ(headless().boxes.size(), 1u);
+    EXPECT_EQ(headless().boxes[0].text.rfind("Can't locate file.", 0), 0u);
+    EXPECT_NE(headless().boxes[0].caption.find("missing.kv"), std::string::npos);
 }
 
 TEST_F(ShellTest, StartLoadsTitlePalette) {
@@ -147,6 +151,21 @@ TEST_F(ShellTest, StartLoadsTitlePalette) {
     headlessReset();
     start();
     EXPECT_EQ(std::memcmp(&cycled, &headless().palette[20], sizeof cycled), 0);
+    destroyMainWindow();
+    headlessDrain();
+
+    // A palette file given to open colours the default figure, whatever title.kv holds.
+    fs::rename(fs::path(dir_) / "title.pl", fs::path(dir_) / "cycled.PL");
+    headlessReset();
+    start();
+    ASSERT_NE(std::memcmp(&cycled, &headless().palette[20], sizeof cycled), 0);
+    destroyMainWindow();
+    headlessDrain();
+    headlessReset();
+    start((dir_ + "/cycled.PL").c_str());
+    EXPECT_EQ(std::memcmp(&cycled, &headless().palette[20], sizeof cycled), 0);
+    EXPECT_TRUE(headless().boxes.empty()) << headless().boxes[0].text << " | " << headless().boxes[0].caption;
+    EXPECT_EQ(fig.iterations, 100);  // the default figure
 }
 
 // ---- Menu state -------------------------------------------------------------------------------
