@@ -58,7 +58,7 @@ bool runOrbit(RefOrbit& out, const OrbitJob& job, long prec, const DeepProgress&
     mpfr_set(y.v, *job.z0y, MPFR_RNDN);
     out.z.clear();
     out.zf.clear();
-    size_t reserve = static_cast<size_t>(std::min<int64_t>(job.steps, int64_t(1) << 24)) + 1;
+    size_t reserve = static_cast<size_t>(std::min<int64_t>(job.steps, int64_t(1) << 16)) + 1;
     out.z.reserve(2 * reserve);
     if (job.scaled) out.zf.reserve(reserve);
     // Stores the value; true when the orbit ends there (escaped, or out of reach).
@@ -86,6 +86,8 @@ bool runOrbit(RefOrbit& out, const OrbitJob& job, long prec, const DeepProgress&
         if (store()) break;
     }
     done += job.steps;
+    out.z.shrink_to_fit();
+    out.zf.shrink_to_fit();
     return true;
 }
 }  // namespace

@@ -240,7 +240,74 @@ DeepPixel finish(int64_t count, double wx, double wy, bool fault) {
 }
 }  // namespace
 
+namespace {
+// The common case in doubles (|z|^2 against the bailout, nothing per step) as one tight loop:
+// the same arithmetic as the walk's, with everything in registers.
+DeepPixel pixelDoubles(const DeepPlan& p, int column, int row) {
+    const double dx = p.ox + column * p.cx + row * p.rx;
+    const double dy = p.oy + column * p.cy + row * p.ry;
+    const double ax = p.addOffset ? dx : 0, ay = p.addOffset ? dy : 0;
+    double zx = p.startAtOffset ? dx : 0, zy = p.startAtOffset ? dy : 0;
+    const int64_t iterations = p.view.iterations;
+    const double bailout = p.view.test.bailout;
+    const RefOrbit* o = &p.orbits[0];
+    const BlaTable* t = &p.bla[0];
+    const double* Z = o->z.data();
+    int64_t length = o->length(), m = 0, n = 0;
+    const bool bla = p.opt.bla;
+    double wx = Z[0] + zx, wy = Z[1] + zy;
+    while (n < iterations) {
+        int l = -1;
+        if (bla && m >= 1 && !t->d.empty()) {
+            const double z2 = zx * zx + zy * zy;
+            const int64_t at = m - 1, left = iterations - n;
+            const int maxl = at == 0 ? 62 : std::countr_zero(static_cast<uint64_t>(at));
+            const int levels = static_cast<int>(t->d.size());
+            for (int k = 0; k <= maxl && k < levels && (int64_t(1) << k) <= left; k++) {
+                const size_t i = static_cast<size_t>(at >> k);
+                if (i >= t->d[k].size() || !(z2 < t->d[k][i].r2)) break;
+                l = k;
+            }
+        }
+        if (l >= 0) {
+            const BlaD& b = t->d[l][static_cast<size_t>((m - 1) >> l)];
+            const double nx = b.ax * zx - b.ay * zy + b.bx * ax - b.by * ay;
+            const double ny = b.ax * zy + b.ay * zx + b.bx * ay + b.by * ax;
+            zx = nx;
+            zy = ny;
+            m += int64_t(1) << l;
+            n += int64_t(1) << l;
+        } else {
+            const double tx = 2 * Z[2 * m] + zx, ty = 2 * Z[2 * m + 1] + zy;
+            const double nx = zx * tx - zy * ty + ax;
+            const double ny = zx * ty + zy * tx + ay;
+            zx = nx;
+            zy = ny;
+            m++;
+            n++;
+        }
+        wx = Z[2 * m] + zx;
+        wy = Z[2 * m + 1] + zy;
+        const double w2 = wx * wx + wy * wy;
+        if (w2 > bailout) return finish(n - 1, wx, wy, false);
+        if (!(w2 == w2)) return finish(n - 1, wx, wy, true);
+        if (w2 < zx * zx + zy * zy || m == length - 1) {
+            o = &p.orbits[p.critical];
+            t = &p.bla[p.critical];
+            Z = o->z.data();
+            length = o->length();
+            m = 0;
+            zx = wx;
+            zy = wy;
+        }
+    }
+    return finish(iterations, wx, wy, false);
+}
+}  // namespace
+
 DeepPixel deepPixel(const DeepPlan& p, int column, int row, const DeepSteps* steps) {
+    const DeepTest& plain = p.view.test;
+    if (!p.scaled && !steps && plain.map == 2 && !plain.bio && !plain.floatcap) return pixelDoubles(p, column, row);
     Walk w(p, 0);
     w.begin(p.scaled ? pixelOffset(p.view, column, row)
                      : cfeFrom(p.ox + column * p.cx + row * p.rx, p.oy + column * p.cy + row * p.ry));

@@ -1,6 +1,7 @@
 // The Parameters dialog (NewFunctionBox) and the Parameters command: constants, corners,
 // sizes, iterations and bailout, validated before anything is applied.
 #include <cstdlib>
+#include <string>
 
 #include "figure/figure.h"
 #include "resources/dialogs.h"
@@ -38,7 +39,16 @@ enum { kSize, kSector, kIterations, kZLimit };
 struct State {
     int work[4];
     int message;
+    // A deep figure's corners as the dialog showed them: left as they were, they keep the
+    // figure's full-precision region (their 15 decimals would round it away).
+    const DeepRegion* deep;
+    std::string shown[6];
+    double exact[6];
 } st;
+
+constexpr int kCornerIds[6] = {340, 323, 1001, 1000, 338, 325};
+double Figure::*const kCornerFields[6] = {&Figure::rmin, &Figure::imax, &Figure::rtl,
+                                          &Figure::itl,  &Figure::rmax, &Figure::imin};
 
 void barRange(int k, int& lo, int& hi) {
     switch (k) {
@@ -65,6 +75,13 @@ void initialise(int dlg) {
     st.message = 0;
     dlgSetText(dlg, kIdMessageLine, "");
     for (const RealField& f : kFields) setFixed(dlg, f.id, fig.*f.field, f.decimals);
+    st.deep = deepRegionOf(fig);
+    for (int k = 0; k < 6; k++) {
+        char text[128];
+        dlgGetText(dlg, kCornerIds[k], text, sizeof text);
+        st.shown[k] = text;
+        st.exact[k] = fig.*kCornerFields[k];
+    }
     setInt(dlg, kIdRotation, fig.rotation);
     for (int k = 0; k < 4; k++) {
         int lo, hi;
@@ -99,6 +116,17 @@ void scroll(int dlg, int id, int code, int pos) {
 
 bool inRange(double v) { return v >= -10000.0 && v <= 10000.0; }
 
+// A deep figure's corners left as the dialog showed them.
+bool deepCornersKept(int dlg) {
+    if (!st.deep) return false;
+    for (int k = 0; k < 6; k++) {
+        char text[128];
+        dlgGetText(dlg, kCornerIds[k], text, sizeof text);
+        if (st.shown[k] != text) return false;
+    }
+    return true;
+}
+
 // The first failing field in the checking order: its message is shown and it takes the focus.
 int validate(int dlg) {
     struct Check {
@@ -122,8 +150,10 @@ int validate(int dlg) {
         else if (imax < -10000.0) failed = 323;
         if (failed) message = 804;
     }
-    if (!failed && fieldReal(dlg, 338) == fieldReal(dlg, 340)) failed = 340, message = 805;
-    if (!failed && fieldReal(dlg, 323) == fieldReal(dlg, 325)) failed = 325, message = 805;
+    // A deep region's corners differ past the shown decimals.
+    const bool deep = deepCornersKept(dlg);
+    if (!failed && !deep && fieldReal(dlg, 338) == fieldReal(dlg, 340)) failed = 340, message = 805;
+    if (!failed && !deep && fieldReal(dlg, 323) == fieldReal(dlg, 325)) failed = 325, message = 805;
     if (!failed) return 1;
     beep();
     dlgSetText(dlg, kIdMessageLine, loadString(message));
@@ -171,6 +201,8 @@ int apply(int dlg, bool okay) {
     f.cutoff = cutoff;
     for (const RealField& r : kFields)
         if (r.id != 344) f.*r.field = fieldReal(dlg, r.id);
+    if (deepCornersKept(dlg))
+        for (int k = 0; k < 6; k++) f.*kCornerFields[k] = st.exact[k];
     int rotation = fieldInt(dlg, kIdRotation);
     f.rotation = rotation < -359 || rotation > 359 ? rotation % 360 : rotation;
 

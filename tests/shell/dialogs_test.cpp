@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "deep/deep.h"
 #include "engine/engine.h"
 #include "files/codecs.h"
 #include "fixture.h"
@@ -923,4 +924,31 @@ TEST_F(EditorTest, WithoutTheEditorAClickDoesNothing) {
     EXPECT_EQ(paletteEditorPick(5, 5), 0);
 }
 
+}  // namespace
+
+namespace {
+// A deep figure's corners round to the same 15 decimals; left as shown they keep the region,
+// typed over they replace it.
+TEST_F(DialogTest, ParametersKeepADeepRegionUnlessItsCornersAreTyped) {
+    DeepRegion r;
+    ASSERT_TRUE(deepCentredRegion("-0.7436438870371587", "0.1318259042053119", "1e-300", fig.rsteps, fig.isteps, r));
+    deepSetFigureRegion(fig, r);
+    fig.iterations = 200;
+    const DeepRegion* before = deepRegionOf(fig);
+    ASSERT_NE(before, nullptr);
+    withDialog(kCmdParameters, [&](int dlg) {
+        headlessClick(dlg, 335);
+        EXPECT_FALSE(open(dlg)) << text(dlg, kIdMessageLine);
+    });
+    EXPECT_EQ(deepRegionOf(fig), before);
+    withDialog(kCmdParameters, [&](int dlg) {
+        for (auto [id, t] : {std::pair{340, "-0.75"}, {323, "0.2"}, {1001, "-0.7"}, {1000, "0.2"},
+                             {338, "-0.7"}, {325, "0.1"}})
+            headlessType(dlg, id, t);
+        headlessClick(dlg, 335);
+        EXPECT_FALSE(open(dlg));
+    });
+    EXPECT_EQ(deepRegionOf(fig), nullptr);
+    EXPECT_EQ(fig.rmin, -0.75);
+}
 }  // namespace
