@@ -1,8 +1,4 @@
-// korvo-render: the headless renderer. Its view is never looked at, so repaints read nothing.
+// korvo-render: the renderer, which needs no window; its null backend's view reads nothing.
 #include "cli/render.h"
-#include "platform/headless/headless.h"
 
-int main(int argc, char** argv) {
-    headless().repaintReads = false;
-    return renderMain(argc, argv);
-}
+int main(int argc, char** argv) { return renderMain(argc, argv); }

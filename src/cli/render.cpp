@@ -1,5 +1,5 @@
-// korvo-render: start-up on the headless backend, the figure or the default figure, one plot,
-// and the picture written by its extension.
+// korvo-render: start-up without a window (the null backend), the figure or the default
+// figure, one plot, and the picture written by its extension.
 #include "cli/render.h"
 #include "cli/thumbnail.h"
 

@@ -4,6 +4,7 @@
 #include "figure/figure.h"
 #include "files/internal.h"
 #include "palette/palette.h"
+#include "surfaces/surfaces.h"
 
 namespace {
 
@@ -59,7 +60,7 @@ int loadPaletteFile(const char* path) {
     if (palslot != kLoadedSlot && slotExists(kLoadedSlot))
         animatePalette(kLoadedSlot, 0, slotCount(kLoadedSlot), palstore[kLoadedSlot]);
     animatePalette(palslot, 0, slotCount(palslot), palstore[palslot]);
-    viewUpdate(0, 0, picwidth, picheight);
+    repaintPicture();
     editorslot = -1;
     return 1;
 }

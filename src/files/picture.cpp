@@ -60,13 +60,11 @@ int encodeBmpPicture(int uncompressed, EncodedPicture& e) {
 
 int encodeGifPicture(EncodedPicture& e) {
     if (!picbits) {
-        beep();
         setFileError(10);
         return 0;
     }
     Rgb shown[256], table[256];
     if (!currentColours(shown, table)) {
-        beep();
         setFileError(13);
         return 0;
     }
@@ -315,7 +313,7 @@ int placePicture(const PreparedPicture& pic) {
     palslot = kLoadedSlot;
     realisePalette(kLoadedSlot);
     memcpy(picbits, pic.bits.data(), pic.bits.size());
-    viewUpdate(0, 0, picwidth, picheight);
+    repaintPicture();
     return 1;
 }
 

@@ -1,9 +1,12 @@
 // The windowing layer: the program's own small procedural API, free of toolkit types.
-// Backends: qt/ (the real desktop) and headless/ (tests: in-memory view, scripted answers).
+// Backends: qt/ (the real desktop), headless/ (tests: in-memory view, scripted answers) and
+// null/ (programs without a window: nothing is shown).
 #pragma once
 
 #include <cstdint>
 #include <string>
+
+#include "resources/tables.h"
 
 // ---- Start and end ----------------------------------------------------------------------
 // Starts the toolkit (it may take its own arguments out of argv); 0 when no display opens.
@@ -72,26 +75,11 @@ long long clockMillis();
 int timerStart(int window, int id, int millis);
 void timerStop(int window, int id);
 
-// ---- Key codes --------------------------------------------------------------------------
-// Letters and digits are their capital ASCII codes ('A'..'Z', '0'..'9').
-enum KeyCode {
-    kKeyBackspace = 8, kKeyTab = 9, kKeyEnter = 13, kKeyEscape = 27, kKeySpace = 32,
-    kKeyPageUp = 33, kKeyPageDown = 34, kKeyEnd = 35, kKeyHome = 36,
-    kKeyLeft = 37, kKeyUp = 38, kKeyRight = 39, kKeyDown = 40,
-    kKeyInsert = 45, kKeyDelete = 46,
-    kKeyF1 = 112, kKeyF2, kKeyF3, kKeyF4, kKeyF5, kKeyF6, kKeyF7, kKeyF8, kKeyF9, kKeyF10,
-    kKeyF11, kKeyF12,
-    kKeyOther = 255,  // any key without a code of its own (Shift, punctuation, ...)
-};
-enum KeyModifier { kModShift = 1, kModCtrl = 2, kModAlt = 4 };
-
 // ---- Main window ------------------------------------------------------------------------
 enum ShowState { kShowHidden = 0, kShowNormal = 1, kShowMinimized = 2, kShowMaximized = 3,
                  kShowNoActivate = 4 };
 enum SysCommand { kSysClose = 1, kSysMinimize, kSysMaximize, kSysRestore, kSysMove, kSysSize };
 
-struct MenuEntry;
-struct Accelerator;
 // Creates the main window with its menu bar, status line and picture view; 0 on failure.
 // statusHeight receives the status line's height in pixels.
 int windowCreateMain(const char* caption, const MenuEntry* menu, int menuCount, int& statusHeight);
@@ -147,17 +135,8 @@ int fullViewOpen();
 void fullViewClose();
 
 // ---- Menus by command id ---------------------------------------------------------------
-// The menu bar is built from a table: a popup entry opens a popup that lasts until its end
-// entry. A popup's id is the number the status line shows for it.
-enum MenuKind { kMenuItem = 0, kMenuPopup, kMenuEnd, kMenuSeparator };
-enum MenuFlags { kMenuChecked = 1, kMenuGreyed = 2, kMenuFlagPopup = 4, kMenuClosed = 0xFFFF };
-struct MenuEntry {
-    int kind;           // MenuKind
-    int id;             // command id (items) or status text id (popups)
-    const char* label;  // with '&' before the mnemonic
-    int flags;          // initial kMenuChecked / kMenuGreyed
-};
-
+// The menu bar's table (MenuEntry), key codes, accelerators and dialog templates are records
+// of resources/tables.h.
 void menuCheck(int id, bool checked);
 void menuGrey(int id, bool greyed);
 void menuRelabel(int id, const char* label);
@@ -171,12 +150,6 @@ bool menuAttached();
 // item that can be chosen is highlighted.
 int menuChooseHighlighted();
 
-// Keys that become commands: a key with modifiers -> command id, for the main window.
-struct Accelerator {
-    int key;        // KeyCode
-    int modifiers;  // kMod* bits, all required
-    int command;
-};
 void acceleratorSet(const Accelerator* table, int n);
 // When m is a key press of the table, sends the command to the main window and returns 1.
 int acceleratorTranslate(const Message& m);
@@ -202,23 +175,6 @@ int fileChooseOpen(const char* title, const FileFilter* filters, int nfilters, i
 int fileChooseSave(const char* title, const FileFilter* filters, int nfilters, int& index, std::string& path);
 
 // ---- Dialogs from templates --------------------------------------------------------------
-enum ControlKind { kCtlStatic = 0, kCtlEdit, kCtlButton, kCtlDefButton, kCtlCheck, kCtlRadio,
-                   kCtlCombo, kCtlScroll, kCtlDrawn, kCtlGroup, kCtlList };
-struct ControlDef {
-    int kind;          // ControlKind
-    int id;            // -1 for static texts nobody addresses
-    const char* text;  // label, button text or initial edit text
-    int x, y, w, h;    // dialog units: 1/4 of a character width, 1/8 of its height
-    int style;         // kCtlVertical for a vertical scroll bar
-};
-constexpr int kCtlVertical = 1;
-struct DialogTemplate {
-    const char* name;  // "AboutBox"
-    const char* caption;
-    int w, h;          // dialog units
-    const ControlDef* controls;
-    int count;
-};
 // Notifications in kMsgCommand.b from controls.
 enum ControlNotify { kNotifyClicked = 0, kNotifyChanged = 1, kNotifySelChange = 2,
                      kNotifyFocus = 3, kNotifyDoubleClick = 4 };
@@ -255,10 +211,6 @@ void dlgDrawFrame(int dlg, int id, int x, int y, int w, int h, bool shown);
 // The dialog font's average character width and height in pixels (a dialog unit is a
 // quarter of the width and an eighth of the height).
 void dialogBaseUnits(int& charWidth, int& charHeight);
-// Style bits of ControlDef: an edit that shows text but cannot be typed into; a combo box
-// with an edit field for free text (without it a combo only offers its list).
-constexpr int kCtlReadOnly = 2;
-constexpr int kCtlEditable = 4;
 // At most limit characters can be typed into an edit or a combo's edit field.
 void dlgLimitText(int dlg, int id, int limit);
 // The cursor shown while the pointer is over the dialog (CursorKind).

@@ -2,7 +2,7 @@
 // The shell's dialog procedures address the controls by the ids given here.
 #pragma once
 
-#include "platform/platform.h"
+#include "resources/tables.h"
 
 extern const DialogTemplate NewFunctionBox;  // Parameters
 extern const DialogTemplate NewFormulaBox;   // Formula/Type

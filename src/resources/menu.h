@@ -1,7 +1,7 @@
 // The main window's menu bar `KorvoMenu` and the accelerators `IDKORVO`.
 #pragma once
 
-#include "platform/platform.h"
+#include "resources/tables.h"
 #include "resources/commands.h"
 
 extern const MenuEntry kKorvoMenu[];

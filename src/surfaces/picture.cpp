@@ -56,6 +56,8 @@ int setPictureSize(int width) {
     return 1;
 }
 
+void repaintPicture() { viewUpdate(0, 0, picwidth, picheight); }
+
 void clearFigureArea() { clearArea(fig.sector); }
 
 void clearArea(int sector) {

@@ -83,6 +83,8 @@ void pictureSize(int width, int& w, int& h);
 // Gives the working surface the picture size for width, cleared; 0 (and nothing changed)
 // when the memory is not there.
 int setPictureSize(int width);
+// The view shows the working surface anew (its bytes or the palette behind them were replaced).
+void repaintPicture();
 // Fills the area of the figure's sector (0 whole picture, 1..4 a quarter) with colour 0.
 void clearFigureArea();
 // The same for a given sector (loaders clear the whole picture with 0, keeping the figure's).

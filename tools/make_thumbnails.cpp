@@ -3,7 +3,6 @@
 // Usage: korvo-thumbnails OUTPUT.inc
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <vector>
 
 #include "engine/engine.h"
@@ -17,13 +16,9 @@ namespace {
 
 // The figure as Use Example leaves it, drawn into a picture of the thumbnail's size.
 std::vector<uint8_t> plotExample(int n) {
+    resetFigureState();
     picwidth = kThumbWidth;
     picheight = kThumbHeight;
-    palcolors = kDistinctEntries;
-    templateload = 0;
-    autocentre = 0;
-    figurenumber = 0;
-    std::memset(&fig, 0, sizeof fig);
     resetfigure(0);
     fig.startcolor = 0;
     fig.endcolor = palcolors - 1;
