@@ -291,6 +291,7 @@ int render(const RenderOptions& opt) {
         setStartupFigure();
     }
     applyView(opt);
+    if (opt.centre[0] || opt.iterations) reportTaken = false;   // the report shows the view given
     switchSlot(0);
     realisePalette(0);
 

@@ -397,5 +397,11 @@ TEST_F(Render, DeepViewsFromTheCommandLineAndFromFiles) {
     releaseSurfaces();
     ASSERT_EQ(run(path("deep.kv") + " -o " + path("b.bmp")).status, 0);
     EXPECT_TRUE(bmpBytes(path("b.bmp"), w, h) == fromLine) << "the file's deep view plots as the command line's";
+    // A file re-centred on the command line reports the view given.
+    Outcome c = run(path("deep.kv") + " --center -0.5 0.25 --width 1e-40 --report -o " + path("c.bmp"));
+    ASSERT_EQ(c.status, 0) << c.err;
+    EXPECT_NE(c.out.find("Deep Centre Real:-0.5\n"), std::string::npos) << c.out;
+    EXPECT_NE(c.out.find("Deep Width:1.000000e-40"), std::string::npos);
+    EXPECT_NE(c.out.find("Iterations:40000"), std::string::npos) << "the file's iterations";
 }
 }  // namespace
