@@ -95,6 +95,8 @@ int runChooser(bool save, const FileFilter* filters, int n, int& index, std::str
     QTimer::singleShot(0, [&] {
         QPointer<QFileDialog> fd = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
         if (!fd) return;
+        // A dialog frame: neither minimise nor maximise.
+        EXPECT_FALSE(fd->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
         user(fd);
         if (fd && fd->isVisible()) fd->reject();
     });

@@ -786,6 +786,7 @@ QStringList patternList(const QString& text) {
 class FileChooser : public QFileDialog {
 public:
     FileChooser(QWidget* parent, const QString& title) : QFileDialog(parent, title) {
+        dialogFrame(this);
         setOption(QFileDialog::DontUseNativeDialog);
         setOption(QFileDialog::DontConfirmOverwrite);  // the caller asks
         setFileMode(QFileDialog::AnyFile);
