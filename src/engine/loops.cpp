@@ -68,7 +68,8 @@ int fastLoop(Orbit& o, const Plot& p, StepFn step) {
     return iterations;
 }
 
-double mapQuantity(Orbit& o, const Plot& p) {
+// The Map quantity into o.mapval (and the squares for Abs(Z)).
+static inline void mapValue(Orbit& o, const Plot& p) {
     double ax, ay;
     switch (p.f.limitflag) {
     case 0: o.mapval = o.zx + o.zy; break;
@@ -90,10 +91,22 @@ double mapQuantity(Orbit& o, const Plot& p) {
         o.ysq = o.zy * o.zy;
         o.mapval = o.xsq + o.ysq;
         o.sqflag = 1;
-        if (p.f.levelflag >= 5) return o.mapval;
-        return o.mapval <= 2.2250738585072014e-308 ? 0 : std::sqrt(o.mapval);
+        break;
     }
-    return o.mapval;
+}
+
+// The level value of the Map quantity just computed. Only the level colourings read it, so
+// the loops compute it when they track it (its square root raises no flag that a pixel
+// loses its colour to).
+static inline double levelValue(const Orbit& o, const Plot& p) {
+    const int l = p.f.limitflag;
+    if ((l >= 0 && l <= 1) || (l >= 3 && l <= 8) || p.f.levelflag >= 5) return o.mapval;
+    return o.mapval <= 2.2250738585072014e-308 ? 0 : std::sqrt(o.mapval);
+}
+
+double mapQuantity(Orbit& o, const Plot& p) {
+    mapValue(o, p);
+    return levelValue(o, p);
 }
 
 // Second character of the argument text is "n": escapes do not end a Renormalize orbit.
@@ -138,12 +151,15 @@ int generalLoop(PlotRun& r, int column, int row) {
             o.zy = o.nzy;
         }
         if (!o.run.qflag && !o.run.newflag) {
-            double v = mapQuantity(o, p);
+            mapValue(o, p);
             if (f.bioflag == 1 && (std::fabs(o.zx) > zlimit || std::fabs(o.zy) > zlimit)) return i;
             if (o.mapval > bailout) return i;
-            if (f.levelflag > 1 && std::fabs(v) < o.minmap) {
-                o.minmap = std::fabs(v);
-                o.miniter = i + 1;
+            if (f.levelflag > 1) {
+                const double v = levelValue(o, p);
+                if (std::fabs(v) < o.minmap) {
+                    o.minmap = std::fabs(v);
+                    o.miniter = i + 1;
+                }
             }
             if (f.boundflag && i == iterations - 1) {
                 if (boundaryProbe(o, p, step, column, row)) continue;
@@ -157,10 +173,13 @@ int generalLoop(PlotRun& r, int column, int row) {
         }
         // Convergence path (Renormalize, or newflag alone).
         if (o.mapneeded) {
-            double v = mapQuantity(o, p);
-            if ((f.levelflag == 2 || f.levelflag == 3) && std::fabs(v) < o.minmap2) {
-                o.minmap2 = std::fabs(v);
-                o.miniter = i + 1;
+            mapValue(o, p);
+            if (f.levelflag == 2 || f.levelflag == 3) {
+                const double v = levelValue(o, p);
+                if (std::fabs(v) < o.minmap2) {
+                    o.minmap2 = std::fabs(v);
+                    o.miniter = i + 1;
+                }
             }
         }
         if (f.bioflag == 1 && (std::fabs(o.zx) > zlimit || std::fabs(o.zy) > zlimit)) return i;
