@@ -9,7 +9,7 @@
 #include "figure/fpsig.h"
 
 void KernelCache::begin(int newMode, int newKind, int newColumnEnd, int iterations,
-                        double bailout) {
+                        double bailout, const LaneSpec* spec) {
     if (holding_) fpFlagsRelease(heldFlags_);
     holding_ = false;
     mode = newMode;
@@ -19,7 +19,11 @@ void KernelCache::begin(int newMode, int newKind, int newColumnEnd, int iteratio
     feed = nullptr;
     feedCtx = nullptr;
     keep = false;
-    stream_.reset(kind, iterations, bailout);
+    formula_ = spec != nullptr;
+    if (formula_)
+        lanes_.reset(kind, *spec);
+    else
+        stream_.reset(kind, iterations, bailout);
     keys_.clear();
     clean_.clear();
     cursor_ = sealed_ = 0;
@@ -46,6 +50,12 @@ void KernelCache::add(int x, int y, const KernelPixel& k) {
     clean_.push_back(0);
 }
 
+void KernelCache::add(int x, int y, const LanePixel& k) {
+    lanes_.push(&k, 1);
+    keys_.push_back(keyOf(x, y));
+    clean_.push_back(0);
+}
+
 void KernelCache::add(int x, const int* ys, const KernelPixel* k, int n) {
     stream_.push(k, n);
     for (int j = 0; j < n; j++) keys_.push_back(keyOf(x, ys[j]));
@@ -64,10 +74,15 @@ void KernelCache::skip() { cursor_ = keys_.size(); }
 
 void KernelCache::compact() {
     // Pixels the scan left out may still be in the lanes: they are finished first.
-    for (std::size_t i = 0; i < cursor_; i++)
-        if (!stream_.done(static_cast<int>(i))) stream_.result(static_cast<int>(i));
     const int n = static_cast<int>(cursor_);
-    stream_.drop(n);
+    for (int i = 0; i < n; i++) {
+        if (formula_ && !lanes_.done(i)) lanes_.result(i);
+        if (!formula_ && !stream_.done(i)) stream_.result(i);
+    }
+    if (formula_)
+        lanes_.drop(n);
+    else
+        stream_.drop(n);
     keys_.erase(keys_.begin(), keys_.begin() + n);
     clean_.erase(clean_.begin(), clean_.begin() + n);
     sealed_ = sealed_ > cursor_ ? sealed_ - cursor_ : 0;
@@ -91,8 +106,17 @@ bool kernelApplies(const Plot& p, int kind) {
 }
 
 void cacheBegin(PlotRun& r, int mode, int columnEnd) {
-    r.cache.begin(kernelApplies(r.p, r.cache.kind) ? mode : kCacheOff, r.cache.kind, columnEnd,
-                  r.p.f.iterations, r.p.bailout);
+    if (kernelApplies(r.p, r.cache.kind)) {
+        r.cache.begin(mode, r.cache.kind, columnEnd, r.p.f.iterations, r.p.bailout);
+        return;
+    }
+    // The General loop's pixels on the formula lanes; the figure values the loop changes
+    // (qflag, newflag) are as the plot started them.
+    const LaneSpec spec = laneSpec(r.p);
+    const bool lanes = spec.formula != kLaneNone && formulaLanesSupported(r.cache.kind) &&
+                       !r.o.run.qflag && !r.o.run.newflag;
+    r.cache.begin(lanes ? mode : kCacheOff, r.cache.kind, columnEnd, r.p.f.iterations,
+                  r.p.bailout, lanes ? &spec : nullptr);
 }
 
 namespace {
@@ -176,7 +200,20 @@ bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 void cacheAdd(PlotRun& r, int x, int y) {
     r.cache.hold();
-    r.cache.add(x, y, kernelStart(r, x, y));
+    const KernelPixel k = kernelStart(r, x, y);
+    if (!r.cache.formula()) {
+        r.cache.add(x, y, k);
+        return;
+    }
+    // The parts j and k of c, as pixel evaluation sets them for the row.
+    const Figure& f = r.p.f;
+    double pcj = f.cj, pck = f.ck;
+    if (f.julia == 13) {
+        const double q = f.quarterflag ? 4 : 1;
+        pcj = f.cj + f.cz / f.isteps / q * y;
+        pck = f.ck + f.cw / f.isteps / q * y;
+    }
+    r.cache.add(x, y, LanePixel{k.zx, k.zy, k.pcr, k.pci, pcj, pck});
 }
 
 void cacheSeal(PlotRun& r) { r.cache.seal(); }
@@ -199,7 +236,7 @@ void cacheColumnFrom(PlotRun& r, int column, int row, int rowEnd) {
     int end = f.isteps;
     if (mirrorsRows(p) && p.halfrow + 2 < end) end = p.halfrow + 2;
     if (rowEnd >= 0 && rowEnd < end) end = rowEnd;
-    if (f.phflag || f.invert || f.julia < 10 || f.julia > 12) {
+    if (f.phflag || f.invert || f.julia < 10 || f.julia > 12 || r.cache.formula()) {
         for (int y = row; y < end; y++)
             if (!p.bandskip || inBand(p, p.rowbase + y)) cacheAdd(r, column, y);
         return;
@@ -280,5 +317,59 @@ int inlineCached(PlotRun& r, int column, int row, bool& flagFree) {
         feraiseexcept(((k.fpflags & kFpDivide) ? FE_DIVBYZERO : 0) |
                       ((k.fpflags & kFpOverflow) ? FE_OVERFLOW : 0) |
                       ((k.fpflags & kFpUnderflow) ? FE_UNDERFLOW : 0));
+    return k.count;
+}
+
+int generalCached(PlotRun& r, int column, int row, bool& flagFree) {
+    Orbit& o = r.o;
+    const Plot& p = r.p;
+    const Figure& f = p.f;
+    KernelCache& c = r.cache;
+    flagFree = false;
+    if (c.mode == kCacheOff || !c.formula() || o.run.qflag || o.run.newflag) {
+        mapPixel(o, p, column, row);
+        return generalLoop(r, column, row);
+    }
+    long i = c.find(column, row);
+    if (i < 0 && c.mode != kCacheExplicit) {
+        fetchOnMiss(r, column, row);
+        i = c.find(column, row);
+    }
+    const bool cleanMap = i >= 0 && c.clean(i);
+    if (cleanMap) {
+        const LanePixel& in = c.laneInput(i);
+        o.zx = in.zx;
+        o.zy = in.zy;
+        o.pcr = in.pcr;
+        o.pci = in.pci;
+    } else {
+        mapPixel(o, p, column, row);
+        if (i < 0) return generalLoop(r, column, row);
+        const LanePixel& in = c.laneInput(i);
+        if (!sameBits(in.zx, o.zx) || !sameBits(in.zy, o.zy) || !sameBits(in.pcr, o.pcr) ||
+            !sameBits(in.pci, o.pci))
+            return generalLoop(r, column, row);
+    }
+    if (c.feed && c.ahead() < KernelCache::kAhead) c.feed(r, c.feedCtx);
+    const LaneResult& k = c.laneResult(i);
+    if (k.state != 0) return generalLoop(r, column, row);   // it raised a flag: on its own
+    o.zx = o.nzx = k.zx;
+    o.zy = o.nzy = k.zy;
+    o.ozx = k.ozx;
+    o.ozy = k.ozy;
+    o.xsq = k.xsq;
+    o.ysq = k.ysq;
+    o.mapval = k.mapval;
+    o.sqflag = 1;
+    o.minmap = k.minmap;
+    o.miniter = k.miniter;
+    o.curiter = k.count < f.iterations ? k.count : f.iterations - 1;
+    if (f.evenonly && f.epflag) o.evenflag = static_cast<int>(o.curiter) % 2 == 0 ? 1 : 0;
+    if (p.hyperflag) {
+        o.H = {k.h[0], k.h[1], k.h[2], k.h[3]};
+        o.P = {0, 0, 0, 0};
+        o.hyperinit = 1;
+    }
+    flagFree = cleanMap;
     return k.count;
 }

@@ -1,10 +1,11 @@
-// Results of the vector kernel for the inline z^2+c path: pixels mapped ahead of the scan,
-// run on the kernel's lanes and found by position. Each worker of a plot owns one
-// (engine-internal).
+// Results of the vector lanes (the kernel of the inline z^2+c path, or the formula lanes of
+// the General loop): pixels mapped ahead of the scan, run on the lanes and found by
+// position. Each worker of a plot owns one (engine-internal).
 #pragma once
 
 #include <vector>
 
+#include "engine/formula_lanes.h"
 #include "engine/kernel.h"
 #include "formulas/orbit.h"
 
@@ -29,8 +30,11 @@ public:
     void* feedCtx = nullptr;
     static constexpr int kAhead = 160;
 
-    // Starts a piece of work (or a one-thread scan) in `mode`; forgets what was held.
-    void begin(int newMode, int newKind, int newColumnEnd, int iterations, double bailout);
+    // Starts a piece of work (or a one-thread scan) in `mode`; forgets what was held. With a
+    // spec the pixels run on the formula lanes, otherwise on the kernel.
+    void begin(int newMode, int newKind, int newColumnEnd, int iterations, double bailout,
+               const LaneSpec* spec = nullptr);
+    bool formula() const { return formula_; }
     // Ends it, putting back the flags held for mappings that were never sealed.
     void end();
 
@@ -39,6 +43,7 @@ public:
     // seal() notes whether the mappings raised one.
     void hold();
     void add(int x, int y, const KernelPixel& k);
+    void add(int x, int y, const LanePixel& k);   // formula lanes
     void add(int x, const int* ys, const KernelPixel* k, int n);   // a run of one column
     void seal();
     // Index of (x, y) among the pixels added, or -1.
@@ -48,10 +53,12 @@ public:
     void back(long i) { cursor_ = static_cast<std::size_t>(i); }
     // While set, the pixels found stay where they are (no compaction).
     bool keep = false;
-    int ahead() const { return stream_.size() - static_cast<int>(cursor_); }
+    int ahead() const { return static_cast<int>(keys_.size() - cursor_); }
 
     const KernelPixel& input(long i) const { return stream_.input(static_cast<int>(i)); }
     const KernelResult& result(long i) { return stream_.result(static_cast<int>(i)); }
+    const LanePixel& laneInput(long i) const { return lanes_.input(static_cast<int>(i)); }
+    const LaneResult& laneResult(long i) { return lanes_.result(static_cast<int>(i)); }
     // The mapping of pixel i raised no flag.
     bool clean(long i) const { return clean_[i] != 0; }
 
@@ -64,6 +71,8 @@ private:
     void compact();
 
     KernelStream stream_;
+    FormulaStream lanes_;
+    bool formula_ = false;
     std::vector<unsigned> keys_;
     std::vector<unsigned char> clean_;
     std::size_t cursor_ = 0;
@@ -86,6 +95,11 @@ void cacheInterior(PlotRun& r, int x0, int y0, int x1, int y1);
 // skips.
 void cacheColumnFrom(PlotRun& r, int column, int row, int rowEnd = -1);
 bool explicitCache(const PlotRun& r);
+
+// The General loop of pixel evaluation from the pixel's mapping on: the formula lanes'
+// result when they hold this pixel and it raised no flag there, otherwise the mapping and
+// the one-pixel loop. Identical results either way; flagFree as for inlineCached.
+int generalCached(PlotRun& r, int column, int row, bool& flagFree);
 
 // Inline path of pixel evaluation from the pixel's mapping on: the kernel's result when it
 // holds this pixel, otherwise the mapping and the one-pixel loop. Identical results either

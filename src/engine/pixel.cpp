@@ -182,9 +182,11 @@ int evaluatePixel(PlotRun& r, int column, int row) {
             count = deepCount(r, column, row);
         } else if (p.inlinepath) {
             count = inlineCached(r, column, row, flagFree);   // maps; kernel results when held
-        } else {
+        } else if (f.fastflag) {
             mapPixel(o, p, column, row);
-            count = f.fastflag ? fastLoop(o, p, r.step) : generalLoop(r, column, row);
+            count = fastLoop(o, p, r.step);
+        } else {
+            count = generalCached(r, column, row, flagFree);   // maps; formula lanes when held
         }
     } while (o.run.repeatmode && ++passes < kRepeatPasses && !r.stopped());
     if (r.stopped()) return 0;

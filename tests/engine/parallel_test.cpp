@@ -531,6 +531,83 @@ TEST(Kernel, PlotsWithAndWithoutTheKernelAgree) {
             }
 }
 
+// The General loop of p0, p1, p3 and p5 on the formula lanes against the one-pixel loop
+// (the scalar kernel kind runs no lanes): the same picture and figure, on one thread and on
+// many, for each scan, with the colourings that read what the loop leaves (the final z, the
+// Map value, the smallest level value and its iteration, the count's parity), hypercomplex
+// mode with and without Pick's slice, every plane type, and views whose pixels fault.
+TEST(FormulaLanes, PlotsMatchTheOnePixelLoop) {
+    struct LaneCase {
+        const char* name;
+        std::function<void()> setup;
+    } cases[] = {
+        {"p0 levels", [] { fig.fastflag = 0, fig.levelflag = 2, fig.colorflag = 6; }},
+        {"p0 hyper slice", [] { fig.fastflag = 0, fig.cj = 0.1, fig.hk = 0.2, fig.sliceflag = 1; }},
+        {"p1 biomorph", [] {
+             formula("p1; cz(1-z)");
+             fig.fastflag = 0, fig.julia = 11, fig.cr = 1.121903, fig.ci = -0.485696;
+             fig.bioflag = 1, fig.biomorph = 200, fig.zlimit = 10, fig.iterations = 120;
+             setRegion(-0.5, 1.5, -0.8, 0.8);
+         }},
+        {"p1 hyper", [] {
+             formula("p1; cz(1-z)");
+             fig.fastflag = 0, fig.julia = 11, fig.cr = 1.121903, fig.ci = -0.485696;
+             fig.hj = fig.hk = 0.05, fig.cj = fig.ck = 0.01, fig.phflag = 1, fig.zlimit = 10;
+             setRegion(-0.5, 1.5, -0.8, 0.8);
+         }},
+        {"p3 tower potential", [] {
+             formula("p3; cz^2-1");
+             fig.fastflag = 0, fig.julia = 13, fig.cr = 0.024141, fig.ci = 0.793073;
+             fig.cx = -0.009656, fig.cy = -0.317229, fig.levelflag = 1, fig.colorflag = 1;
+             fig.qfactor = 100, fig.gradflag = 1, fig.zlimit = 10;
+             setRegion(-1.8, 1.8, -1.5, 1.2);
+         }},
+        {"p3 hyper decomposition", [] {
+             formula("p3; cz^2-1");
+             fig.fastflag = 0, fig.julia = 12, fig.cj = 0.02, fig.ck = -0.03, fig.preflag = 2;
+             fig.decompangle = 30;
+             setRegion(-2, 2, -1.5, 1.5);
+         }},
+        {"p5 even only", [] {
+             formula("p5; z^3+c");
+             fig.fastflag = 0, fig.evenonly = 1, fig.epflag = 1, fig.levelflag = 3;
+             setRegion(-1.5, 1.5, -1.2, 1.2);
+         }},
+        {"p5 hyper", [] {
+             formula("p5; z^3+c");
+             fig.fastflag = 0, fig.julia = 11, fig.cr = 0.457018, fig.ci = -0.535875;
+             fig.hj = fig.hk = 0.3, fig.cj = fig.ck = 0.01, fig.phflag = 1, fig.zlimit = 64;
+             setRegion(-1.5, 1.3, -0.5, 1.2);
+         }},
+        {"p1 huge", [] {
+             formula("p1; cz(1-z)");
+             fig.fastflag = 0;
+             setRegion(-3e100, 3e100, -2e100, 2e100);
+         }},
+        {"p5 tiny", [] {
+             formula("p5; z^3+c");
+             fig.fastflag = 0, fig.julia = 12, fig.ci = 1e-170;
+             setRegion(-1e-120, 1e-120, -1e-120, 1e-120);
+         }},
+    };
+    for (const LaneCase& c : cases)
+        for (int solid : {0, 1, 2})
+            for (int threads : {1, kThreads}) {
+                SCOPED_TRACE(testing::Message() << c.name << " solidflag " << solid << " threads " << threads);
+                auto setup = [&] {
+                    c.setup();
+                    fig.solidflag = solid;
+                    fig.outlinecolor = -1;
+                };
+                setPlotKernel(kKernelScalar);
+                Outcome plain = plotWith(threads, setup);
+                setPlotKernel(-1);
+                Outcome lanes = plotWith(threads, setup);
+                EXPECT_TRUE(plain.pic == lanes.pic);
+                expectSameFigure(plain.after, lanes.after);
+            }
+}
+
 }  // namespace
 
 // The engine keeps no state between plots: two figures plotted at once from two threads

@@ -1,0 +1,95 @@
+// The General loop of the arithmetic formulas on the vector units: the standard path (no
+// Renormalize, Abs(Z) map) of p0, p1, p3 and p5 in complex and hypercomplex mode, each lane
+// one pixel, with the loop's own operations in its own order, so that every pixel ends with
+// the count, orbit values and exception flags of the one-pixel loop (engine-internal).
+#pragma once
+
+#include <vector>
+
+#include "engine/kernel.h"
+#include "formulas/orbit.h"
+
+// The formulas the lanes run.
+enum LaneFormula { kLaneNone = -1, kLaneP0, kLaneP1, kLaneP3, kLaneP5, kLaneFormulas };
+
+// What a plot's lanes compute: the formula, its mode and the loop's tests.
+struct LaneSpec {
+    int formula = kLaneNone;
+    bool hyper = false, slice = false;   // hypercomplex mode; Pick's slice
+    double hj = 0, hk = 0;
+    int iterations = 0;
+    double bailout = 0, zlimit = 0;
+    bool bio = false;        // bioflag 1: |zx| or |zy| beyond zlimit ends the orbit
+    bool track = false;      // levelflag > 1: the smallest level value and its iteration
+    bool levelMap = false;   // levelflag >= 5: the level value is mapval itself
+};
+
+// The spec for a plot's General loop, or one with formula kLaneNone when the lanes do not
+// apply (other formulas, Renormalize, other maps, spin, switch, boundary scan, ...).
+LaneSpec laneSpec(const Plot& p);
+
+// One pixel's start: z and the four parts of c.
+struct LanePixel {
+    double zx, zy, pcr, pci, pcj, pck;
+};
+
+// One pixel's orbit after the loop. state: -1 pending, 0 done, 1 the loop raised a
+// floating-point flag (the pixel is evaluated again by the one-pixel loop).
+struct LaneResult {
+    double zx, zy, ozx, ozy, xsq, ysq, mapval, minmap;
+    double h[4];
+    int count, miniter;
+    int state;
+};
+
+// Lanes and their pixels between two calls: the values at the start of the current block
+// (zx, zy, the four parts of H, minmap, the iteration of minmap) and c.
+struct FormulaLanes {
+    static constexpr int kValues = 8;
+    alignas(64) double st[2][kValues][kMaxLanes];
+    alignas(64) double c[4][kMaxLanes];
+    long long start[kMaxLanes];
+    int idx[kMaxLanes];
+    unsigned long long active = 0;
+    long long clock = 0;
+    int cur = 0, next = 0;
+    bool started = false;
+};
+
+struct FormulaJob {
+    const LanePixel* px;
+    LaneResult* res;
+    int n;       // pixels px[0 .. n - 1]; the lanes place them in order
+    int until;   // return once res[until] is done (-1: all)
+    const LaneSpec* spec;
+};
+
+// The stream of a worker, as the kernel's: pixels pushed ahead, results handed out when
+// asked, lanes refilled as pixels end.
+class FormulaStream {
+public:
+    void reset(int kind, const LaneSpec& spec);
+    bool active() const { return lanes_; }
+    int size() const { return static_cast<int>(px_.size()); }
+    void push(const LanePixel* q, int n);
+    const LanePixel& input(int i) const { return px_[i]; }
+    const LaneResult& result(int i) {
+        if (res_[i].state < 0) runUntil(i);
+        return res_[i];
+    }
+    bool done(int i) const { return res_[i].state >= 0; }
+    void drop(int n);
+
+private:
+    void runUntil(int i);
+
+    int kind_ = 0;
+    bool lanes_ = false;
+    LaneSpec spec_;
+    std::vector<LanePixel> px_;
+    std::vector<LaneResult> res_;
+    FormulaLanes state_;
+};
+
+// The kinds with formula lanes (AVX2 and AVX-512).
+bool formulaLanesSupported(int kind);

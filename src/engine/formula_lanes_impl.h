@@ -1,0 +1,338 @@
+// The formula lanes, compiled once for each vector unit by the file that includes this
+// header; the unnamed namespace keeps the copies apart (see kernel_lanes.h).
+#pragma once
+
+#include <immintrin.h>
+
+#include <climits>
+
+#include "engine/formula_lanes.h"
+
+namespace {
+
+constexpr double kLaneTiny = 2.2250738585072014e-308;   // smallest normal double
+constexpr unsigned kCsrFaults = 0x04 | 0x08 | 0x10;     // division, overflow, underflow
+
+inline unsigned csrFaults() {
+    unsigned csr;
+    asm volatile("stmxcsr %0" : "=m"(csr));
+    return csr & kCsrFaults;
+}
+inline void csrClear() {
+    unsigned csr;
+    asm volatile("stmxcsr %0" : "=m"(csr));
+    csr &= ~kCsrFaults;
+    asm volatile("ldmxcsr %0" : : "m"(csr));
+}
+
+// The formulas' steps, written once for a plain double and for a vector of them: the same
+// operations in the same order as the step functions of formulas/. v holds zx, zy and (in
+// hypercomplex mode) the four parts of H; c the four parts of the pixel constant. Halving is
+// written as a product with 0.5, which rounds exactly as the division by 2.
+template <class T, class O> struct Steps {
+    struct H4 {
+        T x, y, z, t;
+    };
+    static H4 hmul(const H4& a, const H4& b) {
+        return {a.x * b.x - a.y * b.y - a.z * b.z + a.t * b.t,
+                a.x * b.y + a.y * b.x - a.z * b.t - a.t * b.z,
+                a.x * b.z + a.z * b.x - a.y * b.t - a.t * b.y,
+                a.x * b.t + a.t * b.x + a.y * b.z + a.z * b.y};
+    }
+    static H4 hsqr(const H4& h) {
+        const T two = O::k(2.0);
+        return {h.x * h.x - h.y * h.y - h.z * h.z + h.t * h.t, two * h.x * h.y - two * h.z * h.t,
+                two * h.x * h.z - two * h.y * h.t, two * h.x * h.t + two * h.y * h.z};
+    }
+    static void ccube(T x, T y, T& rx, T& ry) {
+        const T a2 = x * x, b2 = y * y, three = O::k(3.0);
+        rx = x * (a2 - three * b2);
+        ry = y * (three * a2 - b2);
+    }
+    static H4 hcube(const H4& h) {
+        T ax, ay, bx, by;
+        ccube(h.x - h.t, h.y + h.z, ax, ay);
+        ccube(h.x + h.t, h.y - h.z, bx, by);
+        const T half = O::k(0.5);
+        return {(ax + bx) * half, (ay + by) * half, (ay - by) * half, (bx - ax) * half};
+    }
+    static void cmul(T ax, T ay, T bx, T by, T& rx, T& ry) {
+        rx = ax * bx - ay * by;
+        ry = ax * by + ay * bx;
+    }
+
+    template <int F, bool kHyper> static void step(T* v, const T* c) {
+        const T one = O::k(1.0);
+        if constexpr (!kHyper) {
+            const T zx = v[0], zy = v[1];
+            if constexpr (F == kLaneP0) {
+                v[0] = zx * zx - zy * zy + c[0];
+                v[1] = O::k(2.0) * zx * zy + c[1];
+            } else if constexpr (F == kLaneP1) {
+                T tx, ty;
+                cmul(one - zx, O::neg(zy), zx, zy, tx, ty);
+                cmul(tx, ty, c[0], c[1], v[0], v[1]);
+            } else if constexpr (F == kLaneP3) {
+                T nx, ny;
+                cmul(zx * zx - zy * zy, O::k(2.0) * zx * zy, c[0], c[1], nx, ny);
+                v[0] = nx - one;
+                v[1] = ny;
+            } else {
+                T qx, qy;
+                ccube(zx, zy, qx, qy);
+                v[0] = qx + c[0];
+                v[1] = qy + c[1];
+            }
+        } else {
+            const H4 h{v[2], v[3], v[4], v[5]};
+            const H4 cc{c[0], c[1], c[2], c[3]};
+            H4 n;
+            if constexpr (F == kLaneP0) {
+                const H4 q = hsqr(h);
+                n = {q.x + cc.x, q.y + cc.y, q.z + cc.z, q.t + cc.t};
+            } else if constexpr (F == kLaneP1) {
+                n = hmul(hmul(h, {one - h.x, O::neg(h.y), O::neg(h.z), O::neg(h.t)}), cc);
+            } else if constexpr (F == kLaneP3) {
+                n = hmul(hsqr(h), cc);
+                n.x = n.x - one;
+            } else {
+                const H4 q = hcube(h);
+                n = {q.x + cc.x, q.y + cc.y, q.z + cc.z, q.t + cc.t};
+            }
+            v[2] = n.x, v[3] = n.y, v[4] = n.z, v[5] = n.t;
+            // The projection the loop sees: (hx, |(hy, hz, ht)|).
+            v[0] = n.x;
+            const T s = n.y * n.y + n.z * n.z + n.t * n.t;
+            v[1] = O::rootAbove(s, kLaneTiny);
+        }
+    }
+};
+
+// Plain doubles, for the exact replay of a lane's last steps.
+struct ScalarOps {
+    static double k(double x) { return x; }
+    static double neg(double x) { return -x; }
+    static double rootAbove(double s, double tiny) { return s > tiny ? __builtin_sqrt(s) : 0; }
+};
+
+// V: the vector unit (number type N with W doubles, mask M). G groups of W lanes run a
+// block of K steps; after it, a lane whose pixel escaped or reached the iteration limit is
+// replayed exactly from the block's start with plain doubles and refilled; a block (or a
+// replay) that raised an exception hands its pixels to the one-pixel loop.
+template <class V, int F, bool kHyper, int G, int K>
+void runFormulaLanes(FormulaLanes& s, const FormulaJob& job) {
+    using N = typename V::N;
+    using M = typename V::M;
+    using Bits = unsigned long long;
+    using VS = Steps<N, V>;
+    using SS = Steps<double, ScalarOps>;
+    constexpr int W = V::W;
+    constexpr int L = G * W;
+    constexpr int kVals = FormulaLanes::kValues;
+    static_assert(L <= kMaxLanes);
+    const LaneSpec& sp = *job.spec;
+    const int iterations = sp.iterations;
+    double(*cur)[kMaxLanes] = s.st[s.cur];
+    double(*nxt)[kMaxLanes] = s.st[s.cur ^ 1];
+
+    auto idle = [&](int l, double(*into)[kMaxLanes]) {
+        for (int k = 0; k < kVals; k++) into[k][l] = 0;
+        for (int k = 0; k < 4; k++) s.c[k][l] = 0;
+        s.idx[l] = -1;
+        s.start[l] = LLONG_MAX / 2;
+        s.active &= ~(Bits{1} << l);
+    };
+    auto fill = [&](int l, double(*into)[kMaxLanes]) {
+        while (s.next < job.n && job.res[s.next].state >= 0) s.next++;   // handed on at push
+        if (s.next >= job.n) {
+            idle(l, into);
+            return;
+        }
+        const int i = s.next++;
+        const LanePixel& q = job.px[i];
+        into[0][l] = q.zx;
+        into[1][l] = q.zy;
+        // hyperstart: H from the pixel's z and (hj, hk), placed by the slice.
+        into[2][l] = q.zx;
+        into[3][l] = sp.slice ? sp.hj : q.zy;
+        into[4][l] = sp.slice ? q.zy : sp.hj;
+        into[5][l] = sp.hk;
+        into[6][l] = 100.0;   // minmap
+        into[7][l] = 0;       // miniter
+        s.c[0][l] = q.pcr;
+        s.c[1][l] = q.pci;
+        s.c[2][l] = q.pcj;
+        s.c[3][l] = q.pck;
+        s.idx[l] = i;
+        s.start[l] = s.clock;
+        s.active |= Bits{1} << l;
+    };
+    auto fallback = [&](int l) {
+        job.res[s.idx[l]].state = 1;
+        fill(l, nxt);
+    };
+    // The loop's steps from the block's start for lane l, as the General loop runs them.
+    auto replay = [&](int l) {
+        double v[6], c[4];
+        for (int k = 0; k < 6; k++) v[k] = cur[k][l];
+        for (int k = 0; k < 4; k++) c[k] = s.c[k][l];
+        double minmap = cur[6][l], ozx = 0, ozy = 0, xsq = 0, ysq = 0, mapval = 0;
+        int miniter = static_cast<int>(cur[7][l]);
+        int i = static_cast<int>(s.clock - K - s.start[l]);
+        const int to = iterations - i < K ? iterations : i + K;
+        int count = -1;
+        for (; i < to; i++) {
+            ozx = v[0];
+            ozy = v[1];
+            SS::template step<F, kHyper>(v, c);
+            xsq = v[0] * v[0];
+            ysq = v[1] * v[1];
+            mapval = xsq + ysq;
+            if (sp.bio && (__builtin_fabs(v[0]) > sp.zlimit || __builtin_fabs(v[1]) > sp.zlimit)) {
+                count = i;
+                break;
+            }
+            if (mapval > sp.bailout) {
+                count = i;
+                break;
+            }
+            if (sp.track) {
+                const double lv = sp.levelMap ? mapval : mapval <= kLaneTiny ? 0 : __builtin_sqrt(mapval);
+                if (__builtin_fabs(lv) < minmap) {
+                    minmap = __builtin_fabs(lv);
+                    miniter = i + 1;
+                }
+            }
+        }
+        if (count < 0 && i < iterations) {   // still running (only after an early mark)
+            for (int k = 0; k < 6; k++) nxt[k][l] = v[k];
+            nxt[6][l] = minmap;
+            nxt[7][l] = miniter;
+            return false;
+        }
+        LaneResult& r = job.res[s.idx[l]];
+        r.zx = v[0];
+        r.zy = v[1];
+        r.ozx = ozx;
+        r.ozy = ozy;
+        r.xsq = xsq;
+        r.ysq = ysq;
+        r.mapval = mapval;
+        r.minmap = minmap;
+        for (int k = 0; k < 4; k++) r.h[k] = v[2 + k];
+        r.count = count < 0 ? iterations : count;
+        r.miniter = miniter;
+        r.state = 0;
+        return true;
+    };
+    auto oldestStart = [&] {
+        long long o = LLONG_MAX / 2;
+        for (int l = 0; l < L; l++) o = s.start[l] < o ? s.start[l] : o;
+        return o;
+    };
+    auto finished = [&] {
+        if (job.until >= 0) return job.res[job.until].state >= 0;
+        while (s.next < job.n && job.res[s.next].state >= 0) s.next++;
+        return !s.active && s.next >= job.n;
+    };
+
+    if (!s.started) {
+        for (int l = 0; l < L; l++) idle(l, cur);
+        s.started = true;
+    }
+    for (int l = 0; l < L; l++)
+        if (!(s.active >> l & 1)) fill(l, cur);
+    long long oldest = oldestStart();
+    const N bail = V::k(sp.bailout), zl = V::k(sp.zlimit), tiny = V::k(kLaneTiny);
+
+    while (s.active && !finished()) {
+        N v[G][6], c[G][4], mm[G], mi[G], it[G];
+        M hit[G];
+        for (int g = 0; g < G; g++) {
+            for (int k = 0; k < 6; k++) v[g][k] = V::load(&cur[k][g * W]);
+            for (int k = 0; k < 4; k++) c[g][k] = V::load(&s.c[k][g * W]);
+            hit[g] = V::none();
+            mm[g] = mi[g] = it[g] = V::k(0);
+            if (sp.track) {
+                mm[g] = V::load(&cur[6][g * W]);
+                mi[g] = V::load(&cur[7][g * W]);
+                alignas(64) double its[W];
+                for (int w = 0; w < W; w++) its[w] = static_cast<double>(s.clock - s.start[g * W + w]);
+                it[g] = V::load(its);
+            }
+        }
+        for (int k = 0; k < K; k++) {
+#pragma GCC unroll 4
+            for (int g = 0; g < G; g++) {
+                VS::template step<F, kHyper>(v[g], c[g]);
+                const N xs = v[g][0] * v[g][0], ys = v[g][1] * v[g][1];
+                const N m = xs + ys;
+                M e = V::gt(m, bail);
+                if (sp.bio) e = V::mor(e, V::mor(V::gt(V::abs(v[g][0]), zl), V::gt(V::abs(v[g][1]), zl)));
+                hit[g] = V::mor(hit[g], e);
+                if (sp.track) {
+                    const N lv = V::abs(sp.levelMap ? m : V::blend(V::le(m, tiny), V::k(0), V::sqrt(m)));
+                    const M upd = V::mandn(hit[g], V::lt(lv, mm[g]));
+                    it[g] = it[g] + V::k(1.0);
+                    mm[g] = V::blend(upd, lv, mm[g]);
+                    mi[g] = V::blend(upd, it[g], mi[g]);
+                }
+            }
+        }
+        Bits mask = 0;
+        for (int g = 0; g < G; g++) {
+            for (int k = 0; k < 6; k++) V::store(&nxt[k][g * W], v[g][k]);
+            if (sp.track) {
+                V::store(&nxt[6][g * W], mm[g]);
+                V::store(&nxt[7][g * W], mi[g]);
+            }
+            unsigned b = V::bits(hit[g]);
+            asm volatile("" : "+r"(b));   // the block is done before the status read
+            mask |= static_cast<Bits>(b) << (g * W);
+        }
+        s.clock += K;
+        if (s.clock - oldest >= iterations)
+            for (int l = 0; l < L; l++)
+                if (s.clock - s.start[l] >= iterations) mask |= Bits{1} << l;
+        const Bits was = s.active;
+        if (csrFaults()) {
+            csrClear();
+            for (Bits m = was; m; m &= m - 1) fallback(__builtin_ctzll(m));
+        } else if (mask &= was) {
+            int done[kMaxLanes], ndone = 0;
+            for (Bits m = mask; m; m &= m - 1) {
+                const int l = __builtin_ctzll(m);
+                if (replay(l)) done[ndone++] = l;
+            }
+            const bool faulted = csrFaults() != 0;
+            if (faulted) csrClear();
+            for (int k = 0; k < ndone; k++) {
+                if (faulted) job.res[s.idx[done[k]]].state = 1;
+                fill(done[k], nxt);
+            }
+        }
+        if (s.active != was || mask) oldest = oldestStart();
+        s.cur ^= 1;
+        double(*t)[kMaxLanes] = cur;
+        cur = nxt;
+        nxt = t;
+    }
+}
+
+// The entry of a vector kind: the formula's lanes.
+template <class V, int GC, int GH, int K>
+void formulaKind(FormulaLanes& s, const FormulaJob& job) {
+    const LaneSpec& sp = *job.spec;
+    switch (sp.formula * 2 + (sp.hyper ? 1 : 0)) {
+    case kLaneP0 * 2: runFormulaLanes<V, kLaneP0, false, GC, K>(s, job); break;
+    case kLaneP0 * 2 + 1: runFormulaLanes<V, kLaneP0, true, GH, K>(s, job); break;
+    case kLaneP1 * 2: runFormulaLanes<V, kLaneP1, false, GC, K>(s, job); break;
+    case kLaneP1 * 2 + 1: runFormulaLanes<V, kLaneP1, true, GH, K>(s, job); break;
+    case kLaneP3 * 2: runFormulaLanes<V, kLaneP3, false, GC, K>(s, job); break;
+    case kLaneP3 * 2 + 1: runFormulaLanes<V, kLaneP3, true, GH, K>(s, job); break;
+    case kLaneP5 * 2: runFormulaLanes<V, kLaneP5, false, GC, K>(s, job); break;
+    default: runFormulaLanes<V, kLaneP5, true, GH, K>(s, job); break;
+    }
+}
+
+}  // namespace

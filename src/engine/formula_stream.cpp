@@ -1,0 +1,106 @@
+// Which plots' General loops run on the formula lanes, and the stream that feeds them.
+#include "engine/formula_lanes.h"
+
+#include <cfenv>
+
+void formulaLanesAvx2(FormulaLanes& s, const FormulaJob& job);
+void formulaLanesAvx512(FormulaLanes& s, const FormulaJob& job);
+
+bool formulaLanesSupported(int kind) {
+    return (kind == kKernelAvx2 || kind == kKernelAvx512) && kernelSupported(kind);
+}
+
+LaneSpec laneSpec(const Plot& p) {
+    const Figure& f = p.f;
+    LaneSpec s;
+    // The step functions' table slots of p0, p1, p3, p5.
+    int formula = kLaneNone;
+    switch (p.formula) {
+    case 1: formula = kLaneP0; break;
+    case 2: formula = kLaneP1; break;
+    case 4: formula = kLaneP3; break;
+    case 6: formula = kLaneP5; break;
+    default: break;
+    }
+    // The General loop's standard path with the Abs(Z) map and nothing that changes c, swaps
+    // z, probes neighbours, repeats or ends an orbit on its own.
+    const bool plain = !f.fastflag && !f.qflag && !f.newflag && !f.defaultflag && !f.spinflag &&
+                       f.switchflag != 1 && !f.boundflag && f.limitflag == 2 && !p.repeatmode &&
+                       f.julia >= 10 && f.julia <= 13 && f.iterations >= 1 && !p.deep;
+    if (formula == kLaneNone || !plain) return s;
+    s.formula = formula;
+    s.hyper = p.hyperflag != 0;
+    s.slice = f.sliceflag != 0;
+    s.hj = f.hj;
+    s.hk = f.hk;
+    s.iterations = f.iterations;
+    s.bailout = p.bailout;
+    s.zlimit = f.zlimit;
+    s.bio = f.bioflag == 1;
+    s.track = f.levelflag > 1;
+    s.levelMap = f.levelflag >= 5;
+    return s;
+}
+
+void FormulaStream::reset(int kind, const LaneSpec& spec) {
+    kind_ = kind;
+    spec_ = spec;
+    lanes_ = spec.formula != kLaneNone && formulaLanesSupported(kind) &&
+             __builtin_isfinite(spec.bailout) && __builtin_isfinite(spec.hj) &&
+             __builtin_isfinite(spec.hk);
+    px_.clear();
+    res_.clear();
+    state_.active = 0;
+    state_.clock = 0;
+    state_.next = 0;
+    state_.started = false;
+}
+
+namespace {
+// Values whose squares and products with each other raise nothing.
+bool safeValue(double x) {
+    const double a = __builtin_fabs(x);
+    return a == 0 || (a >= 1e-150 && a <= 1e150);
+}
+}  // namespace
+
+void FormulaStream::push(const LanePixel* q, int n) {
+    const int i0 = size();
+    px_.insert(px_.end(), q, q + n);
+    res_.resize(i0 + n);
+    for (int k = 0; k < n; k++) {
+        const LanePixel& p = q[k];
+        const bool ok = safeValue(p.zx) && safeValue(p.zy) && safeValue(p.pcr) &&
+                        safeValue(p.pci) && safeValue(p.pcj) && safeValue(p.pck);
+        res_[i0 + k].state = ok ? -1 : 1;   // the others go to the one-pixel loop at once
+    }
+}
+
+void FormulaStream::runUntil(int i) {
+    unsigned csr;
+    asm volatile("stmxcsr %0" : "=m"(csr));
+    const unsigned held = csr & 0x1C;
+    if (held) {
+        csr &= ~0x1Cu;
+        asm volatile("ldmxcsr %0" : : "m"(csr));
+    }
+    const FormulaJob job{px_.data(), res_.data(), size(), i, &spec_};
+    if (kind_ == kKernelAvx512)
+        formulaLanesAvx512(state_, job);
+    else
+        formulaLanesAvx2(state_, job);
+    if (held) {
+        asm volatile("stmxcsr %0" : "=m"(csr));
+        csr |= held;
+        asm volatile("ldmxcsr %0" : : "m"(csr));
+    }
+}
+
+void FormulaStream::drop(int n) {
+    if (n <= 0) return;
+    px_.erase(px_.begin(), px_.begin() + n);
+    res_.erase(res_.begin(), res_.begin() + n);
+    state_.next = state_.next > n ? state_.next - n : 0;
+    for (int l = 0; l < kMaxLanes; l++)
+        if (state_.active >> l & 1) state_.idx[l] -= n;
+}
