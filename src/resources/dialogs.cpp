@@ -14,70 +14,70 @@ constexpr int S = kCtlStatic, E = kCtlEdit, B = kCtlButton, D = kCtlDefButton, C
 constexpr int r(int i) { return 8 + 14 * i; }
 
 const ControlDef kFunction[] = {
-    {S, -1, "cx:", 6, r(0) + 2, 30, 8, 0},   {E, 303, "", 38, r(0), 84, 12, 0},
-    {S, -1, "cy:", 6, r(1) + 2, 30, 8, 0},   {E, 354, "", 38, r(1), 84, 12, 0},
-    {S, -1, "cz:", 6, r(2) + 2, 30, 8, 0},   {E, 355, "", 38, r(2), 84, 12, 0},
-    {S, -1, "cw:", 6, r(3) + 2, 30, 8, 0},   {E, 356, "", 38, r(3), 84, 12, 0},
-    {S, -1, "cr:", 6, r(4) + 2, 30, 8, 0},   {E, 314, "", 38, r(4), 84, 12, 0},
-    {S, -1, "ci:", 6, r(5) + 2, 30, 8, 0},   {E, 313, "", 38, r(5), 84, 12, 0},
-    {S, -1, "cj:", 6, r(6) + 2, 30, 8, 0},   {E, 304, "", 38, r(6), 84, 12, 0},
-    {S, -1, "ck:", 6, r(7) + 2, 30, 8, 0},   {E, 305, "", 38, r(7), 84, 12, 0},
-    {S, -1, "zr/hr Top Left:", 132, r(0) + 2, 76, 8, 0},     {E, 340, "", 210, r(0), 96, 12, 0},
-    {S, -1, "zi/hi Top Left:", 132, r(1) + 2, 76, 8, 0},     {E, 323, "", 210, r(1), 96, 12, 0},
-    {S, -1, "zr/hr Top Right:", 132, r(2) + 2, 76, 8, 0},    {E, 1001, "", 210, r(2), 96, 12, 0},
-    {S, -1, "zi/hi Top Right:", 132, r(3) + 2, 76, 8, 0},    {E, 1000, "", 210, r(3), 96, 12, 0},
-    {S, -1, "zr/hr Bottom Right:", 132, r(4) + 2, 76, 8, 0}, {E, 338, "", 210, r(4), 96, 12, 0},
-    {S, -1, "zi/hi Bottom Right:", 132, r(5) + 2, 76, 8, 0}, {E, 325, "", 210, r(5), 96, 12, 0},
-    {S, -1, "hj:", 132, r(6) + 2, 76, 8, 0},                 {E, 306, "", 210, r(6), 96, 12, 0},
-    {S, -1, "hk:", 132, r(7) + 2, 76, 8, 0},                 {E, 307, "", 210, r(7), 96, 12, 0},
-    {S, -1, "Slope/Cutoff:", 6, r(8) + 6, 56, 8, 0},        {E, 344, "", 64, r(8) + 4, 58, 12, 0},
-    {S, -1, "Rotation:", 132, r(8) + 6, 76, 8, 0},          {E, 1002, "", 210, r(8) + 4, 40, 12, 0},
-    {S, -1, "Size:", 6, 140, 50, 8, 0},       {R, 342, "", 58, 140, 210, 10, 0},
+    {S, -1, "cx:", 6, r(0) + 2, 30, 8, 0},   {E, kIdCx, "", 38, r(0), 84, 12, 0},
+    {S, -1, "cy:", 6, r(1) + 2, 30, 8, 0},   {E, kIdCy, "", 38, r(1), 84, 12, 0},
+    {S, -1, "cz:", 6, r(2) + 2, 30, 8, 0},   {E, kIdCz, "", 38, r(2), 84, 12, 0},
+    {S, -1, "cw:", 6, r(3) + 2, 30, 8, 0},   {E, kIdCw, "", 38, r(3), 84, 12, 0},
+    {S, -1, "cr:", 6, r(4) + 2, 30, 8, 0},   {E, kIdCr, "", 38, r(4), 84, 12, 0},
+    {S, -1, "ci:", 6, r(5) + 2, 30, 8, 0},   {E, kIdCi, "", 38, r(5), 84, 12, 0},
+    {S, -1, "cj:", 6, r(6) + 2, 30, 8, 0},   {E, kIdCj, "", 38, r(6), 84, 12, 0},
+    {S, -1, "ck:", 6, r(7) + 2, 30, 8, 0},   {E, kIdCk, "", 38, r(7), 84, 12, 0},
+    {S, -1, "zr/hr Top Left:", 132, r(0) + 2, 76, 8, 0},     {E, kIdTopLeftRe, "", 210, r(0), 96, 12, 0},
+    {S, -1, "zi/hi Top Left:", 132, r(1) + 2, 76, 8, 0},     {E, kIdTopLeftIm, "", 210, r(1), 96, 12, 0},
+    {S, -1, "zr/hr Top Right:", 132, r(2) + 2, 76, 8, 0},    {E, kIdTopRightRe, "", 210, r(2), 96, 12, 0},
+    {S, -1, "zi/hi Top Right:", 132, r(3) + 2, 76, 8, 0},    {E, kIdTopRightIm, "", 210, r(3), 96, 12, 0},
+    {S, -1, "zr/hr Bottom Right:", 132, r(4) + 2, 76, 8, 0}, {E, kIdBottomRightRe, "", 210, r(4), 96, 12, 0},
+    {S, -1, "zi/hi Bottom Right:", 132, r(5) + 2, 76, 8, 0}, {E, kIdBottomRightIm, "", 210, r(5), 96, 12, 0},
+    {S, -1, "hj:", 132, r(6) + 2, 76, 8, 0},                 {E, kIdHj, "", 210, r(6), 96, 12, 0},
+    {S, -1, "hk:", 132, r(7) + 2, 76, 8, 0},                 {E, kIdHk, "", 210, r(7), 96, 12, 0},
+    {S, -1, "Slope/Cutoff:", 6, r(8) + 6, 56, 8, 0},        {E, kIdCutoff, "", 64, r(8) + 4, 58, 12, 0},
+    {S, -1, "Rotation:", 132, r(8) + 6, 76, 8, 0},          {E, kIdRotation, "", 210, r(8) + 4, 40, 12, 0},
+    {S, -1, "Size:", 6, 140, 50, 8, 0},       {R, kIdSizeBar, "", 58, 140, 210, 10, 0},
     {S, kIdReadSize, "", 274, 140, 32, 10, 0},
-    {S, -1, "Sector:", 6, 154, 50, 8, 0},     {R, 327, "", 58, 154, 210, 10, 0},
+    {S, -1, "Sector:", 6, 154, 50, 8, 0},     {R, kIdSectorBar, "", 58, 154, 210, 10, 0},
     {S, kIdReadSector, "", 274, 154, 32, 10, 0},
-    {S, -1, "Iterations:", 6, 168, 50, 8, 0}, {R, 329, "", 58, 168, 210, 10, 0},
+    {S, -1, "Iterations:", 6, 168, 50, 8, 0}, {R, kIdIterationsBar, "", 58, 168, 210, 10, 0},
     {S, kIdReadIterations, "", 274, 168, 32, 10, 0},
-    {S, -1, "Z Limit:", 6, 182, 50, 8, 0},    {R, 350, "", 58, 182, 210, 10, 0},
+    {S, -1, "Z Limit:", 6, 182, 50, 8, 0},    {R, kIdZLimitBar, "", 58, 182, 210, 10, 0},
     {S, kIdReadZLimit, "", 274, 182, 32, 10, 0},
     {S, kIdMessageLine, "", 6, 198, 300, 10, 0},
-    {B, 3032, "Thumbnail", 6, 214, 46, 14, 0},
-    {B, 336, "Reset", 58, 214, 46, 14, 0},
-    {B, 322, "Help", 110, 214, 46, 14, 0},
-    {B, 312, "Cancel", 162, 214, 46, 14, 0},
-    {B, 316, "Continue", 214, 214, 46, 14, 0},
-    {D, 335, "Okay", 266, 214, 40, 14, 0},
+    {B, kIdThumbnail, "Thumbnail", 6, 214, 46, 14, 0},
+    {B, kIdReset, "Reset", 58, 214, 46, 14, 0},
+    {B, kIdHelp, "Help", 110, 214, 46, 14, 0},
+    {B, kIdCancelButton, "Cancel", 162, 214, 46, 14, 0},
+    {B, kIdContinue, "Continue", 214, 214, 46, 14, 0},
+    {D, kIdOkay, "Okay", 266, 214, 40, 14, 0},
 };
 const ControlExtra kFunctionExtras[] = {
-    {303, 18, 0, 0},  {354, 18, 0, 0},  {355, 18, 0, 0},  {356, 18, 0, 0},
-    {314, 18, 0, 0},  {313, 18, 0, 0},  {304, 18, 0, 0},  {305, 18, 0, 0},
-    {340, 20, 0, 0},  {323, 20, 0, 0},  {1001, 20, 0, 0}, {1000, 20, 0, 0},
-    {338, 20, 0, 0},  {325, 20, 0, 0},  {306, 20, 0, 0},  {307, 20, 0, 0},
-    {344, 10, 0, 0},  {1002, 4, 0, 0},
+    {kIdCx, 18, 0, 0},  {kIdCy, 18, 0, 0},  {kIdCz, 18, 0, 0},  {kIdCw, 18, 0, 0},
+    {kIdCr, 18, 0, 0},  {kIdCi, 18, 0, 0},  {kIdCj, 18, 0, 0},  {kIdCk, 18, 0, 0},
+    {kIdTopLeftRe, 20, 0, 0},  {kIdTopLeftIm, 20, 0, 0},  {kIdTopRightRe, 20, 0, 0}, {kIdTopRightIm, 20, 0, 0},
+    {kIdBottomRightRe, 20, 0, 0},  {kIdBottomRightIm, 20, 0, 0},  {kIdHj, 20, 0, 0},  {kIdHk, 20, 0, 0},
+    {kIdCutoff, 10, 0, 0},  {kIdRotation, 4, 0, 0},
 };
 
 // ---- Formula/Type ----------------------------------------------------------------------
 const ControlDef kFormula[] = {
     {S, -1, "formula:", 6, 10, 40, 8, 0},
-    {C, 318, "", 48, 8, 192, 12, kCtlEditable},
+    {C, kIdFormulaName, "", 48, 8, 192, 12, kCtlEditable},
     {S, -1, "f1:", 6, 28, 40, 8, 0},
-    {C, 352, "", 48, 26, 100, 12, kCtlEditable},
+    {C, kIdFn1, "", 48, 26, 100, 12, kCtlEditable},
     {S, -1, "f2:", 6, 46, 40, 8, 0},
-    {C, 353, "", 48, 44, 100, 12, kCtlEditable},
+    {C, kIdFn2, "", 48, 44, 100, 12, kCtlEditable},
     {S, -1, "Example:", 6, 64, 40, 8, 0},
     {S, kIdExampleName, "", 48, 64, 100, 10, 0},
     {A, kIdPreview, "", 170, 26, 66, 48, 0},
     {S, kIdMessageLine, "", 6, 80, 234, 10, 0},
-    {B, 1012, "Use Example", 6, 96, 52, 14, 0},
-    {B, 336, "Reset", 64, 96, 40, 14, 0},
-    {B, 322, "Help", 110, 96, 40, 14, 0},
-    {B, 312, "Cancel", 156, 96, 40, 14, 0},
-    {D, 335, "Okay", 202, 96, 38, 14, 0},
+    {B, kIdUseExample, "Use Example", 6, 96, 52, 14, 0},
+    {B, kIdReset, "Reset", 64, 96, 40, 14, 0},
+    {B, kIdHelp, "Help", 110, 96, 40, 14, 0},
+    {B, kIdCancelButton, "Cancel", 156, 96, 40, 14, 0},
+    {D, kIdOkay, "Okay", 202, 96, 38, 14, 0},
 };
 const ControlExtra kFormulaExtras[] = {
-    {318, 81, 500, 10},
-    {352, 2, 900, 30},
-    {353, 2, 900, 30},
+    {kIdFormulaName, 81, 500, 10},
+    {kIdFn1, 2, 900, 30},
+    {kIdFn2, 2, 900, 30},
 };
 
 // ---- Palette editor --------------------------------------------------------------------
@@ -85,71 +85,71 @@ const ControlExtra kFormulaExtras[] = {
 // starts at (2, 42) and holds 29 x 9 cells of 6 x 6 units, the swatch is 16 x 16 at (89, 5).
 const ControlDef kPalette[] = {
     {S, -1, "R:", 4, 6, 8, 8, 0},
-    {R, 361, "", 14, 5, 50, 10, 0},
-    {E, 369, "", 66, 4, 21, 12, kCtlReadOnly},
+    {R, kIdRedBar, "", 14, 5, 50, 10, 0},
+    {E, kIdRedValue, "", 66, 4, 21, 12, kCtlReadOnly},
     {S, -1, "G:", 4, 19, 8, 8, 0},
-    {R, 362, "", 14, 18, 50, 10, 0},
-    {E, 370, "", 66, 17, 21, 12, kCtlReadOnly},
+    {R, kIdGreenBar, "", 14, 18, 50, 10, 0},
+    {E, kIdGreenValue, "", 66, 17, 21, 12, kCtlReadOnly},
     {S, -1, "B:", 4, 32, 8, 8, 0},
-    {R, 363, "", 14, 31, 50, 10, 0},
-    {E, 371, "", 66, 30, 21, 12, kCtlReadOnly},
+    {R, kIdBlueBar, "", 14, 31, 50, 10, 0},
+    {E, kIdBlueValue, "", 66, 30, 21, 12, kCtlReadOnly},
     {A, kIdSwatch, "", 89, 5, 17, 17, 0},
     {A, kIdPaletteGrid, "", 2, 42, 175, 55, 0},
-    {D, 368, "Okay", 184, 5, 44, 14, 0},
-    {B, 367, "Reset", 184, 21, 44, 14, 0},
-    {B, 364, "Spread", 184, 37, 44, 14, 0},
-    {B, 365, "Copy", 184, 53, 44, 14, 0},
-    {B, 366, "Cancel", 184, 69, 44, 14, 0},
-    {B, 3029, "Reverse", 184, 85, 44, 14, 0},
-    {B, 322, "Help", 184, 101, 44, 14, 0},
+    {D, kIdEditorOkay, "Okay", 184, 5, 44, 14, 0},
+    {B, kIdEditorReset, "Reset", 184, 21, 44, 14, 0},
+    {B, kIdSpread, "Spread", 184, 37, 44, 14, 0},
+    {B, kIdCopy, "Copy", 184, 53, 44, 14, 0},
+    {B, kIdEditorCancel, "Cancel", 184, 69, 44, 14, 0},
+    {B, kIdReverse, "Reverse", 184, 85, 44, 14, 0},
+    {B, kIdHelp, "Help", 184, 101, 44, 14, 0},
 };
 const ControlExtra kPaletteExtras[] = {
-    {369, 3, 0, 0}, {370, 3, 0, 0}, {371, 3, 0, 0},
+    {kIdRedValue, 3, 0, 0}, {kIdGreenValue, 3, 0, 0}, {kIdBlueValue, 3, 0, 0},
 };
 
 // ---- Option dialogs --------------------------------------------------------------------
 const ControlDef kLevel[] = {
-    {S, -1, "QFactor:", 6, 10, 40, 8, 0}, {E, 1017, "", 48, 8, 40, 12, 0},
-    {D, 1, "OK", 6, 28, 40, 14, 0}, {B, 2, "Cancel", 50, 28, 40, 14, 0},
-    {B, 322, "Help", 94, 28, 40, 14, 0},
+    {S, -1, "QFactor:", 6, 10, 40, 8, 0}, {E, kIdQFactor, "", 48, 8, 40, 12, 0},
+    {D, kIdOk, "OK", 6, 28, 40, 14, 0}, {B, kIdCancel, "Cancel", 50, 28, 40, 14, 0},
+    {B, kIdHelp, "Help", 94, 28, 40, 14, 0},
 };
-const ControlExtra kLevelExtras[] = {{1017, 4, 0, 0}};
+const ControlExtra kLevelExtras[] = {{kIdQFactor, 4, 0, 0}};
 
 const ControlDef kInvert[] = {
-    {S, -1, "Radius:", 6, 10, 40, 8, 0},   {E, 1018, "", 48, 8, 50, 12, 0},
-    {S, -1, "Center X:", 6, 26, 40, 8, 0}, {E, 303, "", 48, 24, 50, 12, 0},
-    {S, -1, "Center Y:", 6, 42, 40, 8, 0}, {E, 354, "", 48, 40, 50, 12, 0},
-    {D, 1, "OK", 6, 60, 40, 14, 0}, {B, 1019, "Auto Coords", 50, 60, 50, 14, 0},
-    {B, 2, "Cancel", 104, 60, 40, 14, 0}, {B, 322, "Help", 148, 60, 40, 14, 0},
+    {S, -1, "Radius:", 6, 10, 40, 8, 0},   {E, kIdRadius, "", 48, 8, 50, 12, 0},
+    {S, -1, "Center X:", 6, 26, 40, 8, 0}, {E, kIdCx, "", 48, 24, 50, 12, 0},
+    {S, -1, "Center Y:", 6, 42, 40, 8, 0}, {E, kIdCy, "", 48, 40, 50, 12, 0},
+    {D, kIdOk, "OK", 6, 60, 40, 14, 0}, {B, kIdAutoCoords, "Auto Coords", 50, 60, 50, 14, 0},
+    {B, kIdCancel, "Cancel", 104, 60, 40, 14, 0}, {B, kIdHelp, "Help", 148, 60, 40, 14, 0},
 };
-const ControlExtra kInvertExtras[] = {{1018, 8, 0, 0}, {303, 8, 0, 0}, {354, 8, 0, 0}};
+const ControlExtra kInvertExtras[] = {{kIdRadius, 8, 0, 0}, {kIdCx, 8, 0, 0}, {kIdCy, 8, 0, 0}};
 
 const ControlDef kDeComp[] = {
-    {S, -1, "Angles:", 6, 10, 40, 8, 0}, {E, 1020, "", 48, 8, 40, 12, 0},
-    {D, 1, "OK", 6, 28, 40, 14, 0}, {B, 2, "Cancel", 50, 28, 40, 14, 0},
-    {B, 322, "Help", 94, 28, 40, 14, 0},
+    {S, -1, "Angles:", 6, 10, 40, 8, 0}, {E, kIdAngles, "", 48, 8, 40, 12, 0},
+    {D, kIdOk, "OK", 6, 28, 40, 14, 0}, {B, kIdCancel, "Cancel", 50, 28, 40, 14, 0},
+    {B, kIdHelp, "Help", 94, 28, 40, 14, 0},
 };
-const ControlExtra kDeCompExtras[] = {{1020, 3, 0, 0}};
+const ControlExtra kDeCompExtras[] = {{kIdAngles, 3, 0, 0}};
 
 const ControlDef kTess[] = {
-    {S, -1, "Outline Color:", 6, 10, 56, 8, 0}, {E, 1021, "", 64, 8, 40, 12, 0},
-    {D, 1, "OK", 6, 28, 40, 14, 0}, {B, 2, "Cancel", 50, 28, 40, 14, 0},
-    {B, 322, "Help", 94, 28, 40, 14, 0},
+    {S, -1, "Outline Color:", 6, 10, 56, 8, 0}, {E, kIdOutlineColour, "", 64, 8, 40, 12, 0},
+    {D, kIdOk, "OK", 6, 28, 40, 14, 0}, {B, kIdCancel, "Cancel", 50, 28, 40, 14, 0},
+    {B, kIdHelp, "Help", 94, 28, 40, 14, 0},
 };
-const ControlExtra kTessExtras[] = {{1021, 3, 0, 0}};
+const ControlExtra kTessExtras[] = {{kIdOutlineColour, 3, 0, 0}};
 
 const ControlDef kBio[] = {
-    {S, -1, "Color:", 6, 10, 40, 8, 0}, {E, 1038, "", 48, 8, 40, 12, 0},
-    {D, 1, "OK", 6, 28, 40, 14, 0}, {B, 2, "Cancel", 50, 28, 40, 14, 0},
-    {B, 322, "Help", 94, 28, 40, 14, 0},
+    {S, -1, "Color:", 6, 10, 40, 8, 0}, {E, kIdBioColour, "", 48, 8, 40, 12, 0},
+    {D, kIdOk, "OK", 6, 28, 40, 14, 0}, {B, kIdCancel, "Cancel", 50, 28, 40, 14, 0},
+    {B, kIdHelp, "Help", 94, 28, 40, 14, 0},
 };
-const ControlExtra kBioExtras[] = {{1038, 3, 0, 0}};
+const ControlExtra kBioExtras[] = {{kIdBioColour, 3, 0, 0}};
 
 const ControlDef kAbout[] = {
     {S, -1, "Korvo", 10, 8, 120, 10, 0},
     {S, -1, "Introductory Version (32-Bit)", 10, 20, 120, 10, 0},
     {S, -1, "September 8, 1997", 10, 32, 120, 10, 0},
-    {D, 1, "OK", 50, 48, 40, 14, 0},
+    {D, kIdOk, "OK", 50, 48, 40, 14, 0},
 };
 
 template <size_t N> constexpr int count(const ControlDef (&)[N]) { return static_cast<int>(N); }

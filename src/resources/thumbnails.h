@@ -1,5 +1,5 @@
 // The example thumbnails P00BITMAP..P09BITMAP: BMP files (96 x 72, 8 bits, RLE8) made by
-// the program's own engine from the ten example presets (tool: make_thumbnails.cpp).
+// the program's own engine from the ten example presets (tools/make_thumbnails.cpp).
 #pragma once
 
 #include <cstddef>

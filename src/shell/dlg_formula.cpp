@@ -31,7 +31,7 @@ void refuse(int dlg, int message, int focus) {
 
 int formulaField(int dlg, int n) {
     char text[96];
-    dlgGetText(dlg, 318, text, sizeof text);
+    dlgGetText(dlg, kIdFormulaName, text, sizeof text);
     return formulaNumber(text, n);
 }
 
@@ -56,9 +56,9 @@ const char* functionText(int fn) {
 void reset(int dlg) {
     st.message = 0;
     copyRecord(workset.records[figurenumber], workset.spare);
-    dlgSetText(dlg, 318, fig.z);
-    dlgSetText(dlg, 352, functionText(fig.fn1));
-    dlgSetText(dlg, 353, functionText(fig.fn2));
+    dlgSetText(dlg, kIdFormulaName, fig.z);
+    dlgSetText(dlg, kIdFn1, functionText(fig.fn1));
+    dlgSetText(dlg, kIdFn2, functionText(fig.fn2));
     dlgSetText(dlg, kIdMessageLine, "");
     st.n = formulaField(dlg, 0);
     showExample(dlg);
@@ -72,11 +72,11 @@ void closeAndRepaint(int dlg) {
 void okay(int dlg) {
     clearMessage(dlg);
     char text[96];
-    dlgGetText(dlg, 318, text, sizeof text);
-    if (!text[0]) return refuse(dlg, 800, 318);
-    int fn1 = fieldInt(dlg, 352), fn2 = fieldInt(dlg, 353);
-    if (fn1 < 0 || fn1 > 29) return refuse(dlg, 813, 352);
-    if (fn2 < 0 || fn2 > 29) return refuse(dlg, 813, 353);
+    dlgGetText(dlg, kIdFormulaName, text, sizeof text);
+    if (!text[0]) return refuse(dlg, 800, kIdFormulaName);
+    int fn1 = fieldInt(dlg, kIdFn1), fn2 = fieldInt(dlg, kIdFn2);
+    if (fn1 < 0 || fn1 > 29) return refuse(dlg, 813, kIdFn1);
+    if (fn2 < 0 || fn2 > 29) return refuse(dlg, 813, kIdFn2);
     setText(fig.z, text);
     fig.code1 = 0;
     fig.fn1 = fn1;
@@ -154,9 +154,9 @@ long proc(const Message& m) {
         return 0;
     }
     switch (m.a) {
-    case 318:
+    case kIdFormulaName:
         if (m.b == kNotifySelChange) {
-            int sel = dlgComboGetSel(dlg, 318);
+            int sel = dlgComboGetSel(dlg, kIdFormulaName);
             int n = sel >= 0 && sel < 10 ? formulaNumber(loadString(500 + sel), 0) : 0;
             if (n != 0) {
                 st.n = n;
@@ -165,20 +165,20 @@ long proc(const Message& m) {
             }
         }
         return 0;
-    case 322:
+    case kIdHelp:
         clearMessage(dlg);
         dialogHelp(693);
         break;
-    case 336:
+    case kIdReset:
         reset(dlg);
         break;
-    case 335:
+    case kIdOkay:
         okay(dlg);
         break;
-    case 312:
+    case kIdCancelButton:
         closeAndRepaint(dlg);
         break;
-    case 1012:
+    case kIdUseExample:
         useExample(dlg);
         break;
     default:

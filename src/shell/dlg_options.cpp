@@ -11,7 +11,7 @@
 
 namespace {
 
-// Buttons every option dialog has: OK (1), Cancel (2) and Help (322) with its topic.
+// Buttons every option dialog has: OK, Cancel and Help with its topic.
 // onOk returns 0 to keep the dialog open.
 struct Option {
     int help;
@@ -34,17 +34,17 @@ long optionProc(const Message& m) {
     }
     if (m.kind != kMsgCommand) return 0;
     switch (m.a) {
-    case 1:
+    case kIdOk:
         if (current->ok(dlg)) dialogEnd(dlg, 1);
         return 1;
-    case 2:
+    case kIdCancel:
         if (current->cancel) current->cancel();
         dialogEnd(dlg, 0);
         return 1;
-    case 322:
+    case kIdHelp:
         dialogHelp(current->help);
         return 1;
-    case 1019:  // Auto Coords of the Inversion dialog: the centre is chosen by the plot
+    case kIdAutoCoords:  // Auto Coords of the Inversion dialog: the centre is chosen by the plot
         autocentre = 1;
         dialogEnd(dlg, 1);
         return 1;
@@ -68,14 +68,14 @@ const DialogTemplate* levelTemplate = &LevelBox;
 void levelInit(int dlg) {
     applyExtras(dlg, *levelTemplate);
     if (fig.colorflag != 1 && fig.colorflag != 3 && fig.colorflag != 4) fig.qfactor = 200;
-    setInt(dlg, 1017, fig.qfactor);
+    setInt(dlg, kIdQFactor, fig.qfactor);
 }
 int levelOk(int dlg) {
-    int v = fieldInt(dlg, 1017);
+    int v = fieldInt(dlg, kIdQFactor);
     if (v <= 0) {
         beep();
         messageBox(loadString(814), "", kBoxOk, kIconWarning);
-        dlgFocus(dlg, 1017);
+        dlgFocus(dlg, kIdQFactor);
         return 0;
     }
     fig.qfactor = v;
@@ -90,15 +90,15 @@ void invertInit(int dlg) {
         fig.radius = 1.0;
         fig.Ox = fig.Oy = 0;
     }
-    setFixed(dlg, 1018, fig.radius, 4);
-    setFixed(dlg, 303, fig.Ox, 4);
-    setFixed(dlg, 354, fig.Oy, 4);
+    setFixed(dlg, kIdRadius, fig.radius, 4);
+    setFixed(dlg, kIdCx, fig.Ox, 4);
+    setFixed(dlg, kIdCy, fig.Oy, 4);
 }
 int invertOk(int dlg) {
-    double r = fieldReal(dlg, 1018);
+    double r = fieldReal(dlg, kIdRadius);
     fig.radius = r < 0.001 ? 0 : r;
-    fig.Ox = fieldReal(dlg, 303);
-    fig.Oy = fieldReal(dlg, 354);
+    fig.Ox = fieldReal(dlg, kIdCx);
+    fig.Oy = fieldReal(dlg, kIdCy);
     return 1;
 }
 const Option kInvert = {622, invertInit, invertOk, nullptr};
@@ -106,10 +106,10 @@ const Option kInvert = {622, invertInit, invertOk, nullptr};
 // ---- Continuous Decomposition ----
 void decompInit(int dlg) {
     applyExtras(dlg, DeCompBox);
-    setInt(dlg, 1020, fig.decompangle);
+    setInt(dlg, kIdAngles, fig.decompangle);
 }
 int decompOk(int dlg) {
-    int v = fieldInt(dlg, 1020);
+    int v = fieldInt(dlg, kIdAngles);
     fig.decompangle = v > 256 ? 256 : v < 2 ? 0 : v;
     return 1;
 }
@@ -118,10 +118,10 @@ const Option kDecomp = {642, decompInit, decompOk, nullptr};
 // ---- Tesseral ----
 void tessInit(int dlg) {
     applyExtras(dlg, TessBox);
-    setInt(dlg, 1021, fig.outlinecolor);
+    setInt(dlg, kIdOutlineColour, fig.outlinecolor);
 }
 int tessOk(int dlg) {
-    fig.outlinecolor = std::min(fieldInt(dlg, 1021), 253);
+    fig.outlinecolor = std::min(fieldInt(dlg, kIdOutlineColour), 253);
     return 1;
 }
 const Option kTess = {695, tessInit, tessOk, nullptr};
@@ -130,10 +130,10 @@ const Option kTess = {695, tessInit, tessOk, nullptr};
 void bioInit(int dlg) {
     applyExtras(dlg, BioBox);
     if (fig.bioflag == 0) fig.biomorph = palcolors - 1;
-    setInt(dlg, 1038, fig.biomorph);
+    setInt(dlg, kIdBioColour, fig.biomorph);
 }
 int bioOk(int dlg) {
-    fig.biomorph = std::clamp(fieldInt(dlg, 1038), -1, palcolors - 1);
+    fig.biomorph = std::clamp(fieldInt(dlg, kIdBioColour), -1, palcolors - 1);
     return 1;
 }
 void bioCancel() {

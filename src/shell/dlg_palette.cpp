@@ -11,8 +11,8 @@ namespace {
 
 int& editorWindow = shellstate.editorWindow;
 
-constexpr int kBars[3] = {361, 362, 363};
-constexpr int kReadouts[3] = {369, 370, 371};
+constexpr int kBars[3] = {kIdRedBar, kIdGreenBar, kIdBlueBar};
+constexpr int kReadouts[3] = {kIdRedValue, kIdGreenValue, kIdBlueValue};
 constexpr int kCellUnits = 12;           // half dialog units
 constexpr int kSwatchUnits = 32;
 // Where the grid area starts in the dialog, in half dialog units.
@@ -176,25 +176,25 @@ long proc(const Message& m) {
         return 0;
     }
     switch (m.a) {
-    case 368: closeAsOkay(dlg); break;
-    case 367:
+    case kIdEditorOkay: closeAsOkay(dlg); break;
+    case kIdEditorReset:
         editorReset();
         dlgSetCursor(dlg, kCursorArrow);
         drawAll(dlg);
         showValues(dlg);
         break;
-    case 364: startMode(dlg, kEditSpread); break;
-    case 365: startMode(dlg, kEditCopy); break;
-    case 366:
+    case kIdSpread: startMode(dlg, kEditSpread); break;
+    case kIdCopy: startMode(dlg, kEditCopy); break;
+    case kIdEditorCancel:
         editorCancelMode();
         dlgSetCursor(dlg, kCursorArrow);
         break;
-    case 3029:
+    case kIdReverse:
         editorReverse();
         drawAll(dlg);
         showValues(dlg);
         break;
-    case 322: dialogHelp(688); break;
+    case kIdHelp: dialogHelp(688); break;
     default: return 0;
     }
     return 1;

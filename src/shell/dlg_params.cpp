@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr int kIdRotation = 1002;
 
 struct RealField {
     int id;
@@ -20,20 +19,20 @@ struct RealField {
     int decimals;
 };
 const RealField kFields[] = {
-    {303, &Figure::cx, 12},   {354, &Figure::cy, 12},   {355, &Figure::cz, 12},
-    {356, &Figure::cw, 12},   {314, &Figure::cr, 12},   {313, &Figure::ci, 12},
-    {304, &Figure::cj, 12},   {305, &Figure::ck, 12},   {340, &Figure::rmin, 15},
-    {323, &Figure::imax, 15}, {1001, &Figure::rtl, 15}, {1000, &Figure::itl, 15},
-    {338, &Figure::rmax, 15}, {325, &Figure::imin, 15}, {306, &Figure::hj, 15},
-    {307, &Figure::hk, 15},   {344, &Figure::cutoff, 5},
+    {kIdCx, &Figure::cx, 12},   {kIdCy, &Figure::cy, 12},   {kIdCz, &Figure::cz, 12},
+    {kIdCw, &Figure::cw, 12},   {kIdCr, &Figure::cr, 12},   {kIdCi, &Figure::ci, 12},
+    {kIdCj, &Figure::cj, 12},   {kIdCk, &Figure::ck, 12},   {kIdTopLeftRe, &Figure::rmin, 15},
+    {kIdTopLeftIm, &Figure::imax, 15}, {kIdTopRightRe, &Figure::rtl, 15}, {kIdTopRightIm, &Figure::itl, 15},
+    {kIdBottomRightRe, &Figure::rmax, 15}, {kIdBottomRightIm, &Figure::imin, 15}, {kIdHj, &Figure::hj, 15},
+    {kIdHk, &Figure::hk, 15},   {kIdCutoff, &Figure::cutoff, 5},
 };
 
 // The four scroll bars, their read-outs and the working values they move.
 struct Bar {
     int id, readout;
 };
-const Bar kBars[4] = {{342, kIdReadSize}, {327, kIdReadSector}, {329, kIdReadIterations},
-                      {350, kIdReadZLimit}};
+const Bar kBars[4] = {{kIdSizeBar, kIdReadSize}, {kIdSectorBar, kIdReadSector}, {kIdIterationsBar, kIdReadIterations},
+                      {kIdZLimitBar, kIdReadZLimit}};
 enum { kSize, kSector, kIterations, kZLimit };
 
 struct State {
@@ -46,7 +45,7 @@ struct State {
     double exact[6];
 } st;
 
-constexpr int kCornerIds[6] = {340, 323, 1001, 1000, 338, 325};
+constexpr int kCornerIds[6] = {kIdTopLeftRe, kIdTopLeftIm, kIdTopRightRe, kIdTopRightIm, kIdBottomRightRe, kIdBottomRightIm};
 double Figure::*const kCornerFields[6] = {&Figure::rmin, &Figure::imax, &Figure::rtl,
                                           &Figure::itl,  &Figure::rmax, &Figure::imin};
 
@@ -133,8 +132,8 @@ int validate(int dlg) {
         int id, message;
     };
     static const Check kOrder[] = {
-        {303, 801}, {354, 801}, {355, 801}, {356, 801}, {304, 801}, {305, 801}, {314, 801},
-        {313, 801}, {306, 802}, {307, 802}, {340, 803}, {1000, 804}, {1001, 804}, {338, 803},
+        {kIdCx, 801}, {kIdCy, 801}, {kIdCz, 801}, {kIdCw, 801}, {kIdCj, 801}, {kIdCk, 801}, {kIdCr, 801},
+        {kIdCi, 801}, {kIdHj, 802}, {kIdHk, 802}, {kIdTopLeftRe, 803}, {kIdTopRightIm, 804}, {kIdTopRightRe, 804}, {kIdBottomRightRe, 803},
     };
     int failed = 0, message = 0;
     for (const Check& c : kOrder)
@@ -143,17 +142,17 @@ int validate(int dlg) {
             break;
         }
     if (!failed) {
-        double imin = fieldReal(dlg, 325), imax = fieldReal(dlg, 323);
-        if (imin > 10000.0) failed = 325;
-        else if (imax > 10000.0) failed = 323;
-        else if (imin < -10000.0) failed = 325;
-        else if (imax < -10000.0) failed = 323;
+        double imin = fieldReal(dlg, kIdBottomRightIm), imax = fieldReal(dlg, kIdTopLeftIm);
+        if (imin > 10000.0) failed = kIdBottomRightIm;
+        else if (imax > 10000.0) failed = kIdTopLeftIm;
+        else if (imin < -10000.0) failed = kIdBottomRightIm;
+        else if (imax < -10000.0) failed = kIdTopLeftIm;
         if (failed) message = 804;
     }
     // A deep region's corners differ past the shown decimals.
     const bool deep = deepCornersKept(dlg);
-    if (!failed && !deep && fieldReal(dlg, 338) == fieldReal(dlg, 340)) failed = 340, message = 805;
-    if (!failed && !deep && fieldReal(dlg, 323) == fieldReal(dlg, 325)) failed = 325, message = 805;
+    if (!failed && !deep && fieldReal(dlg, kIdBottomRightRe) == fieldReal(dlg, kIdTopLeftRe)) failed = kIdTopLeftRe, message = 805;
+    if (!failed && !deep && fieldReal(dlg, kIdTopLeftIm) == fieldReal(dlg, kIdBottomRightIm)) failed = kIdBottomRightIm, message = 805;
     if (!failed) return 1;
     beep();
     dlgSetText(dlg, kIdMessageLine, loadString(message));
@@ -191,7 +190,7 @@ void limitSizes(bool sectors) {
 
 int apply(int dlg, bool okay) {
     Figure& f = fig;
-    double cutoff = fieldReal(dlg, 344);
+    double cutoff = fieldReal(dlg, kIdCutoff);
     if (cutoff < 0 && f.regionmode == 1) cutoff = -cutoff;
     if (cutoff < 0 && !f.levelflag && !f.addflag && !f.multflag && !f.angleflag && f.colorflag != 3 &&
         f.colorflag != 4)
@@ -200,7 +199,7 @@ int apply(int dlg, bool okay) {
     if (cutoff < 0 && cutoff > -0.001) cutoff = -0.001;
     f.cutoff = cutoff;
     for (const RealField& r : kFields)
-        if (r.id != 344) f.*r.field = fieldReal(dlg, r.id);
+        if (r.id != kIdCutoff) f.*r.field = fieldReal(dlg, r.id);
     if (deepCornersKept(dlg))
         for (int k = 0; k < 6; k++) f.*kCornerFields[k] = st.exact[k];
     int rotation = fieldInt(dlg, kIdRotation);
@@ -253,31 +252,31 @@ long proc(const Message& m) {
         return 0;
     }
     switch (m.a) {
-    case 322:
+    case kIdHelp:
         clearMessage(dlg);
         dialogHelp(604);
         break;
-    case 336:
+    case kIdReset:
         clearMessage(dlg);
         initialise(dlg);
         break;
-    case 3032: {
+    case kIdThumbnail: {
         int& size = st.work[kSize];
         size = size == picwidth / 4 ? picwidth / 8 : picwidth / 4;
         int lo, hi;
         barRange(kSize, lo, hi);
-        dlgScrollSet(dlg, 342, lo, hi, size);
+        dlgScrollSet(dlg, kIdSizeBar, lo, hi, size);
         drawReadouts(dlg);
         break;
     }
-    case 312:
+    case kIdCancelButton:
         dialogEnd(dlg, 0);
         break;
-    case 335:
-    case 316:
+    case kIdOkay:
+    case kIdContinue:
         clearMessage(dlg);
         if (!validate(dlg)) break;
-        dialogEnd(dlg, apply(dlg, m.a == 335));
+        dialogEnd(dlg, apply(dlg, m.a == kIdOkay));
         break;
     default:
         return 0;

@@ -23,6 +23,7 @@
 #include "files/files.h"
 #include "palette/palette.h"
 #include "platform/headless/headless.h"
+#include "resources/dialogs.h"
 #include "shell/shell.h"
 #include "surfaces/surfaces.h"
 #include "xsession.h"
@@ -294,8 +295,8 @@ TEST_F(EndToEnd, ParametersDialogChangesIterationsAndPlotsAgain) {
     ASSERT_EQ(shellStart("", kShowNormal), 1);
     const int iterations = fig.iterations;
     headless().dialogScript = [](int dlg) {
-        for (int i = 0; i < 5; ++i) sendMessage({dlg, kMsgDlgScroll, 329, kScrollPageDown});
-        headlessClick(dlg, 335);
+        for (int i = 0; i < 5; ++i) sendMessage({dlg, kMsgDlgScroll, kIdIterationsBar, kScrollPageDown});
+        headlessClick(dlg, kIdOkay);
     };
     postMessage({kMainWindow, kMsgCommand, kCmdParameters, 0});
     headlessDrain();

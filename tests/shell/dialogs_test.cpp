@@ -62,20 +62,20 @@ TEST_F(DialogTest, ParametersShowTheFigureWithTheirFormats) {
     fig.rotation = 30;
     withDialog(kCmdParameters, [&](int dlg) {
         EXPECT_EQ(headless().dialogs[dlg].name, "NewFunctionBox");
-        EXPECT_EQ(text(dlg, 303), "0.250000000000");
-        EXPECT_EQ(text(dlg, 340), "-2.500000000000000");
-        EXPECT_EQ(text(dlg, 344), "1.40000");
-        EXPECT_EQ(text(dlg, 1002), "30");
+        EXPECT_EQ(text(dlg, kIdCx), "0.250000000000");
+        EXPECT_EQ(text(dlg, kIdTopLeftRe), "-2.500000000000000");
+        EXPECT_EQ(text(dlg, kIdCutoff), "1.40000");
+        EXPECT_EQ(text(dlg, kIdRotation), "30");
         EXPECT_EQ(text(dlg, kIdReadIterations), "321");
-        EXPECT_EQ(headlessControl(dlg, 329).pos, 321);
-        EXPECT_EQ(headlessControl(dlg, 342).min, 60);
-        EXPECT_EQ(headlessControl(dlg, 342).max, 2 * picwidth);
-        EXPECT_EQ(headlessControl(dlg, 327).max, 4);
-        EXPECT_EQ(headlessControl(dlg, 350).max, 9999);
-        EXPECT_EQ(headlessControl(dlg, 303).limit, 18);
-        EXPECT_EQ(headlessControl(dlg, 1000).limit, 20);
-        EXPECT_EQ(headlessControl(dlg, 344).limit, 10);
-        headlessClick(dlg, 312);
+        EXPECT_EQ(headlessControl(dlg, kIdIterationsBar).pos, 321);
+        EXPECT_EQ(headlessControl(dlg, kIdSizeBar).min, 60);
+        EXPECT_EQ(headlessControl(dlg, kIdSizeBar).max, 2 * picwidth);
+        EXPECT_EQ(headlessControl(dlg, kIdSectorBar).max, 4);
+        EXPECT_EQ(headlessControl(dlg, kIdZLimitBar).max, 9999);
+        EXPECT_EQ(headlessControl(dlg, kIdCx).limit, 18);
+        EXPECT_EQ(headlessControl(dlg, kIdTopRightIm).limit, 20);
+        EXPECT_EQ(headlessControl(dlg, kIdCutoff).limit, 10);
+        headlessClick(dlg, kIdCancelButton);
     });
     EXPECT_EQ(undoWrites, 1);
     EXPECT_EQ(fig.iterations, 321);
@@ -86,42 +86,42 @@ TEST_F(DialogTest, ParametersRefuseTheFirstFieldOutOfRange) {
         std::vector<std::pair<int, const char*>> typed;
         int message, focus;
     } cases[] = {
-        {{{303, "10000.5"}}, 801, 303},
-        {{{354, "1e999"}}, 801, 354},  // too large for a double: still refused
-        {{{356, "-0.001e400"}}, 801, 356},
-        {{{305, "-2e4"}, {306, "99999"}}, 801, 305},
-        {{{313, "12345"}}, 801, 313},
-        {{{306, "20000"}, {340, "20000"}}, 802, 306},
-        {{{340, "-10001"}}, 803, 340},
-        {{{1000, "10001"}, {1001, "10001"}}, 804, 1000},
-        {{{1001, "10001"}}, 804, 1001},
-        {{{338, "1e5"}}, 803, 338},
-        {{{325, "-20000"}, {323, "20000"}}, 804, 323},
-        {{{325, "-20000"}, {323, "-20000"}}, 804, 325},
-        {{{325, "20000"}}, 804, 325},
-        {{{340, "0"}, {338, "0"}}, 805, 340},
-        {{{340, "1.5"}, {338, "1.50"}}, 805, 340},
-        {{{323, "2"}, {325, "+2.0"}}, 805, 325},
+        {{{kIdCx, "10000.5"}}, 801, kIdCx},
+        {{{kIdCy, "1e999"}}, 801, kIdCy},  // too large for a double: still refused
+        {{{kIdCw, "-0.001e400"}}, 801, kIdCw},
+        {{{kIdCk, "-2e4"}, {kIdHj, "99999"}}, 801, kIdCk},
+        {{{kIdCi, "12345"}}, 801, kIdCi},
+        {{{kIdHj, "20000"}, {kIdTopLeftRe, "20000"}}, 802, kIdHj},
+        {{{kIdTopLeftRe, "-10001"}}, 803, kIdTopLeftRe},
+        {{{kIdTopRightIm, "10001"}, {kIdTopRightRe, "10001"}}, 804, kIdTopRightIm},
+        {{{kIdTopRightRe, "10001"}}, 804, kIdTopRightRe},
+        {{{kIdBottomRightRe, "1e5"}}, 803, kIdBottomRightRe},
+        {{{kIdBottomRightIm, "-20000"}, {kIdTopLeftIm, "20000"}}, 804, kIdTopLeftIm},
+        {{{kIdBottomRightIm, "-20000"}, {kIdTopLeftIm, "-20000"}}, 804, kIdBottomRightIm},
+        {{{kIdBottomRightIm, "20000"}}, 804, kIdBottomRightIm},
+        {{{kIdTopLeftRe, "0"}, {kIdBottomRightRe, "0"}}, 805, kIdTopLeftRe},
+        {{{kIdTopLeftRe, "1.5"}, {kIdBottomRightRe, "1.50"}}, 805, kIdTopLeftRe},
+        {{{kIdTopLeftIm, "2"}, {kIdBottomRightIm, "+2.0"}}, 805, kIdBottomRightIm},
     };
     for (const auto& c : cases) {
         const Figure before = fig;
         const int beeps = headless().beeps;
         withDialog(kCmdParameters, [&](int dlg) {
             for (auto& [id, t] : c.typed) headlessType(dlg, id, t);
-            headlessClick(dlg, 335);
+            headlessClick(dlg, kIdOkay);
             EXPECT_TRUE(open(dlg));
             EXPECT_EQ(text(dlg, kIdMessageLine), loadString(c.message)) << c.typed[0].first;
             EXPECT_TRUE(headlessControl(dlg, c.focus).focused) << c.typed[0].first;
             // Continue validates the same way.
-            headlessClick(dlg, 316);
+            headlessClick(dlg, kIdContinue);
             EXPECT_TRUE(open(dlg));
             // A repaint or a scroll removes the message.
             sendMessage({dlg, kMsgDlgPaint, 0, 0});
             EXPECT_EQ(text(dlg, kIdMessageLine), "");
-            headlessClick(dlg, 335);
-            scroll(dlg, 329, kScrollLineDown);
+            headlessClick(dlg, kIdOkay);
+            scroll(dlg, kIdIterationsBar, kScrollLineDown);
             EXPECT_EQ(text(dlg, kIdMessageLine), "");
-            headlessClick(dlg, 312);
+            headlessClick(dlg, kIdCancelButton);
         });
         EXPECT_EQ(headless().beeps, beeps + 3);
         EXPECT_EQ(std::memcmp(&fig, &before, sizeof fig), 0) << "nothing applied";
@@ -130,12 +130,12 @@ TEST_F(DialogTest, ParametersRefuseTheFirstFieldOutOfRange) {
 
 TEST_F(DialogTest, ParametersConvertFieldsLeniently) {
     withDialog(kCmdParameters, [&](int dlg) {
-        headlessType(dlg, 303, "");           // empty: 0
-        headlessType(dlg, 354, "  -1.5e1x");  // -15
-        headlessType(dlg, 355, "abc");        // 0
-        headlessType(dlg, 356, ".5.5");       // 0.5
-        headlessType(dlg, 340, "-3e");        // -3
-        headlessClick(dlg, 335);
+        headlessType(dlg, kIdCx, "");           // empty: 0
+        headlessType(dlg, kIdCy, "  -1.5e1x");  // -15
+        headlessType(dlg, kIdCz, "abc");        // 0
+        headlessType(dlg, kIdCw, ".5.5");       // 0.5
+        headlessType(dlg, kIdTopLeftRe, "-3e");        // -3
+        headlessClick(dlg, kIdOkay);
         EXPECT_FALSE(open(dlg));
     });
     EXPECT_EQ(fig.cx, 0.0);
@@ -170,11 +170,11 @@ TEST_F(DialogTest, ParametersScrollBarsStepAndClamp) {
         const struct {
             int bar, code, pos, want;
         } steps[] = {
-            {329, kScrollLineDown, 0, 151},     {329, kScrollPageUp, 0, 147},
-            {329, kScrollThumbPosition, 5000, 147}, {329, kScrollThumbTrack, 5000, 5000},
-            {329, kScrollPageDown, 0, 5004},    {329, kScrollThumbTrack, 20000, 9999},
-            {329, kScrollLineDown, 0, 9999},    {327, kScrollLineUp, 0, 0},
-            {327, kScrollPageDown, 0, 4},       {342, kScrollThumbTrack, 10, 60},
+            {kIdIterationsBar, kScrollLineDown, 0, 151},     {kIdIterationsBar, kScrollPageUp, 0, 147},
+            {kIdIterationsBar, kScrollThumbPosition, 5000, 147}, {kIdIterationsBar, kScrollThumbTrack, 5000, 5000},
+            {kIdIterationsBar, kScrollPageDown, 0, 5004},    {kIdIterationsBar, kScrollThumbTrack, 20000, 9999},
+            {kIdIterationsBar, kScrollLineDown, 0, 9999},    {kIdSectorBar, kScrollLineUp, 0, 0},
+            {kIdSectorBar, kScrollPageDown, 0, 4},       {kIdSizeBar, kScrollThumbTrack, 10, 60},
         };
         for (const auto& s : steps) {
             scroll(dlg, s.bar, s.code, s.pos);
@@ -184,12 +184,12 @@ TEST_F(DialogTest, ParametersScrollBarsStepAndClamp) {
         EXPECT_EQ(text(dlg, kIdReadSector), "4");
         EXPECT_EQ(text(dlg, kIdReadSize), "60");
         // Reset goes back to the figure, edits included.
-        headlessType(dlg, 303, "7");
-        headlessClick(dlg, 336);
+        headlessType(dlg, kIdCx, "7");
+        headlessClick(dlg, kIdReset);
         EXPECT_EQ(text(dlg, kIdReadIterations), "150");
-        EXPECT_EQ(headlessControl(dlg, 329).pos, 150);
-        EXPECT_EQ(text(dlg, 303), "0.000000000000");
-        headlessClick(dlg, 312);
+        EXPECT_EQ(headlessControl(dlg, kIdIterationsBar).pos, 150);
+        EXPECT_EQ(text(dlg, kIdCx), "0.000000000000");
+        headlessClick(dlg, kIdCancelButton);
     });
     EXPECT_EQ(fig.iterations, 150);
 }
@@ -198,11 +198,11 @@ TEST_F(DialogTest, ParametersThumbnailTogglesQuarterAndEighth) {
     ASSERT_EQ(picwidth, 1024);
     withDialog(kCmdParameters, [&](int dlg) {
         for (int want : {256, 128, 256}) {
-            headlessClick(dlg, 3032);
-            EXPECT_EQ(headlessControl(dlg, 342).pos, want);
+            headlessClick(dlg, kIdThumbnail);
+            EXPECT_EQ(headlessControl(dlg, kIdSizeBar).pos, want);
             EXPECT_EQ(text(dlg, kIdReadSize), std::to_string(want));
         }
-        headlessClick(dlg, 335);
+        headlessClick(dlg, kIdOkay);
     });
     EXPECT_EQ(fig.rsteps, 256);
     EXPECT_EQ(fig.isteps, 192);
@@ -215,19 +215,19 @@ TEST_F(DialogTest, ParametersApplySizeRules) {
         int size, sector, button;
         int rsteps, isteps, sectorAfter, result, regionAfter;
     } cases[] = {
-        {1, 0, 0, 0, 300, 2, 335, 300, 225, 2, 1, 0},
-        {1, 0, 0, 0, 600, 2, 335, 600, 450, 0, 1, 0},    // above half the width: whole picture
-        {1, 0, 0, 0, 2048, 0, 335, 1024, 768, 0, 1, 0},  // at most the picture
-        {0, 0, 0, 0, 900, 0, 335, 768, 768, 0, 1, 0},    // free aspect: square, at most its height
-        {0, 0, 0, 0, 200, 1, 335, 200, 200, 1, 1, 0},
-        {0, 0, 0, 0, 500, 3, 335, 384, 384, 3, 1, 0},    // a square fits its quarter
-        {1, 4, 0, 0, 2048, 3, 335, 1024, 768, 3, 1, 0},  // zoom pending: the sector is kept
-        {1, 4, 0, 0, 2048, 0, 335, 2048, 1536, 0, 1, 0},
-        {1, 0, 1, 0, 400, 0, 335, 400, 300, 0, 1, 0},    // Okay ends the region mode
-        {1, 0, 0, 0, 2048, 0, 316, 1024, 768, 0, 0, 0},  // Continue without a plot to continue
-        {1, 5, 0, 0, 300, 2, 316, 300, 225, 2, 2, 0},
-        {1, 0, 1, 1, 2048, 0, 316, 2048, 1536, 0, 2, 1},
-        {0, 0, 0, 1, 900, 0, 316, 768, 768, 0, 2, 0},
+        {1, 0, 0, 0, 300, 2, kIdOkay, 300, 225, 2, 1, 0},
+        {1, 0, 0, 0, 600, 2, kIdOkay, 600, 450, 0, 1, 0},    // above half the width: whole picture
+        {1, 0, 0, 0, 2048, 0, kIdOkay, 1024, 768, 0, 1, 0},  // at most the picture
+        {0, 0, 0, 0, 900, 0, kIdOkay, 768, 768, 0, 1, 0},    // free aspect: square, at most its height
+        {0, 0, 0, 0, 200, 1, kIdOkay, 200, 200, 1, 1, 0},
+        {0, 0, 0, 0, 500, 3, kIdOkay, 384, 384, 3, 1, 0},    // a square fits its quarter
+        {1, 4, 0, 0, 2048, 3, kIdOkay, 1024, 768, 3, 1, 0},  // zoom pending: the sector is kept
+        {1, 4, 0, 0, 2048, 0, kIdOkay, 2048, 1536, 0, 1, 0},
+        {1, 0, 1, 0, 400, 0, kIdOkay, 400, 300, 0, 1, 0},    // Okay ends the region mode
+        {1, 0, 0, 0, 2048, 0, kIdContinue, 1024, 768, 0, 0, 0},  // Continue without a plot to continue
+        {1, 5, 0, 0, 300, 2, kIdContinue, 300, 225, 2, 2, 0},
+        {1, 0, 1, 1, 2048, 0, kIdContinue, 2048, 1536, 0, 2, 1},
+        {0, 0, 0, 1, 900, 0, kIdContinue, 768, 768, 0, 2, 0},
     };
     for (const auto& c : cases) {
         aspect = c.aspect;
@@ -236,9 +236,9 @@ TEST_F(DialogTest, ParametersApplySizeRules) {
         fig.continueflag = c.continueflag;
         int result = -1;
         headless().dialogScript = [&](int dlg) {
-            scroll(dlg, 342, kScrollThumbTrack, c.size);
-            scroll(dlg, 327, kScrollThumbTrack, c.sector);
-            scroll(dlg, 329, kScrollThumbTrack, 77);
+            scroll(dlg, kIdSizeBar, kScrollThumbTrack, c.size);
+            scroll(dlg, kIdSectorBar, kScrollThumbTrack, c.sector);
+            scroll(dlg, kIdIterationsBar, kScrollThumbTrack, 77);
             headlessClick(dlg, c.button);
         };
         result = parametersDialog();
@@ -250,7 +250,7 @@ TEST_F(DialogTest, ParametersApplySizeRules) {
         EXPECT_EQ(fig.sector, c.sectorAfter) << where;
         EXPECT_EQ(fig.regionmode, c.regionAfter) << where;
         EXPECT_EQ(fig.iterations, 77) << where;
-        if (c.button == 335) {
+        if (c.button == kIdOkay) {
             EXPECT_EQ(fig.continueflag, 0) << where;
         } else if (c.code1 == 5) {
             EXPECT_EQ(fig.continueflag, 1) << where;
@@ -276,8 +276,8 @@ TEST_F(DialogTest, ParametersCutoffRules) {
         fig.code1 = 0;
         fig.continueflag = 0;
         headless().dialogScript = [&](int dlg) {
-            headlessType(dlg, 344, c.typed);
-            headlessClick(dlg, 316);  // Continue applies without plotting
+            headlessType(dlg, kIdCutoff, c.typed);
+            headlessClick(dlg, kIdContinue);  // Continue applies without plotting
         };
         parametersDialog();
         headless().dialogScript = nullptr;
@@ -294,8 +294,8 @@ TEST_F(DialogTest, ParametersKeepTheRotationInWholeDegrees) {
         fig.continueflag = 0;
         fig.code1 = 0;
         headless().dialogScript = [&](int dlg) {
-            headlessType(dlg, 1002, c.typed);
-            headlessClick(dlg, 316);
+            headlessType(dlg, kIdRotation, c.typed);
+            headlessClick(dlg, kIdContinue);
         };
         parametersDialog();
         headless().dialogScript = nullptr;
@@ -303,7 +303,7 @@ TEST_F(DialogTest, ParametersKeepTheRotationInWholeDegrees) {
     }
     // An unchanged Okay keeps it.
     fig.rotation = 45;
-    headless().dialogScript = [](int dlg) { headlessClick(dlg, 316); };
+    headless().dialogScript = [](int dlg) { headlessClick(dlg, kIdContinue); };
     parametersDialog();
     headless().dialogScript = nullptr;
     EXPECT_EQ(fig.rotation, 45);
@@ -318,8 +318,8 @@ TEST_F(DialogTest, ParametersOkayPlotsAnewAndContinueWithoutAPlotDoesNothing) {
     std::fill(picbits, picbits + static_cast<size_t>(picwidth) * picheight, uint8_t{200});
     changed = 0;
     withDialog(kCmdParameters, [&](int dlg) {
-        scroll(dlg, 329, kScrollThumbTrack, 20);
-        headlessClick(dlg, 335);
+        scroll(dlg, kIdIterationsBar, kScrollThumbTrack, 20);
+        headlessClick(dlg, kIdOkay);
     });
     EXPECT_EQ(fig.iterations, 20);
     EXPECT_EQ(changed, 1);
@@ -342,8 +342,8 @@ TEST_F(DialogTest, ParametersOkayPlotsAnewAndContinueWithoutAPlotDoesNothing) {
     changed = 0;
     fig.continueflag = 0;
     withDialog(kCmdParameters, [&](int dlg) {
-        scroll(dlg, 329, kScrollThumbTrack, 33);
-        headlessClick(dlg, 316);
+        scroll(dlg, kIdIterationsBar, kScrollThumbTrack, 33);
+        headlessClick(dlg, kIdContinue);
     });
     EXPECT_EQ(fig.iterations, 33);
     EXPECT_EQ(changed, 0);
@@ -371,25 +371,25 @@ TEST_F(DialogTest, FormulaListsAndFirstFill) {
     fig.fn2 = 35;
     withDialog(kCmdFormula, [&](int dlg) {
         EXPECT_EQ(headless().dialogs[dlg].name, "NewFormulaBox");
-        const HeadlessControl& formulas = headlessControl(dlg, 318);
+        const HeadlessControl& formulas = headlessControl(dlg, kIdFormulaName);
         ASSERT_EQ(formulas.items.size(), 10u);
         EXPECT_EQ(formulas.items[0], "p0; z^2+c");
         EXPECT_EQ(formulas.items[9], "p9; fn(z)-cfn(z)");
         EXPECT_EQ(formulas.limit, 81);
-        ASSERT_EQ(headlessControl(dlg, 352).items.size(), 30u);
-        EXPECT_EQ(headlessControl(dlg, 353).items[29], "29; arctan(w)");
-        EXPECT_EQ(headlessControl(dlg, 352).limit, 2);
-        EXPECT_EQ(text(dlg, 318), "p3; cz^2-1");
-        EXPECT_EQ(text(dlg, 352), loadString(912));
-        EXPECT_EQ(text(dlg, 353), loadString(935));
+        ASSERT_EQ(headlessControl(dlg, kIdFn1).items.size(), 30u);
+        EXPECT_EQ(headlessControl(dlg, kIdFn2).items[29], "29; arctan(w)");
+        EXPECT_EQ(headlessControl(dlg, kIdFn1).limit, 2);
+        EXPECT_EQ(text(dlg, kIdFormulaName), "p3; cz^2-1");
+        EXPECT_EQ(text(dlg, kIdFn1), loadString(912));
+        EXPECT_EQ(text(dlg, kIdFn2), loadString(935));
         EXPECT_EQ(text(dlg, kIdExampleName), "dragmelt.kv");
         EXPECT_GT(headlessControl(dlg, kIdPreview).paints, 0);
         // Choosing from the list shows that formula's example.
-        dlgComboSetSel(dlg, 318, 8);
-        headlessClick(dlg, 318, kNotifySelChange);
+        dlgComboSetSel(dlg, kIdFormulaName, 8);
+        headlessClick(dlg, kIdFormulaName, kNotifySelChange);
         EXPECT_EQ(text(dlg, kIdExampleName), "batsbrth.kv");
         headless().updates.clear();
-        headlessClick(dlg, 312);
+        headlessClick(dlg, kIdCancelButton);
         EXPECT_FALSE(headless().updates.empty()) << "Cancel repaints the main window";
     });
     EXPECT_EQ(undoWrites, 1);
@@ -404,25 +404,25 @@ TEST_F(DialogTest, FormulaOkayValidatesThenAssigns) {
         const char *formula, *f1, *f2;
         int message, focus;
     } refused[] = {
-        {"", "1", "1", 800, 318},
-        {"p1", "30; arctanh(w)", "1", 813, 352},
-        {"p1", "-1", "1", 813, 352},
-        {"p1", "29", "30", 813, 353},
+        {"", "1", "1", 800, kIdFormulaName},
+        {"p1", "30; arctanh(w)", "1", 813, kIdFn1},
+        {"p1", "-1", "1", 813, kIdFn1},
+        {"p1", "29", "30", 813, kIdFn2},
     };
     withDialog(kCmdFormula, [&](int dlg) {
         for (const auto& r : refused) {
-            headlessType(dlg, 318, r.formula);
-            headlessType(dlg, 352, r.f1);
-            headlessType(dlg, 353, r.f2);
-            headlessClick(dlg, 335);
+            headlessType(dlg, kIdFormulaName, r.formula);
+            headlessType(dlg, kIdFn1, r.f1);
+            headlessType(dlg, kIdFn2, r.f2);
+            headlessClick(dlg, kIdOkay);
             EXPECT_TRUE(open(dlg)) << r.f1;
             EXPECT_EQ(text(dlg, kIdMessageLine), loadString(r.message)) << r.f1;
             EXPECT_TRUE(headlessControl(dlg, r.focus).focused) << r.f1;
         }
-        headlessType(dlg, 318, std::string("my formula ") + std::string(90, 'x'));
-        headlessType(dlg, 352, "12; w^3");
-        headlessType(dlg, 353, "0");
-        headlessClick(dlg, 335);
+        headlessType(dlg, kIdFormulaName, std::string("my formula ") + std::string(90, 'x'));
+        headlessType(dlg, kIdFn1, "12; w^3");
+        headlessType(dlg, kIdFn2, "0");
+        headlessClick(dlg, kIdOkay);
         EXPECT_FALSE(open(dlg));
     });
     EXPECT_EQ(std::string(fig.z), ("my formula " + std::string(90, 'x')).substr(0, 80));
@@ -438,14 +438,14 @@ TEST_F(DialogTest, FormulaResetRefillsFromTheFigure) {
     fig.fn1 = 3;
     fig.fn2 = 4;
     withDialog(kCmdFormula, [&](int dlg) {
-        headlessType(dlg, 318, "p2");
-        headlessType(dlg, 352, "9");
-        headlessClick(dlg, 336);
-        EXPECT_EQ(text(dlg, 318), "p5; z^3+c");
-        EXPECT_EQ(text(dlg, 352), "3; cosh(w)");
-        EXPECT_EQ(text(dlg, 353), "4; tan(w)");
+        headlessType(dlg, kIdFormulaName, "p2");
+        headlessType(dlg, kIdFn1, "9");
+        headlessClick(dlg, kIdReset);
+        EXPECT_EQ(text(dlg, kIdFormulaName), "p5; z^3+c");
+        EXPECT_EQ(text(dlg, kIdFn1), "3; cosh(w)");
+        EXPECT_EQ(text(dlg, kIdFn2), "4; tan(w)");
         EXPECT_EQ(text(dlg, kIdExampleName), "howl.kv");
-        headlessClick(dlg, 312);
+        headlessClick(dlg, kIdCancelButton);
     });
 }
 
@@ -472,8 +472,8 @@ TEST_F(DialogTest, UseExampleLoadsThePresetAndShowsItsThumbnail) {
         fig.quarterflag = 1;
         fig.startcolor = 50;
         withDialog(kCmdFormula, [&](int dlg) {
-            headlessType(dlg, 318, c.typed);
-            headlessClick(dlg, 1012);
+            headlessType(dlg, kIdFormulaName, c.typed);
+            headlessClick(dlg, kIdUseExample);
             EXPECT_FALSE(open(dlg));
         });
         EXPECT_STREQ(fig.z, c.z);
@@ -523,8 +523,8 @@ TEST_F(DialogTest, UseExampleWithoutAFormulaNumber) {
     for (const char* typed : {"", "pP"}) {
         withDialog(kCmdFormula, [&](int dlg) {
             EXPECT_EQ(text(dlg, kIdExampleName), "");
-            headlessType(dlg, 318, typed);
-            headlessClick(dlg, 1012);
+            headlessType(dlg, kIdFormulaName, typed);
+            headlessClick(dlg, kIdUseExample);
             EXPECT_FALSE(open(dlg));
         });
         Figure expected = before;
@@ -537,8 +537,8 @@ TEST_F(DialogTest, UseExampleWithoutAFormulaNumber) {
     setText(fig.z, "p4; c^2/(c+z^2)");
     withDialog(kCmdFormula, [&](int dlg) {
         EXPECT_EQ(text(dlg, kIdExampleName), "tapestry.kv");
-        headlessType(dlg, 318, "");
-        headlessClick(dlg, 1012);
+        headlessType(dlg, kIdFormulaName, "");
+        headlessClick(dlg, kIdUseExample);
     });
     EXPECT_STREQ(fig.z, "p4; c^2/(c+z^2)");
     EXPECT_EQ(fig.multflag, 0);  // the preset's 3, then cleared
@@ -582,7 +582,7 @@ TEST_F(DialogTest, LevelAndPotentialQFactor) {
     fig.qfactor = 7;
     withDialog(kCmdLevel, [&](int dlg) {
         EXPECT_EQ(headless().dialogs[dlg].name, "LevelBox");
-        EXPECT_EQ(text(dlg, 1017), "200");
+        EXPECT_EQ(text(dlg, kIdQFactor), "200");
         headlessClick(dlg, 2);
     });
     EXPECT_EQ(fig.qfactor, 200);
@@ -591,10 +591,10 @@ TEST_F(DialogTest, LevelAndPotentialQFactor) {
     for (const char* bad : {"0", "-5", "", "x"}) {
         const size_t boxes = headless().boxes.size();
         withDialog(kCmdLevel, [&](int dlg) {
-            headlessType(dlg, 1017, bad);
+            headlessType(dlg, kIdQFactor, bad);
             headlessClick(dlg, 1);
             EXPECT_TRUE(open(dlg));
-            EXPECT_TRUE(headlessControl(dlg, 1017).focused);
+            EXPECT_TRUE(headlessControl(dlg, kIdQFactor).focused);
             headlessClick(dlg, 2);
         });
         ASSERT_EQ(headless().boxes.size(), boxes + 1) << bad;
@@ -604,7 +604,7 @@ TEST_F(DialogTest, LevelAndPotentialQFactor) {
 
     fig.addflag = fig.multflag = fig.angleflag = 2;
     withDialog(kCmdLevel, [&](int dlg) {
-        headlessType(dlg, 1017, "12345");  // four characters at most
+        headlessType(dlg, kIdQFactor, "12345");  // four characters at most
         headlessClick(dlg, 1);
     });
     EXPECT_EQ(fig.qfactor, 1234);
@@ -614,8 +614,8 @@ TEST_F(DialogTest, LevelAndPotentialQFactor) {
     // Level colouring keeps its QFactor on opening; the potential then takes over.
     withDialog(kCmdContPotential, [&](int dlg) {
         EXPECT_EQ(headless().dialogs[dlg].name, "ContBox");
-        EXPECT_EQ(text(dlg, 1017), "1234");
-        headlessType(dlg, 1017, "50");
+        EXPECT_EQ(text(dlg, kIdQFactor), "1234");
+        headlessType(dlg, kIdQFactor, "50");
         headlessClick(dlg, 1);
     });
     EXPECT_EQ(fig.qfactor, 50);
@@ -627,12 +627,12 @@ TEST_F(DialogTest, InversionRadiusCentreAndAutoCoords) {
     fig.radius = 5;
     fig.Ox = 3;
     withDialog(kCmdInvert, [&](int dlg) {
-        EXPECT_EQ(text(dlg, 1018), "1.0000");
-        EXPECT_EQ(text(dlg, 303), "0.0000");
-        EXPECT_EQ(headlessControl(dlg, 1018).limit, 8);
-        headlessType(dlg, 1018, "0.5");
-        headlessType(dlg, 303, "0.25");
-        headlessType(dlg, 354, "-1");
+        EXPECT_EQ(text(dlg, kIdRadius), "1.0000");
+        EXPECT_EQ(text(dlg, kIdCx), "0.0000");
+        EXPECT_EQ(headlessControl(dlg, kIdRadius).limit, 8);
+        headlessType(dlg, kIdRadius, "0.5");
+        headlessType(dlg, kIdCx, "0.25");
+        headlessType(dlg, kIdCy, "-1");
         headlessClick(dlg, 1);
     });
     EXPECT_EQ(fig.invert, 1);
@@ -642,8 +642,8 @@ TEST_F(DialogTest, InversionRadiusCentreAndAutoCoords) {
 
     // A radius below 0.001 switches inversion off...
     withDialog(kCmdInvert, [&](int dlg) {
-        EXPECT_EQ(text(dlg, 1018), "0.5000");  // kept while inversion is on
-        headlessType(dlg, 1018, "0.0005");
+        EXPECT_EQ(text(dlg, kIdRadius), "0.5000");  // kept while inversion is on
+        headlessType(dlg, kIdRadius, "0.0005");
         headlessClick(dlg, 1);
     });
     EXPECT_EQ(fig.radius, 0.0);
@@ -652,8 +652,8 @@ TEST_F(DialogTest, InversionRadiusCentreAndAutoCoords) {
     // ... unless Auto Coords lets the plot choose the centre; the fields are not read.
     fig.invert = 1;
     withDialog(kCmdInvert, [&](int dlg) {
-        headlessType(dlg, 1018, "9");
-        headlessClick(dlg, 1019);
+        headlessType(dlg, kIdRadius, "9");
+        headlessClick(dlg, kIdAutoCoords);
     });
     EXPECT_EQ(autocentre, 1);
     EXPECT_EQ(fig.invert, 1);
@@ -667,18 +667,18 @@ TEST_F(DialogTest, DecompositionTesseralAndBiomorphClamps) {
         std::function<void()> before, check;
     };
     const Case cases[] = {
-        {kCmdDecomposition, 1020, "1", [] { fig.preflag = 0; }, [] { EXPECT_EQ(fig.decompangle, 0); EXPECT_EQ(fig.preflag, 0); }},
-        {kCmdDecomposition, 1020, "300", [] { fig.preflag = 0; }, [] { EXPECT_EQ(fig.decompangle, 256); EXPECT_EQ(fig.preflag, 2); }},
-        {kCmdDecomposition, 1020, "80", [] { fig.preflag = 3; }, [] { EXPECT_EQ(fig.decompangle, 80); EXPECT_EQ(fig.preflag, 4); }},
-        {kCmdDecomposition, 1020, "0", [] { fig.preflag = 4; }, [] { EXPECT_EQ(fig.preflag, 5); }},
-        {kCmdTesseral, 1021, "-2", [] { fig.solidflag = 1; fig.continueflag = 1; },
+        {kCmdDecomposition, kIdAngles, "1", [] { fig.preflag = 0; }, [] { EXPECT_EQ(fig.decompangle, 0); EXPECT_EQ(fig.preflag, 0); }},
+        {kCmdDecomposition, kIdAngles, "300", [] { fig.preflag = 0; }, [] { EXPECT_EQ(fig.decompangle, 256); EXPECT_EQ(fig.preflag, 2); }},
+        {kCmdDecomposition, kIdAngles, "80", [] { fig.preflag = 3; }, [] { EXPECT_EQ(fig.decompangle, 80); EXPECT_EQ(fig.preflag, 4); }},
+        {kCmdDecomposition, kIdAngles, "0", [] { fig.preflag = 4; }, [] { EXPECT_EQ(fig.preflag, 5); }},
+        {kCmdTesseral, kIdOutlineColour, "-2", [] { fig.solidflag = 1; fig.continueflag = 1; },
          [] { EXPECT_EQ(fig.outlinecolor, -2); EXPECT_EQ(fig.solidflag, 0); EXPECT_EQ(fig.continueflag, 0); }},
-        {kCmdTesseral, 1021, "9999", [] { fig.solidflag = 0; }, [] { EXPECT_EQ(fig.outlinecolor, 253); EXPECT_EQ(fig.solidflag, 2); }},
-        {kCmdTesseral, 1021, "-1", [] {}, [] { EXPECT_EQ(fig.outlinecolor, -1); EXPECT_EQ(fig.solidflag, 2); }},
-        {kCmdBiomorph, 1038, "-5", [] { fig.bioflag = 1; }, [] { EXPECT_EQ(fig.biomorph, -1); EXPECT_EQ(fig.bioflag, 0); }},
-        {kCmdBiomorph, 1038, "500", [] { fig.bioflag = 0; fig.fastflag = 1; fig.defaultflag = 1; },
+        {kCmdTesseral, kIdOutlineColour, "9999", [] { fig.solidflag = 0; }, [] { EXPECT_EQ(fig.outlinecolor, 253); EXPECT_EQ(fig.solidflag, 2); }},
+        {kCmdTesseral, kIdOutlineColour, "-1", [] {}, [] { EXPECT_EQ(fig.outlinecolor, -1); EXPECT_EQ(fig.solidflag, 2); }},
+        {kCmdBiomorph, kIdBioColour, "-5", [] { fig.bioflag = 1; }, [] { EXPECT_EQ(fig.biomorph, -1); EXPECT_EQ(fig.bioflag, 0); }},
+        {kCmdBiomorph, kIdBioColour, "500", [] { fig.bioflag = 0; fig.fastflag = 1; fig.defaultflag = 1; },
          [] { EXPECT_EQ(fig.biomorph, 235); EXPECT_EQ(fig.bioflag, 1); EXPECT_EQ(fig.fastflag, 0); EXPECT_EQ(fig.defaultflag, 0); }},
-        {kCmdBiomorph, 1038, "12", [] { fig.fastflag = 4; }, [] { EXPECT_EQ(fig.biomorph, 12); EXPECT_EQ(fig.fastflag, 4); }},
+        {kCmdBiomorph, kIdBioColour, "12", [] { fig.fastflag = 4; }, [] { EXPECT_EQ(fig.biomorph, 12); EXPECT_EQ(fig.fastflag, 4); }},
     };
     for (const Case& c : cases) {
         c.before();
@@ -697,7 +697,7 @@ TEST_F(DialogTest, BiomorphOpensWithTheLastColourAndCancelTurnsItOff) {
     fig.bioflag = 0;
     fig.biomorph = 17;
     withDialog(kCmdBiomorph, [&](int dlg) {
-        EXPECT_EQ(text(dlg, 1038), "235");
+        EXPECT_EQ(text(dlg, kIdBioColour), "235");
         headlessClick(dlg, 2);
     });
     EXPECT_EQ(fig.biomorph, -1);
@@ -706,7 +706,7 @@ TEST_F(DialogTest, BiomorphOpensWithTheLastColourAndCancelTurnsItOff) {
     fig.bioflag = 1;
     fig.biomorph = 17;
     withDialog(kCmdBiomorph, [&](int dlg) {
-        EXPECT_EQ(text(dlg, 1038), "17");
+        EXPECT_EQ(text(dlg, kIdBioColour), "17");
         sendMessage({dlg, kMsgDlgClose, 0, 0});
     });
     EXPECT_EQ(fig.biomorph, 17);
@@ -720,7 +720,7 @@ TEST_F(DialogTest, HelpKeepsEachDialogOpen) {
     for (const auto& c : cases) {
         withDialog(c.command, [&](int dlg) {
             headless().helpContext = -1;
-            headlessClick(dlg, 322);
+            headlessClick(dlg, kIdHelp);
             EXPECT_EQ(headless().helpContext, c.context) << c.command;
             EXPECT_TRUE(open(dlg)) << c.command;
             headlessClick(dlg, c.command == kCmdParameters || c.command == kCmdFormula ? 312 : 2);
@@ -730,11 +730,11 @@ TEST_F(DialogTest, HelpKeepsEachDialogOpen) {
     headless().helpMissing = true;
     withDialog(kCmdParameters, [&](int dlg) {
         headless().boxes.clear();
-        headlessClick(dlg, 322);
+        headlessClick(dlg, kIdHelp);
         ASSERT_EQ(headless().boxes.size(), 1u);
         EXPECT_EQ(headless().boxes[0].caption, loadString(kTextHelpCaption));
         EXPECT_TRUE(open(dlg));
-        headlessClick(dlg, 312);
+        headlessClick(dlg, kIdCancelButton);
     });
     headless().helpMissing = false;
 }
@@ -767,7 +767,7 @@ protected:
         ASSERT_NE(dlg_, 0);
     }
     void TearDown() override {
-        if (paletteEditorWindow()) headlessClick(paletteEditorWindow(), 368);
+        if (paletteEditorWindow()) headlessClick(paletteEditorWindow(), kIdEditorOkay);
         DialogTest::TearDown();
     }
     // A click on a cell of the grid (the headless font makes half dialog units pixels).
@@ -784,8 +784,8 @@ TEST_F(EditorTest, OpensOnceOnEntryZero) {
     EXPECT_EQ(headless().dialogs[dlg_].name, "PaletteBox");
     EXPECT_FALSE(headless().dialogs[dlg_].modal);
     EXPECT_EQ(editorsel, 0);
-    EXPECT_EQ(text(dlg_, 369), std::to_string(palstore[0][0].r));
-    EXPECT_EQ(headlessControl(dlg_, 361).max, 255);
+    EXPECT_EQ(text(dlg_, kIdRedValue), std::to_string(palstore[0][0].r));
+    EXPECT_EQ(headlessControl(dlg_, kIdRedBar).max, 255);
     EXPECT_GE(headlessControl(dlg_, kIdPaletteGrid).paints, 236);
     command(kCmdPalette);
     EXPECT_EQ(paletteEditorWindow(), dlg_);
@@ -797,10 +797,10 @@ TEST_F(EditorTest, OpensOnceOnEntryZero) {
 TEST_F(EditorTest, CopyModeWithItsCursorAndBeeps) {
     clickCell(5);
     EXPECT_EQ(editorsel, 5);
-    headlessClick(dlg_, 365);
+    headlessClick(dlg_, kIdCopy);
     EXPECT_EQ(cursor(), kCursorCopy);
     const int beeps = headless().beeps;
-    headlessClick(dlg_, 364);  // Spread during Copy only beeps
+    headlessClick(dlg_, kIdSpread);  // Spread during Copy only beeps
     EXPECT_EQ(headless().beeps, beeps + 1);
     EXPECT_EQ(cursor(), kCursorCopy);
     clickCell(40);
@@ -809,11 +809,11 @@ TEST_F(EditorTest, CopyModeWithItsCursorAndBeeps) {
     EXPECT_EQ(palstore[0][40].r, palstore[0][5].r);
     EXPECT_EQ(palstore[0][40].g, palstore[0][5].g);
     EXPECT_EQ(palstore[0][40].b, palstore[0][5].b);
-    EXPECT_EQ(text(dlg_, 370), std::to_string(palstore[0][5].g));
+    EXPECT_EQ(text(dlg_, kIdGreenValue), std::to_string(palstore[0][5].g));
     // Cancel ends a mode and leaves the editor open.
-    headlessClick(dlg_, 364);
+    headlessClick(dlg_, kIdSpread);
     EXPECT_EQ(cursor(), kCursorTo);
-    headlessClick(dlg_, 366);
+    headlessClick(dlg_, kIdEditorCancel);
     EXPECT_EQ(cursor(), kCursorArrow);
     EXPECT_EQ(editormode, kEditNone);
     EXPECT_TRUE(open(dlg_));
@@ -824,13 +824,13 @@ TEST_F(EditorTest, BarsChangeTheSelectedEntry) {
     const struct {
         int bar, code, pos, want;
     } steps[] = {
-        {361, kScrollLineDown, 0, 129}, {361, kScrollPageUp, 0, 125},   {362, kScrollThumbPosition, 7, 7},
-        {362, kScrollThumbTrack, 99, 7}, {363, kScrollPageDown, 0, 68}, {363, kScrollThumbPosition, 400, 255},
+        {kIdRedBar, kScrollLineDown, 0, 129}, {kIdRedBar, kScrollPageUp, 0, 125},   {kIdGreenBar, kScrollThumbPosition, 7, 7},
+        {kIdGreenBar, kScrollThumbTrack, 99, 7}, {kIdBlueBar, kScrollPageDown, 0, 68}, {kIdBlueBar, kScrollThumbPosition, 400, 255},
     };
     for (const auto& s : steps) {
         scroll(dlg_, s.bar, s.code, s.pos);
         const PalEntry& e = palstore[0][100];
-        EXPECT_EQ(s.bar == 361 ? e.r : s.bar == 362 ? e.g : e.b, s.want) << s.bar << " " << s.code;
+        EXPECT_EQ(s.bar == kIdRedBar ? e.r : s.bar == kIdGreenBar ? e.g : e.b, s.want) << s.bar << " " << s.code;
         EXPECT_EQ(headlessControl(dlg_, s.bar).pos, s.want);
         EXPECT_EQ(text(dlg_, s.bar + 8), std::to_string(s.want));
     }
@@ -841,9 +841,9 @@ TEST_F(EditorTest, BarsChangeTheSelectedEntry) {
 
 TEST_F(EditorTest, OkayAndCloseCommitDistinctEntries) {
     clickCell(7);
-    scroll(dlg_, 361, kScrollThumbPosition, 0);
-    scroll(dlg_, 362, kScrollThumbPosition, 0);
-    scroll(dlg_, 363, kScrollThumbPosition, 0);  // entry 7 black, like entry 0
+    scroll(dlg_, kIdRedBar, kScrollThumbPosition, 0);
+    scroll(dlg_, kIdGreenBar, kScrollThumbPosition, 0);
+    scroll(dlg_, kIdBlueBar, kScrollThumbPosition, 0);  // entry 7 black, like entry 0
     sendMessage({dlg_, kMsgDlgClose, 0, 0});
     EXPECT_EQ(paletteEditorWindow(), 0);
     const PalEntry a = palstore[0][0], b = palstore[0][7];
@@ -854,15 +854,15 @@ TEST_F(EditorTest, OkayAndCloseCommitDistinctEntries) {
 TEST_F(EditorTest, ResetAndReverse) {
     const PalEntry first = palstore[0][0], last = palstore[0][235];
     fig.startcolor = 300;
-    headlessClick(dlg_, 3029);
+    headlessClick(dlg_, kIdReverse);
     EXPECT_EQ(fig.startcolor, 0);
     EXPECT_EQ(fig.endcolor, palcolors - 1);
     EXPECT_EQ(headless().palette[10].r, last.r);
     EXPECT_EQ(headless().palette[10].g, last.g);
     EXPECT_EQ(headless().palette[245].b, first.b);
     clickCell(3);
-    scroll(dlg_, 361, kScrollThumbPosition, 1);
-    headlessClick(dlg_, 367);
+    scroll(dlg_, kIdRedBar, kScrollThumbPosition, 1);
+    headlessClick(dlg_, kIdEditorReset);
     EXPECT_EQ(editorsel, 0);
     EXPECT_EQ(headless().palette[13].r, palstore[0][3].r);
     EXPECT_EQ(std::memcmp(palstore[0], editorreset, sizeof editorreset), 0);
@@ -878,7 +878,7 @@ TEST_F(EditorTest, FollowsASlotSwitchOnMouseMovement) {
     EXPECT_EQ(editorslot, palslot);
     EXPECT_EQ(std::memcmp(editorpal, palstore[palslot], sizeof(PalEntry) * 236), 0);
     EXPECT_EQ(editorpal[0].b, 3);
-    EXPECT_EQ(text(dlg_, 369), "1");
+    EXPECT_EQ(text(dlg_, kIdRedValue), "1");
 }
 
 TEST_F(EditorTest, AClickOnThePicturePicksItsEntry) {
@@ -894,7 +894,7 @@ TEST_F(EditorTest, AClickOnThePicturePicksItsEntry) {
     ASSERT_GE(x2, 0);
     const int e1 = headlessPixel(x1, y1) - 10, e2 = headlessPixel(x2, y2) - 10;
     clickCell(e1);
-    headlessClick(dlg_, 365);
+    headlessClick(dlg_, kIdCopy);
     postMessage({kMainWindow, kMsgMouseDown, x2, y2});
     headlessDrain();
     EXPECT_EQ(editorsel, e2);
@@ -915,7 +915,7 @@ TEST_F(EditorTest, AClickOnThePicturePicksItsEntry) {
 }
 
 TEST_F(EditorTest, WithoutTheEditorAClickDoesNothing) {
-    headlessClick(dlg_, 368);
+    headlessClick(dlg_, kIdEditorOkay);
     ASSERT_EQ(paletteEditorWindow(), 0);
     const PalEntry before = palstore[0][0];
     postMessage({kMainWindow, kMsgMouseDown, 5, 5});
@@ -937,15 +937,15 @@ TEST_F(DialogTest, ParametersKeepADeepRegionUnlessItsCornersAreTyped) {
     const DeepRegion* before = deepRegionOf(fig);
     ASSERT_NE(before, nullptr);
     withDialog(kCmdParameters, [&](int dlg) {
-        headlessClick(dlg, 335);
+        headlessClick(dlg, kIdOkay);
         EXPECT_FALSE(open(dlg)) << text(dlg, kIdMessageLine);
     });
     EXPECT_EQ(deepRegionOf(fig), before);
     withDialog(kCmdParameters, [&](int dlg) {
-        for (auto [id, t] : {std::pair{340, "-0.75"}, {323, "0.2"}, {1001, "-0.7"}, {1000, "0.2"},
-                             {338, "-0.7"}, {325, "0.1"}})
+        for (auto [id, t] : {std::pair{kIdTopLeftRe, "-0.75"}, {kIdTopLeftIm, "0.2"}, {kIdTopRightRe, "-0.7"}, {kIdTopRightIm, "0.2"},
+                             {kIdBottomRightRe, "-0.7"}, {kIdBottomRightIm, "0.1"}})
             headlessType(dlg, id, t);
-        headlessClick(dlg, 335);
+        headlessClick(dlg, kIdOkay);
         EXPECT_FALSE(open(dlg));
     });
     EXPECT_EQ(deepRegionOf(fig), nullptr);

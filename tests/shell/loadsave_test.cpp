@@ -15,6 +15,7 @@
 #include "files/files.h"
 #include "palette/palette.h"
 #include "platform/headless/headless.h"
+#include "resources/dialogs.h"
 #include "shell/loadsave.h"
 #include "shell/shell.h"
 #include "surfaces/surfaces.h"
@@ -588,8 +589,8 @@ TEST_F(LoadSave, UndoRestoresTheFigureBeforeAParameterChange) {
     const std::vector<uint8_t> pic = picture();
     plotname = "Mine";
     headless().dialogScript = [](int dlg) {
-        sendMessage(Message{dlg, kMsgDlgScroll, 329, kScrollThumbTrack | 7 << 8});
-        headlessClick(dlg, 335);
+        sendMessage(Message{dlg, kMsgDlgScroll, kIdIterationsBar, kScrollThumbTrack | 7 << 8});
+        headlessClick(dlg, kIdOkay);
     };
     doCommand(kCmdParameters);
     headless().dialogScript = nullptr;
