@@ -1,5 +1,6 @@
 // The General loop of the arithmetic formulas on the vector units: the standard path (no
-// Renormalize, Abs(Z) map) of p0, p1, p3 and p5 in complex and hypercomplex mode, each lane
+// Renormalize, Abs(Z) map) of p0, p1, p3, p5 and p8 in complex and hypercomplex mode and of
+// p7 in complex mode with the exponents whose powers are products, each lane
 // one pixel, with the loop's own operations in its own order, so that every pixel ends with
 // the count, orbit values and exception flags of the one-pixel loop (engine-internal).
 #pragma once
@@ -10,7 +11,11 @@
 #include "formulas/orbit.h"
 
 // The formulas the lanes run.
-enum LaneFormula { kLaneNone = -1, kLaneP0, kLaneP1, kLaneP3, kLaneP5, kLaneFormulas };
+enum LaneFormula { kLaneNone = -1, kLaneP0, kLaneP1, kLaneP3, kLaneP5, kLaneP7, kLaneP8, kLaneFormulas };
+
+// p7's exponent m (the floored limit): z^2 + j + k zn for 0 <= m < 2, the orbit standing still
+// for -3 < m < 0, z^3 + j z^2 + k zn for m = 3, z^3 + j z + k zn for m = -3.
+enum LaneP7 { kP7Square, kP7Still, kP7Cube, kP7NegCube };
 
 // What a plot's lanes compute: the formula, its mode and the loop's tests.
 struct LaneSpec {
@@ -22,6 +27,8 @@ struct LaneSpec {
     bool bio = false;        // bioflag 1: |zx| or |zy| beyond zlimit ends the orbit
     bool track = false;      // levelflag > 1: the smallest level value and its iteration
     bool levelMap = false;   // levelflag >= 5: the level value is mapval itself
+    int p7 = kP7Square;      // p7's case
+    bool whole = false;      // p8: arglimit is a whole number
 };
 
 // The spec for a plot's General loop, or one with formula kLaneNone when the lanes do not
@@ -43,7 +50,7 @@ struct LaneResult {
 };
 
 // Lanes and their pixels between two calls: the values at the start of the current block
-// (zx, zy, the four parts of H, minmap, the iteration of minmap) and c.
+// (zx, zy, the four parts of H (p7: the previous z), minmap, the iteration of minmap) and c.
 struct FormulaLanes {
     static constexpr int kValues = 8;
     alignas(64) double st[2][kValues][kMaxLanes];

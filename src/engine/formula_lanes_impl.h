@@ -61,7 +61,15 @@ template <class T, class O> struct Steps {
         ry = ax * by + ay * bx;
     }
 
-    template <int F, bool kHyper> static void step(T* v, const T* c) {
+    // p8 on one complex half with its constant (j, k).
+    static void p8Half(T x, T y, T j, T k, bool whole, T& rx, T& ry) {
+        const T a = x * x - y * y - O::k(1.0), b = O::k(2.0) * x * y;
+        const auto right = O::gt(x, O::k(0.0));
+        rx = O::blend(right, a, a + j * x);
+        ry = O::blend(right, b, b + k * (whole ? x : y));
+    }
+
+    template <int F, bool kHyper> static void step(T* v, const T* c, const LaneSpec& sp) {
         const T one = O::k(1.0);
         if constexpr (!kHyper) {
             const T zx = v[0], zy = v[1];
@@ -77,11 +85,31 @@ template <class T, class O> struct Steps {
                 cmul(zx * zx - zy * zy, O::k(2.0) * zx * zy, c[0], c[1], nx, ny);
                 v[0] = nx - one;
                 v[1] = ny;
-            } else {
+            } else if constexpr (F == kLaneP5) {
                 T qx, qy;
                 ccube(zx, zy, qx, qy);
                 v[0] = qx + c[0];
                 v[1] = qy + c[1];
+            } else if constexpr (F == kLaneP7) {
+                // v[2], v[3]: the loop's previous z, which the step reads and the loop renews.
+                const T px = v[2], py = v[3];
+                if (sp.p7 == kP7Square) {
+                    v[0] = zx * zx - zy * zy + c[0] + c[1] * px;
+                    v[1] = O::k(2.0) * zx * zy + c[1] * py;
+                } else if (sp.p7 == kP7Cube || sp.p7 == kP7NegCube) {
+                    T ax, ay, bx = zx, by = zy;
+                    ccube(zx, zy, ax, ay);
+                    if (sp.p7 == kP7Cube) {
+                        bx = zx * zx - zy * zy;
+                        by = O::k(2.0) * zx * zy;
+                    }
+                    v[0] = ax + c[0] * bx + c[1] * px;
+                    v[1] = ay + c[0] * by + c[1] * py;
+                }
+                v[2] = zx;
+                v[3] = zy;
+            } else {
+                p8Half(zx, zy, c[0], c[1], sp.whole, v[0], v[1]);
             }
         } else {
             const H4 h{v[2], v[3], v[4], v[5]};
@@ -95,9 +123,15 @@ template <class T, class O> struct Steps {
             } else if constexpr (F == kLaneP3) {
                 n = hmul(hsqr(h), cc);
                 n.x = n.x - one;
-            } else {
+            } else if constexpr (F == kLaneP5) {
                 const H4 q = hcube(h);
                 n = {q.x + cc.x, q.y + cc.y, q.z + cc.z, q.t + cc.t};
+            } else {   // p8: each half with its own constant, then joined
+                T ax, ay, bx, by;
+                p8Half(h.x - h.t, h.y + h.z, cc.x - cc.t, cc.y + cc.z, sp.whole, ax, ay);
+                p8Half(h.x + h.t, h.y - h.z, cc.x + cc.t, cc.y - cc.z, sp.whole, bx, by);
+                const T half = O::k(0.5);
+                n = {(ax + bx) * half, (ay + by) * half, (ay - by) * half, (bx - ax) * half};
             }
             v[2] = n.x, v[3] = n.y, v[4] = n.z, v[5] = n.t;
             // The projection the loop sees: (hx, |(hy, hz, ht)|).
@@ -113,6 +147,8 @@ struct ScalarOps {
     static double k(double x) { return x; }
     static double neg(double x) { return -x; }
     static double rootAbove(double s, double tiny) { return s > tiny ? __builtin_sqrt(s) : 0; }
+    static bool gt(double a, double b) { return a > b; }
+    static double blend(bool m, double a, double b) { return m ? a : b; }
 };
 
 // V: the vector unit (number type N with W doubles, mask M). G groups of W lanes run a
@@ -152,11 +188,14 @@ void runFormulaLanes(FormulaLanes& s, const FormulaJob& job) {
         const LanePixel& q = job.px[i];
         into[0][l] = q.zx;
         into[1][l] = q.zy;
-        // hyperstart: H from the pixel's z and (hj, hk), placed by the slice.
-        into[2][l] = q.zx;
-        into[3][l] = sp.slice ? sp.hj : q.zy;
-        into[4][l] = sp.slice ? q.zy : sp.hj;
-        into[5][l] = sp.hk;
+        if (kHyper) {   // hyperstart: H from the pixel's z and (hj, hk), placed by the slice
+            into[2][l] = q.zx;
+            into[3][l] = sp.slice ? sp.hj : q.zy;
+            into[4][l] = sp.slice ? q.zy : sp.hj;
+            into[5][l] = sp.hk;
+        } else {        // p7's previous z starts at 0
+            into[2][l] = into[3][l] = into[4][l] = into[5][l] = 0;
+        }
         into[6][l] = 100.0;   // minmap
         into[7][l] = 0;       // miniter
         s.c[0][l] = q.pcr;
@@ -184,7 +223,7 @@ void runFormulaLanes(FormulaLanes& s, const FormulaJob& job) {
         for (; i < to; i++) {
             ozx = v[0];
             ozy = v[1];
-            SS::template step<F, kHyper>(v, c);
+            SS::template step<F, kHyper>(v, c, sp);
             xsq = v[0] * v[0];
             ysq = v[1] * v[1];
             mapval = xsq + ysq;
@@ -264,7 +303,7 @@ void runFormulaLanes(FormulaLanes& s, const FormulaJob& job) {
         for (int k = 0; k < K; k++) {
 #pragma GCC unroll 4
             for (int g = 0; g < G; g++) {
-                VS::template step<F, kHyper>(v[g], c[g]);
+                VS::template step<F, kHyper>(v[g], c[g], sp);
                 const N xs = v[g][0] * v[g][0], ys = v[g][1] * v[g][1];
                 const N m = xs + ys;
                 M e = V::gt(m, bail);
@@ -331,7 +370,10 @@ void formulaKind(FormulaLanes& s, const FormulaJob& job) {
     case kLaneP3 * 2: runFormulaLanes<V, kLaneP3, false, GC, K>(s, job); break;
     case kLaneP3 * 2 + 1: runFormulaLanes<V, kLaneP3, true, GH, K>(s, job); break;
     case kLaneP5 * 2: runFormulaLanes<V, kLaneP5, false, GC, K>(s, job); break;
-    default: runFormulaLanes<V, kLaneP5, true, GH, K>(s, job); break;
+    case kLaneP5 * 2 + 1: runFormulaLanes<V, kLaneP5, true, GH, K>(s, job); break;
+    case kLaneP7 * 2: runFormulaLanes<V, kLaneP7, false, GC, K>(s, job); break;
+    case kLaneP8 * 2: runFormulaLanes<V, kLaneP8, false, GC, K>(s, job); break;
+    default: runFormulaLanes<V, kLaneP8, true, GH, K>(s, job); break;
     }
 }
 

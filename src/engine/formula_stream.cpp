@@ -2,6 +2,7 @@
 #include "engine/formula_lanes.h"
 
 #include <cfenv>
+#include <cmath>
 
 void formulaLanesAvx2(FormulaLanes& s, const FormulaJob& job);
 void formulaLanesAvx512(FormulaLanes& s, const FormulaJob& job);
@@ -20,7 +21,22 @@ LaneSpec laneSpec(const Plot& p) {
     case 2: formula = kLaneP1; break;
     case 4: formula = kLaneP3; break;
     case 6: formula = kLaneP5; break;
+    case 8: formula = p.hyperflag ? kLaneNone : kLaneP7; break;
+    case 9: formula = kLaneP8; break;
     default: break;
+    }
+    if (formula == kLaneP7) {
+        const double m = std::floor(f.limit);
+        if (m >= 0 && m < 2)
+            s.p7 = kP7Square;
+        else if (m == 3)
+            s.p7 = kP7Cube;
+        else if (m == -3)
+            s.p7 = kP7NegCube;
+        else if (!(m >= 2 || m <= -3))
+            s.p7 = kP7Still;
+        else
+            formula = kLaneNone;   // other powers need the library's transcendental functions
     }
     // The General loop's standard path with the Abs(Z) map and nothing that changes c, swaps
     // z, probes neighbours, repeats or ends an orbit on its own.
@@ -39,6 +55,7 @@ LaneSpec laneSpec(const Plot& p) {
     s.bio = f.bioflag == 1;
     s.track = f.levelflag > 1;
     s.levelMap = f.levelflag >= 5;
+    s.whole = std::floor(f.arglimit) == f.arglimit;
     return s;
 }
 

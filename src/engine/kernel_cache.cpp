@@ -3,6 +3,7 @@
 #include "engine/kernel_cache.h"
 
 #include <cfenv>
+#include <cmath>
 #include <cstring>
 
 #include "engine/run.h"
@@ -370,6 +371,7 @@ int generalCached(PlotRun& r, int column, int row, bool& flagFree) {
         o.P = {0, 0, 0, 0};
         o.hyperinit = 1;
     }
+    if (p.formula == 8) o.run.limit = std::floor(o.run.limit);   // p7's step floors it
     flagFree = cleanMap;
     return k.count;
 }

@@ -531,7 +531,7 @@ TEST(Kernel, PlotsWithAndWithoutTheKernelAgree) {
             }
 }
 
-// The General loop of p0, p1, p3 and p5 on the formula lanes against the one-pixel loop
+// The General loop of p0, p1, p3, p5, p7 and p8 on the formula lanes against the one-pixel loop
 // (the scalar kernel kind runs no lanes): the same picture and figure, on one thread and on
 // many, for each scan, with the colourings that read what the loop leaves (the final z, the
 // Map value, the smallest level value and its iteration, the count's parity), hypercomplex
@@ -578,6 +578,32 @@ TEST(FormulaLanes, PlotsMatchTheOnePixelLoop) {
              fig.fastflag = 0, fig.julia = 11, fig.cr = 0.457018, fig.ci = -0.535875;
              fig.hj = fig.hk = 0.3, fig.cj = fig.ck = 0.01, fig.phflag = 1, fig.zlimit = 64;
              setRegion(-1.5, 1.3, -0.5, 1.2);
+         }},
+        {"p7 phoenix", [] {
+             formula("p7; z^2+j+kzn");
+             fig.fastflag = 0, fig.julia = 11, fig.cr = 0.56667, fig.ci = -0.5, fig.limit = 0.5;
+             setRegion(-1.6, 1.6, -1.2, 1.2);
+         }},
+        {"p7 cube", [] {
+             formula("p7; z^2+j+kzn");
+             fig.fastflag = 0, fig.limit = 3.5, fig.levelflag = 2;
+             setRegion(-1.6, 1.6, -1.2, 1.2);
+         }},
+        {"p7 negative cube", [] {
+             formula("p7; z^2+j+kzn");
+             fig.fastflag = 0, fig.limit = -3;
+             setRegion(-1.6, 1.6, -1.2, 1.2);
+         }},
+        {"p8 whole", [] {
+             formula("p8; (x^2-y^2-1,2xy) when x>0; else (x^2-y^2-1+jx,2xy+kx)");
+             fig.fastflag = 0, fig.julia = 11, fig.cr = -0.711107, fig.ci = -0.260376;
+             setRegion(-2, 2, -1.5, 1.5);
+         }},
+        {"p8 hyper", [] {
+             formula("p8; (x^2-y^2-1,2xy) when x>0; else (x^2-y^2-1+jx,2xy+kx)");
+             fig.fastflag = 0, fig.julia = 11, fig.cr = -0.711107, fig.ci = -0.260376;
+             fig.hj = fig.hk = 0.05, fig.cj = fig.ck = 0.01, fig.arglimit = 0.1;
+             setRegion(-2, 2, -1.5, 1.5);
          }},
         {"p1 huge", [] {
              formula("p1; cz(1-z)");
