@@ -28,6 +28,7 @@ void KernelCache::begin(int newMode, int newKind, int newColumnEnd, int iteratio
     keys_.clear();
     clean_.clear();
     cursor_ = sealed_ = 0;
+    passed_ = false;
     fpPixelForget();
 }
 
@@ -71,15 +72,19 @@ void KernelCache::seal() {
     sealed_ = clean_.size();
 }
 
-void KernelCache::skip() { cursor_ = keys_.size(); }
+void KernelCache::skip() {
+    passed_ = passed_ || cursor_ < keys_.size();
+    cursor_ = keys_.size();
+}
 
 void KernelCache::compact() {
     // Pixels the scan left out may still be in the lanes: they are finished first.
     const int n = static_cast<int>(cursor_);
-    for (int i = 0; i < n; i++) {
+    for (int i = 0; passed_ && i < n; i++) {
         if (formula_ && !lanes_.done(i)) lanes_.result(i);
         if (!formula_ && !stream_.done(i)) stream_.result(i);
     }
+    passed_ = false;
     if (formula_)
         lanes_.drop(n);
     else
@@ -90,12 +95,13 @@ void KernelCache::compact() {
     cursor_ = 0;
 }
 
-long KernelCache::find(int x, int y) {
+long KernelCache::findAhead(int x, int y) {
     if (cursor_ >= kDropAt && !holding_ && !keep) compact();
     const unsigned key = keyOf(x, y);
     const std::size_t n = keys_.size() < cursor_ + kLookAhead ? keys_.size() : cursor_ + kLookAhead;
     for (std::size_t i = cursor_; i < n; i++)
         if (keys_[i] == key) {
+            passed_ = passed_ || i > cursor_;
             cursor_ = i + 1;
             return static_cast<long>(i);
         }
@@ -303,8 +309,10 @@ int inlineCached(PlotRun& r, int column, int row, bool& flagFree) {
         mapPixel(o, p, column, row);
         const KernelPixel& in = c.input(i);
         if (!sameBits(in.zx, o.zx) || !sameBits(in.zy, o.zy) || !sameBits(in.pcr, o.pcr) ||
-            !sameBits(in.pci, o.pci))
+            !sameBits(in.pci, o.pci)) {
+            c.passedOver();
             return inlineLoop(o, p);
+        }
     }
     if (c.feed && c.ahead() < KernelCache::kAhead) c.feed(r, c.feedCtx);
     const KernelResult& k = c.result(i);
@@ -348,8 +356,10 @@ int generalCached(PlotRun& r, int column, int row, bool& flagFree) {
         if (i < 0) return generalLoop(r, column, row);
         const LanePixel& in = c.laneInput(i);
         if (!sameBits(in.zx, o.zx) || !sameBits(in.zy, o.zy) || !sameBits(in.pcr, o.pcr) ||
-            !sameBits(in.pci, o.pci))
+            !sameBits(in.pci, o.pci)) {
+            c.passedOver();
             return generalLoop(r, column, row);
+        }
     }
     if (c.feed && c.ahead() < KernelCache::kAhead) c.feed(r, c.feedCtx);
     const LaneResult& k = c.laneResult(i);

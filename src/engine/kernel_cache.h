@@ -47,10 +47,17 @@ public:
     void add(int x, const int* ys, const KernelPixel* k, int n);   // a run of one column
     void seal();
     // Index of (x, y) among the pixels added, or -1.
-    long find(int x, int y);
+    long find(int x, int y) {
+        // Most often the pixel waits right at the cursor.
+        if (cursor_ < keys_.size() && keys_[cursor_] == keyOf(x, y) && cursor_ < kDropAt)
+            return static_cast<long>(cursor_++);
+        return findAhead(x, y);
+    }
     // Moves the cursor past every pixel added so far, or back to pixel i.
     void skip();
     void back(long i) { cursor_ = static_cast<std::size_t>(i); }
+    // A pixel found was then computed without its result.
+    void passedOver() { passed_ = true; }
     // While set, the pixels found stay where they are (no compaction).
     bool keep = false;
     int ahead() const { return static_cast<int>(keys_.size() - cursor_); }
@@ -69,6 +76,7 @@ private:
         return (static_cast<unsigned>(x) << 16) ^ static_cast<unsigned>(y) ^ 0x80000000u;
     }
     void compact();
+    long findAhead(int x, int y);
 
     KernelStream stream_;
     FormulaStream lanes_;
@@ -77,6 +85,7 @@ private:
     std::vector<unsigned char> clean_;
     std::size_t cursor_ = 0;
     std::size_t sealed_ = 0;   // pixels before this one have their clean flag
+    bool passed_ = false;      // the cursor went past pixels not asked for
     unsigned heldFlags_ = 0;
     bool holding_ = false;
 };

@@ -1,5 +1,7 @@
 // The choice of kernel for this processor, the kernel stream that feeds the lanes, and the
 // batch form of the kernel.
+#include <algorithm>
+
 #include "engine/kernel_lanes.h"
 
 void lanesSse2(LaneState& s, const LaneJob& job);
@@ -128,8 +130,7 @@ void KernelStream::drop(int n) {
         std::vector<int>& q = queue_[c];
         LaneState& s = state_[c];
         // The queue's pixels below n were all placed (they are done), so they are a prefix.
-        int k = 0;
-        while (k < static_cast<int>(q.size()) && q[k] < n) k++;
+        const int k = static_cast<int>(std::lower_bound(q.begin(), q.end(), n) - q.begin());
         q.erase(q.begin(), q.begin() + k);
         for (int& v : q) v -= n;
         s.next -= k;
