@@ -84,7 +84,7 @@ protected:
         setenv("XDG_CONFIG_HOME", (dir_ / "config").c_str(), 1);
         setenv("XDG_STATE_HOME", (dir_ / "state").c_str(), 1);
         setenv("XDG_RUNTIME_DIR", (dir_ / "runtime").c_str(), 1);
-        if (!x_.startServer((dir_ / "xvfb.log").string())) XSESSION_UNAVAILABLE("no X server could be started");
+        if (!x_.startServer((dir_ / "xvfb.log").string())) XSESSION_UNAVAILABLE(x_.failure);
         // The same start on the headless backend, in this process, begins from a fresh state.
         resetShellState();
         resetFileState();

@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -115,7 +116,13 @@ public:
             number += c;
         }
         close(fds[0]);
-        if (server < 0 || c != '\n' || number.empty()) return false;
+        if (server < 0 || c != '\n' || number.empty()) {
+            std::ifstream out(log);
+            std::ostringstream text;
+            text << out.rdbuf();
+            failure = "no X server could be started; its output:\n" + text.str();
+            return false;
+        }
         display = ":" + number;
         setenv("DISPLAY", display.c_str(), 1);
         return true;
@@ -182,6 +189,7 @@ public:
 
     pid_t server = -1, program = -1;
     std::string display, serverLog;
+    std::string failure;   // why startServer failed
 };
 
 }  // namespace xsession

@@ -909,7 +909,7 @@ protected:
         fs::create_directories(dir_ + "/runtime");
         fs::permissions(dir_ + "/runtime", fs::perms::owner_all);
         setenv("XDG_RUNTIME_DIR", (dir_ + "/runtime").c_str(), 1);
-        ASSERT_TRUE(x_.startServer(dir_ + "/xvfb.log")) << "no X server could be started";
+        ASSERT_TRUE(x_.startServer(dir_ + "/xvfb.log")) << x_.failure;
     }
     void TearDown() override {
         xsession::Session::stop(x_.program);
