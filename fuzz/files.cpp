@@ -32,8 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 #elif defined(FUZZ_SETTINGS)
     putFile(housekeepingPath(kSettingsFile), data, size);
     const Settings s = readSettings();
-    for (const auto& name : s.recentfiles)
-        if (name[kRecentSize - 1] != 0) abort();  // every name ends inside its slot
+    for (const std::string& name : s.recentfiles)  // names as the history keeps them
+        if (name.size() > kLongNameMax || name.find('\0') != std::string::npos) abort();
 #elif defined(FUZZ_ENGINECONF)
     int threads = 0;
     std::string error;
