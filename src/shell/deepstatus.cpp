@@ -7,8 +7,9 @@
 #include "deep/deep.h"
 #include "shell/internal.h"
 #include "shell/shell.h"
+#include "shell/state.h"
 
-unsigned deepnote = 0;
+unsigned& deepnote = shellstate.deepnote;
 
 std::string deepStatusText() {
     const DeepRegion* r = deepRegionOf(fig);
@@ -35,7 +36,7 @@ std::string deepUnavailableText() {
 }
 
 void deepReference(void*, double fraction) {
-    static int shown = -1;
+    int& shown = shellstate.referenceShown;
     const int percent = static_cast<int>(fraction * 100);
     if (fraction >= 1) {
         shown = -1;

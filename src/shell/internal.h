@@ -8,7 +8,7 @@
 // Deep figures (deepstatus.cpp): the last plot's options left out (kDeepNo... bits), the
 // status text of the current figure's depth ("" for a figure of doubles), and the hook that
 // shows the reference orbit's progress.
-extern unsigned deepnote;
+extern unsigned& deepnote;
 std::string deepStatusText();
 std::string deepUnavailableText();
 void deepReference(void* ctx, double fraction);

@@ -64,6 +64,11 @@ struct ShellState {
     std::vector<uint8_t> viewCopy;
     bool viewingCopy = false;
 
+    // Deep figures: the last plot's options left out (kDeepNo... bits) and the reference
+    // orbit's progress shown last (-1 none).
+    unsigned deepnote = 0;
+    int referenceShown = -1;
+
     // The modeless palette editor's window (0 while closed) and the printing abort dialog.
     int editorWindow = 0;
     int abortDialog = 0;
