@@ -27,6 +27,8 @@ void KernelCache::begin(int newMode, int newKind, int newColumnEnd, int iteratio
         stream_.reset(kind, iterations, bailout);
     keys_.clear();
     clean_.clear();
+    keys_.reserve(kDropAt + 1024);
+    clean_.reserve(kDropAt + 1024);
     cursor_ = sealed_ = 0;
     passed_ = false;
     fpPixelForget();

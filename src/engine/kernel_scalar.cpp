@@ -52,10 +52,15 @@ void KernelStream::reset(int kind, int iterations, double bailout) {
         const double a = (bailout - root) * 0.5, b = root * (1 - 1e-6);
         stayLimit_ = a > b ? a : b;
     }
+    // Room for what a cache keeps between two drops, so that a fresh stream grows once.
+    constexpr std::size_t kRoom = 4096 + 1024;
     px_.clear();
     res_.clear();
+    px_.reserve(kRoom);
+    res_.reserve(kRoom);
     for (int c = 0; c < 2; c++) {
         queue_[c].clear();
+        queue_[c].reserve(c == 0 ? kRoom : 0);
         state_[c].active = 0;
         state_[c].clock = 0;
         state_[c].next = 0;

@@ -23,6 +23,9 @@ struct LineTiles {
     int count() const { return columns * bands; }
     int column(int t) const { return t / bands; }
     int row(int b) const { return static_cast<int>(static_cast<long>(rows) * b / bands); }
+    // Where tile t's record lies: band by band, so that the records of tiles that end at the
+    // same time, on different threads, are not in one cache line.
+    int record(int t) const { return t % bands * columns + t / bands; }
 };
 
 // As many bands as threads, so that the tiles started together (every thread's first, or
@@ -50,28 +53,34 @@ struct Claims {
     int first = 0;   // plot column of tile column 0
 };
 
+// Takes the next two tiles (one taking costs a contended atomic operation, which weighs on
+// tiles of cheap pixels); returns how many it took.
+constexpr int kClaimTiles = 2;
 int claim(Claims& c) {
-    if (c.size == Claims::kMax) return -1;
-    const int t = c.next->fetch_add(1, std::memory_order_relaxed);
-    if (t >= c.tiles->count()) return -1;
-    c.tile[(c.head + c.size++) % Claims::kMax] = t;
-    return t;
+    if (c.size + kClaimTiles > Claims::kMax) return 0;
+    const int t = c.next->fetch_add(kClaimTiles, std::memory_order_relaxed);
+    int n = 0;
+    for (; n < kClaimTiles && t + n < c.tiles->count(); n++)
+        c.tile[(c.head + c.size++) % Claims::kMax] = t + n;
+    return n;
 }
 
-void addTile(PlotRun& w, const Claims& c, int t) {
+// The pixels of the last n tiles claimed, for the kernel stream.
+void addClaimed(PlotRun& w, const Claims& c, int n) {
     const LineTiles& tl = *c.tiles;
-    const int b = t % tl.bands;
-    cacheColumnFrom(w, c.first + tl.column(t), tl.row(b), tl.row(b + 1));
+    w.cache.hold();
+    for (int k = c.size - n; k < c.size; k++) {
+        const int t = c.tile[(c.head + k) % Claims::kMax];
+        const int b = t % tl.bands;
+        cacheColumnFrom(w, c.first + tl.column(t), tl.row(b), tl.row(b + 1));
+    }
+    w.cache.seal();
 }
 
 void feedTiles(PlotRun& w, void* ctx) {
     Claims& c = *static_cast<Claims*>(ctx);
     if (w.stopped()) return;
-    const int t = claim(c);
-    if (t < 0) return;
-    w.cache.hold();
-    addTile(w, c, t);
-    w.cache.seal();
+    if (const int n = claim(c)) addClaimed(w, c, n);
 }
 
 }  // namespace
@@ -119,16 +128,12 @@ void lineScanParallel(PlotRun& r, const LinePlan& plan) {
         }
         while (!w.stopped()) {
             if (mine.size == 0) {
-                const int t = claim(mine);
-                if (t < 0) break;
-                if (w.cache.mode != kCacheOff) {
-                    w.cache.hold();
-                    addTile(w, mine, t);
-                    w.cache.seal();
-                }
+                const int n = claim(mine);
+                if (n == 0) break;
+                if (w.cache.mode != kCacheOff) addClaimed(w, mine, n);
             }
             const int t = mine.tile[mine.head];
-            LineTile& rec = recs[t];
+            LineTile& rec = recs[tiles.record(t)];
             rec.state.store(kJobRunning, std::memory_order_relaxed);
             w.o.run.degree = kNoDegree;
             const int c = tiles.column(t), b = t % tiles.bands;
@@ -151,7 +156,8 @@ void lineScanParallel(PlotRun& r, const LinePlan& plan) {
     // The first tile not done; tiles before it stay done.
     int open = 0;
     auto firstOpen = [&] {
-        while (open < count && recs[open].state.load(std::memory_order_acquire) == kJobDone) open++;
+        while (open < count && recs[tiles.record(open)].state.load(std::memory_order_acquire) == kJobDone)
+            open++;
         return open;
     };
     Pump pump(r);
@@ -164,8 +170,8 @@ void lineScanParallel(PlotRun& r, const LinePlan& plan) {
             shown = done;
         }
         if (k > 0) {
-            r.o.pcr = recs[k - 1].pcr;
-            r.o.pci = recs[k - 1].pci;
+            r.o.pcr = recs[tiles.record(k - 1)].pcr;
+            r.o.pci = recs[tiles.record(k - 1)].pci;
         }
         if (r.h.progress) r.h.progress->column = plan.first + done + 0.001;
     };
@@ -181,7 +187,7 @@ void lineScanParallel(PlotRun& r, const LinePlan& plan) {
     const int k = firstOpen();
     const double limit0 = r.o.run.limit;
     for (int t = 0; t < count && t <= k; t++) {
-        const LineTile& rec = recs[t];
+        const LineTile& rec = recs[tiles.record(t)];
         if (rec.state.load(std::memory_order_acquire) == kJobIdle) continue;
         if (rec.degree != kNoDegree) r.o.run.degree = rec.degree;
         if (std::memcmp(&rec.limit, &limit0, sizeof limit0) != 0) r.o.run.limit = rec.limit;
