@@ -41,6 +41,18 @@ LineTiles planTiles(const Plot& p, int columns, int threads) {
     return t;
 }
 
+// The next column of each band. A thread keeps to a band of its own, column after column,
+// so that the cache lines of the band's picture rows stay with it; it takes columns of the
+// band furthest behind instead when its own is ahead of that one by more than a few columns,
+// so the bands, and the columns complete, go on together.
+struct BandColumns {
+    struct alignas(64) Next {
+        std::atomic<int> column{0};
+    };
+    std::vector<Next> next;
+    explicit BandColumns(int bands) : next(bands) {}
+};
+
 // One worker's claims: the tiles it has taken and not yet scanned, in order. Its kernel
 // stream takes the next tile's pixels before the current tile ends, so its lanes stay full
 // across tiles.
@@ -48,21 +60,43 @@ struct Claims {
     static constexpr int kMax = 64;
     int tile[kMax];
     int head = 0, size = 0;
-    std::atomic<int>* next = nullptr;
+    BandColumns* bands = nullptr;
+    int home = 0;    // the band this worker keeps to
+    int band = 0;    // the band it takes columns of now
+    int claims = 0;
     const LineTiles* tiles = nullptr;
     int first = 0;   // plot column of tile column 0
 };
 
-// Takes the next two tiles (one taking costs a contended atomic operation, which weighs on
-// tiles of cheap pixels); returns how many it took.
+// Takes the next two columns of a band (one taking costs a contended atomic operation, which
+// weighs on tiles of cheap pixels); returns how many tiles it took.
 constexpr int kClaimTiles = 2;
+constexpr int kBandSlack = 2;   // columns a band may run ahead of the one furthest behind
 int claim(Claims& c) {
     if (c.size + kClaimTiles > Claims::kMax) return 0;
-    const int t = c.next->fetch_add(kClaimTiles, std::memory_order_relaxed);
-    int n = 0;
-    for (; n < kClaimTiles && t + n < c.tiles->count(); n++)
-        c.tile[(c.head + c.size++) % Claims::kMax] = t + n;
-    return n;
+    const LineTiles& tl = *c.tiles;
+    std::vector<BandColumns::Next>& next = c.bands->next;
+    for (;;) {
+        // The bands' columns are read now and then only (their lines move between the
+        // threads that take them); in between the thread stays with the band it chose.
+        if (next[c.band].column.load(std::memory_order_relaxed) >= tl.columns || (c.claims++ & 3) == 0) {
+            const int own = next[c.home].column.load(std::memory_order_relaxed);
+            int least = own, behind = c.home;
+            for (int b = 0; b < tl.bands; b++) {
+                const int v = next[b].column.load(std::memory_order_relaxed);
+                if (v < least) least = v, behind = b;
+            }
+            if (least >= tl.columns) return 0;   // every band is done
+            c.band = own >= tl.columns || own - least > kBandSlack ? behind : c.home;
+        }
+        const int band = c.band;
+        const int col = next[band].column.fetch_add(kClaimTiles, std::memory_order_relaxed);
+        if (col >= tl.columns) continue;     // another thread took the band's last columns
+        int n = 0;
+        for (; n < kClaimTiles && col + n < tl.columns; n++)
+            c.tile[(c.head + c.size++) % Claims::kMax] = (col + n) * tl.bands + band;
+        return n;
+    }
 }
 
 // The pixels of the last n tiles claimed, for the kernel stream.
@@ -112,13 +146,14 @@ void lineScanParallel(PlotRun& r, const LinePlan& plan) {
     const int count = tiles.count();
     std::vector<LineTile> recs(count);
     std::vector<long> faults(threads + 1, 0);
-    std::atomic<int> next{0};
+    BandColumns bandColumns(tiles.bands);
 
     auto work = [&](int, int slot) {
         PlotRun& w = workers.at(slot);
         w.fp.faults = 0;
         Claims mine;
-        mine.next = &next;
+        mine.bands = &bandColumns;
+        mine.home = mine.band = slot % tiles.bands;
         mine.tiles = &tiles;
         mine.first = plan.first;
         cacheBegin(w, kCacheExplicit);
