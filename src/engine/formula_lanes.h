@@ -1,5 +1,5 @@
 // The General loop of the arithmetic formulas on the vector units: the standard path (no
-// Renormalize, Abs(Z) map) of p0, p1, p3, p5 and p8 in complex and hypercomplex mode and of
+// Renormalize; any Map test) of p0, p1, p3, p5 and p8 in complex and hypercomplex mode and of
 // p7 in complex mode with the exponents whose powers are products, each lane
 // one pixel, with the loop's own operations in its own order, so that every pixel ends with
 // the count, orbit values and exception flags of the one-pixel loop (engine-internal).
@@ -27,6 +27,8 @@ struct LaneSpec {
     bool bio = false;        // bioflag 1: |zx| or |zy| beyond zlimit ends the orbit
     bool track = false;      // levelflag > 1: the smallest level value and its iteration
     bool levelMap = false;   // levelflag >= 5: the level value is mapval itself
+    int map = 2;             // the Map quantity (limitflag; values outside 0..8 are Abs(Z))
+    bool floatEnd = false;   // limitflag > 2: parts beyond the float range end the orbit
     int p7 = kP7Square;      // p7's case
     bool whole = false;      // p8: arglimit is a whole number
 };
@@ -44,15 +46,17 @@ struct LanePixel {
 // floating-point flag (the pixel is evaluated again by the one-pixel loop).
 struct LaneResult {
     double zx, zy, ozx, ozy, xsq, ysq, mapval, minmap;
-    double h[4];
+    double h[4], p[4];   // hypercomplex: H and its previous value
     int count, miniter;
+    int last;    // the iteration the loop ended in
     int state;
 };
 
 // Lanes and their pixels between two calls: the values at the start of the current block
-// (zx, zy, the four parts of H (p7: the previous z), minmap, the iteration of minmap) and c.
+// (zx, zy, the four parts of H (p7: the previous z), minmap, the iteration of minmap, and in
+// hypercomplex p7 the previous H) and c.
 struct FormulaLanes {
-    static constexpr int kValues = 8;
+    static constexpr int kValues = 12;
     alignas(64) double st[2][kValues][kMaxLanes];
     alignas(64) double c[4][kMaxLanes];
     long long start[kMaxLanes];

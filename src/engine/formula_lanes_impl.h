@@ -11,6 +11,7 @@
 namespace {
 
 constexpr double kLaneTiny = 2.2250738585072014e-308;   // smallest normal double
+constexpr double kLaneFloatMax = 3.4028234663852886e+38; // largest float
 constexpr unsigned kCsrFaults = 0x04 | 0x08 | 0x10;     // division, overflow, underflow
 
 inline unsigned csrFaults() {
@@ -59,6 +60,27 @@ template <class T, class O> struct Steps {
     static void cmul(T ax, T ay, T bx, T by, T& rx, T& ry) {
         rx = ax * bx - ay * by;
         ry = ax * by + ay * bx;
+    }
+
+    // The Map quantity of the new z (the squares are those of Abs(Z)).
+    static T mapValue(int map, T zx, T zy, T xs, T ys) {
+        switch (map) {
+        case 0: return zx + zy;
+        case 1: {
+            const T ax = O::abs(zx), ay = O::abs(zy);
+            return O::blend(O::gt(ax, ay), ax, ay);
+        }
+        case 3: return zx;
+        case 4: return zy;
+        case 5: {
+            const T ax = O::abs(zx), ay = O::abs(zy);
+            return O::blend(O::lt(ax, ay), ax, ay);
+        }
+        case 6: return O::abs(zx);
+        case 7: return O::abs(zy);
+        case 8: return O::abs(zx) + O::abs(zy);
+        default: return xs + ys;
+        }
     }
 
     // p8 on one complex half with its constant (j, k).
@@ -126,6 +148,15 @@ template <class T, class O> struct Steps {
             } else if constexpr (F == kLaneP5) {
                 const H4 q = hcube(h);
                 n = {q.x + cc.x, q.y + cc.y, q.z + cc.z, q.t + cc.t};
+            } else if constexpr (F == kLaneP7) {
+                // v[6..9]: the previous H, which the step reads and renews.
+                n = h;
+                if (sp.p7 == kP7Square) {
+                    const T k = cc.y + cc.z + cc.t;
+                    const H4 q = hsqr(h);
+                    n = {q.x + cc.x + k * v[6], q.y + k * v[7], q.z + k * v[8], q.t + k * v[9]};
+                }
+                v[6] = h.x, v[7] = h.y, v[8] = h.z, v[9] = h.t;
             } else {   // p8: each half with its own constant, then joined
                 T ax, ay, bx, by;
                 p8Half(h.x - h.t, h.y + h.z, cc.x - cc.t, cc.y + cc.z, sp.whole, ax, ay);
@@ -145,6 +176,8 @@ template <class T, class O> struct Steps {
 // Plain doubles, for the exact replay of a lane's last steps.
 struct ScalarOps {
     static double k(double x) { return x; }
+    static double abs(double x) { return __builtin_fabs(x); }
+    static bool lt(double a, double b) { return a < b; }
     static double neg(double x) { return -x; }
     static double rootAbove(double s, double tiny) { return s > tiny ? __builtin_sqrt(s) : 0; }
     static bool gt(double a, double b) { return a > b; }
@@ -165,6 +198,9 @@ void runFormulaLanes(FormulaLanes& s, const FormulaJob& job) {
     constexpr int W = V::W;
     constexpr int L = G * W;
     constexpr int kVals = FormulaLanes::kValues;
+    // Step values: zx, zy, H (and in hypercomplex p7 the previous H, kept in st[8..11]).
+    constexpr int kStep = F == kLaneP7 && kHyper ? 10 : 6;
+    auto slot = [](int k) { return k < 6 ? k : k + 2; };
     static_assert(L <= kMaxLanes);
     const LaneSpec& sp = *job.spec;
     const int iterations = sp.iterations;
@@ -198,6 +234,7 @@ void runFormulaLanes(FormulaLanes& s, const FormulaJob& job) {
         }
         into[6][l] = 100.0;   // minmap
         into[7][l] = 0;       // miniter
+        into[8][l] = into[9][l] = into[10][l] = into[11][l] = 0;   // hyperstart: P = 0
         s.c[0][l] = q.pcr;
         s.c[1][l] = q.pci;
         s.c[2][l] = q.pcj;
@@ -212,8 +249,8 @@ void runFormulaLanes(FormulaLanes& s, const FormulaJob& job) {
     };
     // The loop's steps from the block's start for lane l, as the General loop runs them.
     auto replay = [&](int l) {
-        double v[6], c[4];
-        for (int k = 0; k < 6; k++) v[k] = cur[k][l];
+        double v[10] = {}, c[4];
+        for (int k = 0; k < kStep; k++) v[k] = cur[slot(k)][l];
         for (int k = 0; k < 4; k++) c[k] = s.c[k][l];
         double minmap = cur[6][l], ozx = 0, ozy = 0, xsq = 0, ysq = 0, mapval = 0;
         int miniter = static_cast<int>(cur[7][l]);
@@ -224,9 +261,11 @@ void runFormulaLanes(FormulaLanes& s, const FormulaJob& job) {
             ozx = v[0];
             ozy = v[1];
             SS::template step<F, kHyper>(v, c, sp);
-            xsq = v[0] * v[0];
-            ysq = v[1] * v[1];
-            mapval = xsq + ysq;
+            if (sp.map == 2) {
+                xsq = v[0] * v[0];
+                ysq = v[1] * v[1];
+            }
+            mapval = SS::mapValue(sp.map, v[0], v[1], xsq, ysq);
             if (sp.bio && (__builtin_fabs(v[0]) > sp.zlimit || __builtin_fabs(v[1]) > sp.zlimit)) {
                 count = i;
                 break;
@@ -242,9 +281,13 @@ void runFormulaLanes(FormulaLanes& s, const FormulaJob& job) {
                     miniter = i + 1;
                 }
             }
+            if (sp.floatEnd && (__builtin_fabs(v[0]) > kLaneFloatMax || __builtin_fabs(v[1]) > kLaneFloatMax)) {
+                count = iterations;
+                break;
+            }
         }
         if (count < 0 && i < iterations) {   // still running (only after an early mark)
-            for (int k = 0; k < 6; k++) nxt[k][l] = v[k];
+            for (int k = 0; k < kStep; k++) nxt[slot(k)][l] = v[k];
             nxt[6][l] = minmap;
             nxt[7][l] = miniter;
             return false;
@@ -259,6 +302,8 @@ void runFormulaLanes(FormulaLanes& s, const FormulaJob& job) {
         r.mapval = mapval;
         r.minmap = minmap;
         for (int k = 0; k < 4; k++) r.h[k] = v[2 + k];
+        for (int k = 0; k < 4; k++) r.p[k] = kStep > 6 ? v[6 + k] : 0;
+        r.last = i < iterations ? i : iterations - 1;
         r.count = count < 0 ? iterations : count;
         r.miniter = miniter;
         r.state = 0;
@@ -283,12 +328,13 @@ void runFormulaLanes(FormulaLanes& s, const FormulaJob& job) {
         if (!(s.active >> l & 1)) fill(l, cur);
     long long oldest = oldestStart();
     const N bail = V::k(sp.bailout), zl = V::k(sp.zlimit), tiny = V::k(kLaneTiny);
+    const N fmax = V::k(kLaneFloatMax);
 
     while (s.active && !finished()) {
-        N v[G][6], c[G][4], mm[G], mi[G], it[G];
+        N v[G][kStep], c[G][4], mm[G], mi[G], it[G];
         M hit[G];
         for (int g = 0; g < G; g++) {
-            for (int k = 0; k < 6; k++) v[g][k] = V::load(&cur[k][g * W]);
+            for (int k = 0; k < kStep; k++) v[g][k] = V::load(&cur[slot(k)][g * W]);
             for (int k = 0; k < 4; k++) c[g][k] = V::load(&s.c[k][g * W]);
             hit[g] = V::none();
             mm[g] = mi[g] = it[g] = V::k(0);
@@ -304,10 +350,16 @@ void runFormulaLanes(FormulaLanes& s, const FormulaJob& job) {
 #pragma GCC unroll 4
             for (int g = 0; g < G; g++) {
                 VS::template step<F, kHyper>(v[g], c[g], sp);
-                const N xs = v[g][0] * v[g][0], ys = v[g][1] * v[g][1];
-                const N m = xs + ys;
+                N xs = V::k(0), ys = V::k(0);
+                if (sp.map == 2) {
+                    xs = v[g][0] * v[g][0];
+                    ys = v[g][1] * v[g][1];
+                }
+                const N m = VS::mapValue(sp.map, v[g][0], v[g][1], xs, ys);
                 M e = V::gt(m, bail);
                 if (sp.bio) e = V::mor(e, V::mor(V::gt(V::abs(v[g][0]), zl), V::gt(V::abs(v[g][1]), zl)));
+                if (sp.floatEnd)
+                    e = V::mor(e, V::mor(V::gt(V::abs(v[g][0]), fmax), V::gt(V::abs(v[g][1]), fmax)));
                 hit[g] = V::mor(hit[g], e);
                 if (sp.track) {
                     const N lv = V::abs(sp.levelMap ? m : V::blend(V::le(m, tiny), V::k(0), V::sqrt(m)));
@@ -320,7 +372,7 @@ void runFormulaLanes(FormulaLanes& s, const FormulaJob& job) {
         }
         Bits mask = 0;
         for (int g = 0; g < G; g++) {
-            for (int k = 0; k < 6; k++) V::store(&nxt[k][g * W], v[g][k]);
+            for (int k = 0; k < kStep; k++) V::store(&nxt[slot(k)][g * W], v[g][k]);
             if (sp.track) {
                 V::store(&nxt[6][g * W], mm[g]);
                 V::store(&nxt[7][g * W], mi[g]);
@@ -372,6 +424,7 @@ void formulaKind(FormulaLanes& s, const FormulaJob& job) {
     case kLaneP5 * 2: runFormulaLanes<V, kLaneP5, false, GC, K>(s, job); break;
     case kLaneP5 * 2 + 1: runFormulaLanes<V, kLaneP5, true, GH, K>(s, job); break;
     case kLaneP7 * 2: runFormulaLanes<V, kLaneP7, false, GC, K>(s, job); break;
+    case kLaneP7 * 2 + 1: runFormulaLanes<V, kLaneP7, true, GH, K>(s, job); break;
     case kLaneP8 * 2: runFormulaLanes<V, kLaneP8, false, GC, K>(s, job); break;
     default: runFormulaLanes<V, kLaneP8, true, GH, K>(s, job); break;
     }

@@ -21,7 +21,7 @@ LaneSpec laneSpec(const Plot& p) {
     case 2: formula = kLaneP1; break;
     case 4: formula = kLaneP3; break;
     case 6: formula = kLaneP5; break;
-    case 8: formula = p.hyperflag ? kLaneNone : kLaneP7; break;
+    case 8: formula = kLaneP7; break;
     case 9: formula = kLaneP8; break;
     default: break;
     }
@@ -37,11 +37,13 @@ LaneSpec laneSpec(const Plot& p) {
             s.p7 = kP7Still;
         else
             formula = kLaneNone;   // other powers need the library's transcendental functions
+        // In hypercomplex mode the cubes are the library's powers of each half.
+        if (p.hyperflag && (s.p7 == kP7Cube || s.p7 == kP7NegCube)) formula = kLaneNone;
     }
-    // The General loop's standard path with the Abs(Z) map and nothing that changes c, swaps
+    // The General loop's standard path with nothing that changes c, swaps
     // z, probes neighbours, repeats or ends an orbit on its own.
     const bool plain = !f.fastflag && !f.qflag && !f.newflag && !f.defaultflag && !f.spinflag &&
-                       f.switchflag != 1 && !f.boundflag && f.limitflag == 2 && !p.repeatmode &&
+                       f.switchflag != 1 && !f.boundflag && !p.repeatmode &&
                        f.julia >= 10 && f.julia <= 13 && f.iterations >= 1 && !p.deep;
     if (formula == kLaneNone || !plain) return s;
     s.formula = formula;
@@ -54,7 +56,9 @@ LaneSpec laneSpec(const Plot& p) {
     s.zlimit = f.zlimit;
     s.bio = f.bioflag == 1;
     s.track = f.levelflag > 1;
-    s.levelMap = f.levelflag >= 5;
+    s.map = f.limitflag >= 0 && f.limitflag <= 8 ? f.limitflag : 2;
+    s.floatEnd = f.limitflag > 2;
+    s.levelMap = f.levelflag >= 5 || s.map != 2;   // the level value is mapval
     s.whole = std::floor(f.arglimit) == f.arglimit;
     return s;
 }

@@ -370,17 +370,19 @@ int generalCached(PlotRun& r, int column, int row, bool& flagFree) {
     o.zy = o.nzy = k.zy;
     o.ozx = k.ozx;
     o.ozy = k.ozy;
-    o.xsq = k.xsq;
-    o.ysq = k.ysq;
     o.mapval = k.mapval;
-    o.sqflag = 1;
+    if (f.limitflag < 0 || f.limitflag == 2 || f.limitflag > 8) {   // the Abs(Z) map keeps its squares
+        o.xsq = k.xsq;
+        o.ysq = k.ysq;
+        o.sqflag = 1;
+    }
     o.minmap = k.minmap;
     o.miniter = k.miniter;
-    o.curiter = k.count < f.iterations ? k.count : f.iterations - 1;
+    o.curiter = k.last;
     if (f.evenonly && f.epflag) o.evenflag = static_cast<int>(o.curiter) % 2 == 0 ? 1 : 0;
     if (p.hyperflag) {
         o.H = {k.h[0], k.h[1], k.h[2], k.h[3]};
-        o.P = {0, 0, 0, 0};
+        o.P = {k.p[0], k.p[1], k.p[2], k.p[3]};
         o.hyperinit = 1;
     }
     if (p.formula == 8) o.run.limit = std::floor(o.run.limit);   // p7's step floors it

@@ -538,9 +538,10 @@ TEST(Kernel, PlotsWithAndWithoutTheKernelAgree) {
 // mode with and without Pick's slice, every plane type, and views whose pixels fault.
 TEST(FormulaLanes, PlotsMatchTheOnePixelLoop) {
     struct LaneCase {
-        const char* name;
+        std::string name;
         std::function<void()> setup;
-    } cases[] = {
+    };
+    std::vector<LaneCase> cases = {
         {"p0 levels", [] { fig.fastflag = 0, fig.levelflag = 2, fig.colorflag = 6; }},
         {"p0 hyper slice", [] { fig.fastflag = 0, fig.cj = 0.1, fig.hk = 0.2, fig.sliceflag = 1; }},
         {"p1 biomorph", [] {
@@ -594,6 +595,25 @@ TEST(FormulaLanes, PlotsMatchTheOnePixelLoop) {
              fig.fastflag = 0, fig.limit = -3;
              setRegion(-1.6, 1.6, -1.2, 1.2);
          }},
+        {"p7 hyper", [] {
+             formula("p7; z^2+j+kzn");
+             fig.fastflag = 0, fig.julia = 11, fig.cr = 0.56667, fig.ci = -0.5, fig.limit = 1;
+             fig.hj = fig.hk = 0.25, fig.cj = fig.ck = 0.01, fig.phflag = 1;
+             setRegion(0.46, 1.09, -0.44, 0.03);
+         }},
+        {"p0 hyper real map", [] {   // as the p0 example: Z-Real, potential
+             fig.fastflag = 0, fig.julia = 11, fig.cr = -0.758688, fig.ci = -0.107818;
+             fig.hj = fig.hk = 0.35, fig.cj = fig.ck = 0.01, fig.phflag = 1, fig.limitflag = 3;
+             fig.colorflag = 1, fig.qfactor = 65, fig.gradflag = 1, fig.iterations = 200;
+             setRegion(-0.45, 0.72, -0.07, 0.81);
+         }},
+        {"p7 hyper imaginary map", [] {   // as the p7 example
+             formula("p7; z^2+j+kzn");
+             fig.fastflag = 0, fig.julia = 11, fig.cr = 0.56667, fig.ci = -0.5, fig.limitflag = 4;
+             fig.hj = fig.hk = 0.25, fig.cj = fig.ck = 0.01, fig.phflag = 1, fig.cutoff = 0.5;
+             fig.colorflag = 1, fig.qfactor = 13, fig.iterations = 128, fig.zlimit = 20;
+             setRegion(0.46, 1.09, -0.44, 0.03);
+         }},
         {"p8 whole", [] {
              formula("p8; (x^2-y^2-1,2xy) when x>0; else (x^2-y^2-1+jx,2xy+kx)");
              fig.fastflag = 0, fig.julia = 11, fig.cr = -0.711107, fig.ci = -0.260376;
@@ -616,6 +636,14 @@ TEST(FormulaLanes, PlotsMatchTheOnePixelLoop) {
              setRegion(-1e-120, 1e-120, -1e-120, 1e-120);
          }},
     };
+    // Every Map test, with orbits that run off the float range on one side.
+    for (int map : {0, 1, 3, 4, 5, 6, 7, 8, 11})
+        cases.push_back({"p3 map " + std::to_string(map), [map] {
+                             formula("p3; cz^2-1");
+                             fig.fastflag = 0, fig.limitflag = map, fig.levelflag = 2;
+                             fig.iterations = 300;
+                             setRegion(-3, 3, -2.25, 2.25);
+                         }});
     for (const LaneCase& c : cases)
         for (int solid : {0, 1, 2})
             for (int threads : {1, kThreads}) {
