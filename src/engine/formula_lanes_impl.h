@@ -253,7 +253,10 @@ void runFormulaLanes(FormulaLanes& s, const FormulaJob& job) {
         for (int k = 0; k < kStep; k++) v[k] = cur[slot(k)][l];
         for (int k = 0; k < 4; k++) c[k] = s.c[k][l];
         double minmap = cur[6][l], ozx = 0, ozy = 0, xsq = 0, ysq = 0, mapval = 0;
-        int miniter = static_cast<int>(cur[7][l]);
+        // A lane that never tracked a level holds any value here: converted as the processor
+        // converts a value outside the int range (INT_MIN), without undefined behaviour.
+        const double mi = cur[7][l];
+        int miniter = mi > -2147483649.0 && mi < 2147483648.0 ? static_cast<int>(mi) : INT_MIN;
         int i = static_cast<int>(s.clock - K - s.start[l]);
         const int to = iterations - i < K ? iterations : i + K;
         int count = -1;
