@@ -27,14 +27,15 @@ struct LaneSpec {
     bool bio = false;        // bioflag 1: |zx| or |zy| beyond zlimit ends the orbit
     bool track = false;      // levelflag > 1: the smallest level value and its iteration
     bool levelMap = false;   // levelflag >= 5: the level value is mapval itself
+    bool fast = false;       // the Fast loop (Abs(Z), no level tracking), not the General loop
     int map = 2;             // the Map quantity (limitflag; values outside 0..8 are Abs(Z))
     bool floatEnd = false;   // limitflag > 2: parts beyond the float range end the orbit
     int p7 = kP7Square;      // p7's case
     bool whole = false;      // p8: arglimit is a whole number
 };
 
-// The spec for a plot's General loop, or one with formula kLaneNone when the lanes do not
-// apply (other formulas, Renormalize, other maps, spin, switch, boundary scan, ...).
+// The spec for a plot's General or Fast loop, or one with formula kLaneNone when the lanes do
+// not apply (other formulas, Renormalize, spin, switch, boundary scan, ...).
 LaneSpec laneSpec(const Plot& p);
 
 // One pixel's start: z and the four parts of c.

@@ -42,9 +42,13 @@ LaneSpec laneSpec(const Plot& p) {
     }
     // The General loop's standard path with nothing that changes c, swaps
     // z, probes neighbours, repeats or ends an orbit on its own.
-    const bool plain = !f.fastflag && !f.qflag && !f.newflag && !f.defaultflag && !f.spinflag &&
-                       f.switchflag != 1 && !f.boundflag && !p.repeatmode &&
-                       f.julia >= 10 && f.julia <= 13 && f.iterations >= 1 && !p.deep;
+    // The Fast loop of Fast/Mandelbrot and Fast/Biomorph (not the inline path of p0) has no
+    // General-loop options.
+    const bool fast = f.fastflag != 0;
+    const bool loop = fast ? (p.fasttest == 1 || p.fasttest == 4) && !p.inlinepath
+                           : !f.defaultflag && !f.spinflag && f.switchflag != 1 && !f.boundflag;
+    const bool plain = loop && !f.qflag && !f.newflag && !p.repeatmode && f.julia >= 10 &&
+                       f.julia <= 13 && f.iterations >= 1 && !p.deep;
     if (formula == kLaneNone || !plain) return s;
     s.formula = formula;
     s.hyper = p.hyperflag != 0;
@@ -54,10 +58,11 @@ LaneSpec laneSpec(const Plot& p) {
     s.iterations = f.iterations;
     s.bailout = p.bailout;
     s.zlimit = f.zlimit;
-    s.bio = f.bioflag == 1;
-    s.track = f.levelflag > 1;
-    s.map = f.limitflag >= 0 && f.limitflag <= 8 ? f.limitflag : 2;
-    s.floatEnd = f.limitflag > 2;
+    s.fast = fast;
+    s.bio = fast ? p.fasttest == 4 : f.bioflag == 1;
+    s.track = !fast && f.levelflag > 1;
+    s.map = fast || f.limitflag < 0 || f.limitflag > 8 ? 2 : f.limitflag;
+    s.floatEnd = !fast && f.limitflag > 2;
     s.levelMap = f.levelflag >= 5 || s.map != 2;   // the level value is mapval
     s.whole = std::floor(f.arglimit) == f.arglimit;
     return s;

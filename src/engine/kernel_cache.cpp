@@ -337,9 +337,11 @@ int generalCached(PlotRun& r, int column, int row, bool& flagFree) {
     const Figure& f = p.f;
     KernelCache& c = r.cache;
     flagFree = false;
+    // The one-pixel loop of the plot: Fast or General.
+    auto onePixel = [&] { return f.fastflag ? fastLoop(o, p, r.step) : generalLoop(r, column, row); };
     if (c.mode == kCacheOff || !c.formula() || o.run.qflag || o.run.newflag) {
         mapPixel(o, p, column, row);
-        return generalLoop(r, column, row);
+        return onePixel();
     }
     long i = c.find(column, row);
     if (i < 0 && c.mode != kCacheExplicit) {
@@ -355,31 +357,33 @@ int generalCached(PlotRun& r, int column, int row, bool& flagFree) {
         o.pci = in.pci;
     } else {
         mapPixel(o, p, column, row);
-        if (i < 0) return generalLoop(r, column, row);
+        if (i < 0) return onePixel();
         const LanePixel& in = c.laneInput(i);
         if (!sameBits(in.zx, o.zx) || !sameBits(in.zy, o.zy) || !sameBits(in.pcr, o.pcr) ||
             !sameBits(in.pci, o.pci)) {
             c.passedOver();
-            return generalLoop(r, column, row);
+            return onePixel();
         }
     }
     if (c.feed && c.ahead() < KernelCache::kAhead) c.feed(r, c.feedCtx);
     const LaneResult& k = c.laneResult(i);
-    if (k.state != 0) return generalLoop(r, column, row);   // it raised a flag: on its own
+    if (k.state != 0) return onePixel();   // it raised a flag: on its own
     o.zx = o.nzx = k.zx;
     o.zy = o.nzy = k.zy;
     o.ozx = k.ozx;
     o.ozy = k.ozy;
     o.mapval = k.mapval;
-    if (f.limitflag < 0 || f.limitflag == 2 || f.limitflag > 8) {   // the Abs(Z) map keeps its squares
+    if (f.fastflag || f.limitflag < 0 || f.limitflag == 2 || f.limitflag > 8) {   // Abs(Z): its squares
         o.xsq = k.xsq;
         o.ysq = k.ysq;
         o.sqflag = 1;
     }
-    o.minmap = k.minmap;
-    o.miniter = k.miniter;
-    o.curiter = k.last;
-    if (f.evenonly && f.epflag) o.evenflag = static_cast<int>(o.curiter) % 2 == 0 ? 1 : 0;
+    if (!f.fastflag) {   // what the General loop tracks besides
+        o.minmap = k.minmap;
+        o.miniter = k.miniter;
+        o.curiter = k.last;
+        if (f.evenonly && f.epflag) o.evenflag = static_cast<int>(o.curiter) % 2 == 0 ? 1 : 0;
+    }
     if (p.hyperflag) {
         o.H = {k.h[0], k.h[1], k.h[2], k.h[3]};
         o.P = {k.p[0], k.p[1], k.p[2], k.p[3]};

@@ -105,9 +105,9 @@ void cacheInterior(PlotRun& r, int x0, int y0, int x1, int y1);
 void cacheColumnFrom(PlotRun& r, int column, int row, int rowEnd = -1);
 bool explicitCache(const PlotRun& r);
 
-// The General loop of pixel evaluation from the pixel's mapping on: the formula lanes'
-// result when they hold this pixel and it raised no flag there, otherwise the mapping and
-// the one-pixel loop. Identical results either way; flagFree as for inlineCached.
+// The General or Fast loop of pixel evaluation from the pixel's mapping on: the formula
+// lanes' result when they hold this pixel and it raised no flag there, otherwise the mapping
+// and the one-pixel loop. Identical results either way; flagFree as for inlineCached.
 int generalCached(PlotRun& r, int column, int row, bool& flagFree);
 
 // Inline path of pixel evaluation from the pixel's mapping on: the kernel's result when it

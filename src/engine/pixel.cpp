@@ -182,9 +182,6 @@ int evaluatePixel(PlotRun& r, int column, int row) {
             count = deepCount(r, column, row);
         } else if (p.inlinepath) {
             count = inlineCached(r, column, row, flagFree);   // maps; kernel results when held
-        } else if (f.fastflag) {
-            mapPixel(o, p, column, row);
-            count = fastLoop(o, p, r.step);
         } else {
             count = generalCached(r, column, row, flagFree);   // maps; formula lanes when held
         }

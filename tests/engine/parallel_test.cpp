@@ -531,7 +531,7 @@ TEST(Kernel, PlotsWithAndWithoutTheKernelAgree) {
             }
 }
 
-// The General loop of p0, p1, p3, p5, p7 and p8 on the formula lanes against the one-pixel loop
+// The General and Fast loops of p0, p1, p3, p5, p7 and p8 on the formula lanes against the one-pixel loop
 // (the scalar kernel kind runs no lanes): the same picture and figure, on one thread and on
 // many, for each scan, with the colourings that read what the loop leaves (the final z, the
 // Map value, the smallest level value and its iteration, the count's parity), hypercomplex
@@ -613,6 +613,22 @@ TEST(FormulaLanes, PlotsMatchTheOnePixelLoop) {
              fig.hj = fig.hk = 0.25, fig.cj = fig.ck = 0.01, fig.phflag = 1, fig.cutoff = 0.5;
              fig.colorflag = 1, fig.qfactor = 13, fig.iterations = 128, fig.zlimit = 20;
              setRegion(0.46, 1.09, -0.44, 0.03);
+         }},
+        {"p1 fast", [] {
+             formula("p1; cz(1-z)");
+             fig.fastflag = 1, fig.julia = 11, fig.cr = 1.121903, fig.ci = -0.485696, fig.zlimit = 10;
+             setRegion(-0.5, 1.5, -0.8, 0.8);
+         }},
+        {"p5 fast biomorph", [] {
+             formula("p5; z^3+c");
+             fig.fastflag = 4, fig.julia = 11, fig.bioflag = 1, fig.biomorph = 100;
+             fig.cr = 0.4, fig.ci = 0.1, fig.zlimit = 10;
+             setRegion(-2, 2, -1.5, 1.5);
+         }},
+        {"p3 fast hyper", [] {
+             formula("p3; cz^2-1");
+             fig.fastflag = 1, fig.cj = 0.05, fig.hj = 0.1, fig.levelflag = 1;
+             setRegion(-2, 2, -1.5, 1.5);
          }},
         {"p8 whole", [] {
              formula("p8; (x^2-y^2-1,2xy) when x>0; else (x^2-y^2-1+jx,2xy+kx)");
