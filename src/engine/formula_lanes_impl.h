@@ -340,10 +340,12 @@ void runFormulaLanes(FormulaLanes& s, const FormulaJob& job) {
             for (int k = 0; k < kStep; k++) v[g][k] = V::load(&cur[slot(k)][g * W]);
             for (int k = 0; k < 4; k++) c[g][k] = V::load(&s.c[k][g * W]);
             hit[g] = V::none();
-            mm[g] = mi[g] = it[g] = V::k(0);
+            // minmap and its iteration are carried through every block (as the fill set them
+            // when nothing tracks them), so a lane's values are always its pixel's.
+            mm[g] = V::load(&cur[6][g * W]);
+            mi[g] = V::load(&cur[7][g * W]);
+            it[g] = V::k(0);
             if (sp.track) {
-                mm[g] = V::load(&cur[6][g * W]);
-                mi[g] = V::load(&cur[7][g * W]);
                 alignas(64) double its[W];
                 for (int w = 0; w < W; w++) its[w] = static_cast<double>(s.clock - s.start[g * W + w]);
                 it[g] = V::load(its);
@@ -376,10 +378,8 @@ void runFormulaLanes(FormulaLanes& s, const FormulaJob& job) {
         Bits mask = 0;
         for (int g = 0; g < G; g++) {
             for (int k = 0; k < kStep; k++) V::store(&nxt[slot(k)][g * W], v[g][k]);
-            if (sp.track) {
-                V::store(&nxt[6][g * W], mm[g]);
-                V::store(&nxt[7][g * W], mi[g]);
-            }
+            V::store(&nxt[6][g * W], mm[g]);
+            V::store(&nxt[7][g * W], mi[g]);
             unsigned b = V::bits(hit[g]);
             asm volatile("" : "+r"(b));   // the block is done before the status read
             mask |= static_cast<Bits>(b) << (g * W);
