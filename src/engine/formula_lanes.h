@@ -18,7 +18,7 @@ enum LaneFormula { kLaneNone = -1, kLaneP0, kLaneP1, kLaneP3, kLaneP5, kLaneP7, 
 enum LaneP7 { kP7Square, kP7Still, kP7Cube, kP7NegCube };
 
 // What a plot's lanes compute: the formula, its mode and the loop's tests.
-struct LaneSpec {
+struct LaneSetup {
     int formula = kLaneNone;
     bool hyper = false, slice = false;   // hypercomplex mode; Pick's slice
     double hj = 0, hk = 0;
@@ -34,9 +34,10 @@ struct LaneSpec {
     bool whole = false;      // p8: arglimit is a whole number
 };
 
-// The spec for a plot's General or Fast loop, or one with formula kLaneNone when the lanes do
-// not apply (other formulas, Renormalize, spin, switch, boundary scan, ...).
-LaneSpec laneSpec(const Plot& p);
+// What the formula lanes need to run a plot's General or Fast loop, taken from the plot once;
+// formula kLaneNone when the lanes do not apply (other formulas, Renormalize, spin, switch,
+// boundary scan, ...).
+LaneSetup laneSetup(const Plot& p);
 
 // One pixel's start: z and the four parts of c.
 struct LanePixel {
@@ -73,14 +74,14 @@ struct FormulaJob {
     LaneResult* res;
     int n;       // pixels px[0 .. n - 1]; the lanes place them in order
     int until;   // return once res[until] is done (-1: all)
-    const LaneSpec* spec;
+    const LaneSetup* setup;
 };
 
 // The stream of a worker, as the kernel's: pixels pushed ahead, results handed out when
 // asked, lanes refilled as pixels end.
 class FormulaStream {
 public:
-    void reset(int kind, const LaneSpec& spec);
+    void reset(int kind, const LaneSetup& setup);
     bool active() const { return lanes_; }
     int size() const { return static_cast<int>(px_.size()); }
     void push(const LanePixel* q, int n);
@@ -97,7 +98,7 @@ private:
 
     int kind_ = 0;
     bool lanes_ = false;
-    LaneSpec spec_;
+    LaneSetup setup_;
     std::vector<LanePixel> px_;
     std::vector<LaneResult> res_;
     FormulaLanes state_;

@@ -91,7 +91,7 @@ template <class T, class O> struct Steps {
         ry = O::blend(right, b, b + k * (whole ? x : y));
     }
 
-    template <int F, bool kHyper> static void step(T* v, const T* c, const LaneSpec& sp) {
+    template <int F, bool kHyper> static void step(T* v, const T* c, const LaneSetup& sp) {
         const T one = O::k(1.0);
         if constexpr (!kHyper) {
             const T zx = v[0], zy = v[1];
@@ -202,7 +202,7 @@ void runFormulaLanes(FormulaLanes& s, const FormulaJob& job) {
     constexpr int kStep = F == kLaneP7 && kHyper ? 10 : 6;
     auto slot = [](int k) { return k < 6 ? k : k + 2; };
     static_assert(L <= kMaxLanes);
-    const LaneSpec& sp = *job.spec;
+    const LaneSetup& sp = *job.setup;
     const int iterations = sp.iterations;
     double(*cur)[kMaxLanes] = s.st[s.cur];
     double(*nxt)[kMaxLanes] = s.st[s.cur ^ 1];
@@ -416,7 +416,7 @@ void runFormulaLanes(FormulaLanes& s, const FormulaJob& job) {
 // The entry of a vector kind: the formula's lanes.
 template <class V, int GC, int GH, int K>
 void formulaKind(FormulaLanes& s, const FormulaJob& job) {
-    const LaneSpec& sp = *job.spec;
+    const LaneSetup& sp = *job.setup;
     switch (sp.formula * 2 + (sp.hyper ? 1 : 0)) {
     case kLaneP0 * 2: runFormulaLanes<V, kLaneP0, false, GC, K>(s, job); break;
     case kLaneP0 * 2 + 1: runFormulaLanes<V, kLaneP0, true, GH, K>(s, job); break;

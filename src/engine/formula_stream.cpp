@@ -11,9 +11,9 @@ bool formulaLanesSupported(int kind) {
     return (kind == kKernelAvx2 || kind == kKernelAvx512) && kernelSupported(kind);
 }
 
-LaneSpec laneSpec(const Plot& p) {
+LaneSetup laneSetup(const Plot& p) {
     const Figure& f = p.f;
-    LaneSpec s;
+    LaneSetup s;
     // The step functions' table slots of p0, p1, p3, p5.
     int formula = kLaneNone;
     switch (p.formula) {
@@ -68,12 +68,12 @@ LaneSpec laneSpec(const Plot& p) {
     return s;
 }
 
-void FormulaStream::reset(int kind, const LaneSpec& spec) {
+void FormulaStream::reset(int kind, const LaneSetup& setup) {
     kind_ = kind;
-    spec_ = spec;
-    lanes_ = spec.formula != kLaneNone && formulaLanesSupported(kind) &&
-             __builtin_isfinite(spec.bailout) && __builtin_isfinite(spec.hj) &&
-             __builtin_isfinite(spec.hk);
+    setup_ = setup;
+    lanes_ = setup.formula != kLaneNone && formulaLanesSupported(kind) &&
+             __builtin_isfinite(setup.bailout) && __builtin_isfinite(setup.hj) &&
+             __builtin_isfinite(setup.hk);
     px_.clear();
     res_.clear();
     state_.active = 0;
@@ -110,7 +110,7 @@ void FormulaStream::runUntil(int i) {
         csr &= ~0x1Cu;
         asm volatile("ldmxcsr %0" : : "m"(csr));
     }
-    const FormulaJob job{px_.data(), res_.data(), size(), i, &spec_};
+    const FormulaJob job{px_.data(), res_.data(), size(), i, &setup_};
     if (kind_ == kKernelAvx512)
         formulaLanesAvx512(state_, job);
     else

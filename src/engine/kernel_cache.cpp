@@ -10,7 +10,7 @@
 #include "figure/fpsig.h"
 
 void KernelCache::begin(int newMode, int newKind, int newColumnEnd, int iterations,
-                        double bailout, const LaneSpec* spec) {
+                        double bailout, const LaneSetup* setup) {
     if (holding_) fpFlagsRelease(heldFlags_);
     holding_ = false;
     mode = newMode;
@@ -20,9 +20,9 @@ void KernelCache::begin(int newMode, int newKind, int newColumnEnd, int iteratio
     feed = nullptr;
     feedCtx = nullptr;
     keep = false;
-    formula_ = spec != nullptr;
+    formula_ = setup != nullptr;
     if (formula_)
-        lanes_.reset(kind, *spec);
+        lanes_.reset(kind, *setup);
     else
         stream_.reset(kind, iterations, bailout);
     keys_.clear();
@@ -121,11 +121,11 @@ void cacheBegin(PlotRun& r, int mode, int columnEnd) {
     }
     // The General loop's pixels on the formula lanes; the figure values the loop changes
     // (qflag, newflag) are as the plot started them.
-    const LaneSpec spec = laneSpec(r.p);
-    const bool lanes = spec.formula != kLaneNone && formulaLanesSupported(r.cache.kind) &&
+    const LaneSetup setup = laneSetup(r.p);
+    const bool lanes = setup.formula != kLaneNone && formulaLanesSupported(r.cache.kind) &&
                        !r.o.run.qflag && !r.o.run.newflag;
     r.cache.begin(lanes ? mode : kCacheOff, r.cache.kind, columnEnd, r.p.f.iterations,
-                  r.p.bailout, lanes ? &spec : nullptr);
+                  r.p.bailout, lanes ? &setup : nullptr);
 }
 
 namespace {

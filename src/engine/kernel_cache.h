@@ -31,9 +31,9 @@ public:
     static constexpr int kAhead = 160;
 
     // Starts a piece of work (or a one-thread scan) in `mode`; forgets what was held. With a
-    // spec the pixels run on the formula lanes, otherwise on the kernel.
+    // setup the pixels run on the formula lanes, otherwise on the kernel.
     void begin(int newMode, int newKind, int newColumnEnd, int iterations, double bailout,
-               const LaneSpec* spec = nullptr);
+               const LaneSetup* setup = nullptr);
     bool formula() const { return formula_; }
     // Ends it, putting back the flags held for mappings that were never sealed.
     void end();
