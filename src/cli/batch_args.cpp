@@ -12,16 +12,6 @@
 
 namespace {
 
-bool whole(const char* text, long lo, long hi, int& out) {
-    if (!text || !*text) return false;
-    char* end = nullptr;
-    errno = 0;
-    long v = strtol(text, &end, 10);
-    if (errno || *end || v < lo || v > hi) return false;
-    out = int(v);
-    return true;
-}
-
 int fail(const char*& error, const char* text) {
     error = text;
     return 0;
@@ -43,15 +33,15 @@ int parseBatchArgument(int argc, char** argv, int i, BatchOptions& b, const char
         return 1;
     }
     if (strcmp(a, "--aa") == 0) {
-        if (!whole(v, 1, 16, b.aa)) return needs("--aa takes 1 to 16 samples each way");
+        if (!wholeNumber(v, 1, 16, b.aa)) return needs("--aa takes 1 to 16 samples each way");
         return 2;
     }
     if (strcmp(a, "--frames") == 0) {
-        if (!whole(v, 1, 999999, b.frames)) return needs("--frames takes 1 to 999999 frames");
+        if (!wholeNumber(v, 1, 999999, b.frames)) return needs("--frames takes 1 to 999999 frames");
         return 2;
     }
     if (strcmp(a, "--frame") == 0) {
-        if (!whole(v, 1, 999999, b.frame)) return needs("--frame takes a frame number from 1");
+        if (!wholeNumber(v, 1, 999999, b.frame)) return needs("--frame takes a frame number from 1");
         return 2;
     }
     if (strcmp(a, "--to") == 0) {
@@ -67,13 +57,13 @@ int parseBatchArgument(int argc, char** argv, int i, BatchOptions& b, const char
         return 2;
     }
     if (strcmp(a, "--band-rows") == 0) {
-        if (!whole(v, 1, 1000000, b.bandRows)) return needs("--band-rows takes 1 to 1000000 rows");
+        if (!wholeNumber(v, 1, 1000000, b.bandRows)) return needs("--band-rows takes 1 to 1000000 rows");
         return 2;
     }
     if (strcmp(a, "--tile") == 0) {
         const char* slash = v ? strchr(v, '/') : nullptr;
         const std::string first = slash ? std::string(v, slash) : "";
-        if (!slash || !whole(first.c_str(), 1, 100000, b.tile) || !whole(slash + 1, 1, 100000, b.tiles) ||
+        if (!slash || !wholeNumber(first.c_str(), 1, 100000, b.tile) || !wholeNumber(slash + 1, 1, 100000, b.tiles) ||
             b.tile > b.tiles)
             return needs("--tile takes I/N with I from 1 to N");
         return 2;

@@ -33,6 +33,16 @@ std::string loadFailure() {
     return reason.empty() ? text : text + " (" + reason + ")";
 }
 
+bool wholeNumber(const char* text, int lo, int hi, int& out) {
+    if (!text || !*text) return false;
+    char* end = nullptr;
+    errno = 0;
+    long v = strtol(text, &end, 10);
+    if (errno || *end || v < lo || v > hi) return false;
+    out = int(v);
+    return true;
+}
+
 namespace {
 
 const char kUsage[] =
@@ -43,17 +53,6 @@ const char kUsage[] =
     "       korvo-render --join OUT.png PIECE.png...\n"
     "       korvo-render --picture IN.bmp|.gif|.png -o PICTURE.bmp|.gif|.png [--rgb]\n"
     "       korvo-render [FIGURE.kv] --thumbnail SIZE -o THUMBNAIL";
-
-// A whole decimal number in lo..hi.
-bool wholeNumber(const char* text, int lo, int hi, int& out) {
-    if (!text || !*text) return false;
-    char* end = nullptr;
-    errno = 0;
-    long v = strtol(text, &end, 10);
-    if (errno || *end || v < lo || v > hi) return false;
-    out = int(v);
-    return true;
-}
 
 // New Plot on the current figure: the figure area cleared unless the figure draws over the
 // picture, then the plot driver.

@@ -36,3 +36,6 @@ int parseRenderArguments(int argc, char** argv, RenderOptions& opt, const char*&
 int render(const RenderOptions& opt);
 // parseRenderArguments and render, with the usage line on bad arguments.
 int renderMain(int argc, char** argv);
+
+// A whole decimal number in lo..hi, the whole text: 1 with it in out.
+bool wholeNumber(const char* text, int lo, int hi, int& out);
