@@ -7,24 +7,12 @@
 #include <climits>
 
 #include "engine/formula_lanes.h"
+#include "engine/lane_status.h"
 
 namespace {
 
 constexpr double kLaneTiny = 2.2250738585072014e-308;   // smallest normal double
 constexpr double kLaneFloatMax = 3.4028234663852886e+38; // largest float
-constexpr unsigned kCsrFaults = 0x04 | 0x08 | 0x10;     // division, overflow, underflow
-
-inline unsigned csrFaults() {
-    unsigned csr;
-    asm volatile("stmxcsr %0" : "=m"(csr));
-    return csr & kCsrFaults;
-}
-inline void csrClear() {
-    unsigned csr;
-    asm volatile("stmxcsr %0" : "=m"(csr));
-    csr &= ~kCsrFaults;
-    asm volatile("ldmxcsr %0" : : "m"(csr));
-}
 
 // The formulas' steps, written once for a plain double and for a vector of them: the same
 // operations in the same order as the step functions of formulas/. v holds zx, zy and (in
