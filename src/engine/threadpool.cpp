@@ -1,10 +1,8 @@
-// Worker threads taking jobs by index under one lock; the caller waits with a timeout so it
-// can pump its messages and raise a stop.
+// Worker threads taking jobs by index from one atomic counter; the caller waits with a
+// timeout so it can pump its messages and raise a stop.
 #include "engine/threadpool.h"
 
-#include <atomic>
 #include <chrono>
-#include <memory>
 
 ThreadPool::ThreadPool(int threads) { start(threads); }
 
@@ -24,32 +22,42 @@ void ThreadPool::start(int threads) {
     if (threads <= 0) threads = hardwareThreads();
     quit_ = false;
     workers_.reserve(threads);
-    for (int i = 0; i < threads; i++) workers_.emplace_back([this, i] { work(i); });
+    const unsigned now = generation_.load(std::memory_order_relaxed);
+    for (int i = 0; i < threads; i++) workers_.emplace_back([this, i, now] {
+        unsigned seen = now;
+        for (;;) {
+            generation_.wait(seen, std::memory_order_acquire);
+            seen = generation_.load(std::memory_order_acquire);
+            if (quit_) return;
+            runJobs(i);
+        }
+    });
 }
 
 void ThreadPool::stopWorkers() {
-    {
-        std::lock_guard<std::mutex> lk(m_);
-        quit_ = true;
-    }
-    wake_.notify_all();
+    quit_ = true;
+    generation_.fetch_add(1, std::memory_order_release);
+    generation_.notify_all();
     for (std::thread& t : workers_) t.join();
     workers_.clear();
 }
 
-void ThreadPool::work(int slot) {
-    std::unique_lock<std::mutex> lk(m_);
-    for (;;) {
-        wake_.wait(lk, [this] { return quit_ || (job_ && !halt_ && next_ < count_); });
-        if (quit_) return;
-        int i = next_++;
-        running_++;
-        const std::function<void(int, int)>* job = job_;
-        lk.unlock();
-        (*job)(i, slot);
-        lk.lock();
-        running_--;
-        if (running_ == 0 && (halt_ || next_ >= count_)) done_.notify_all();
+// One worker's part of a run: jobs until none is left or the run is halted. A worker that
+// comes in after the run was closed takes nothing (the caller then waits for it to leave).
+void ThreadPool::runJobs(int slot) {
+    inside_.fetch_add(1, std::memory_order_seq_cst);
+    if (!closed_.load(std::memory_order_seq_cst)) {
+        const auto& job = *job_;
+        const unsigned count = count_;
+        for (;;) {
+            const unsigned i = next_.fetch_add(1, std::memory_order_relaxed);
+            if (i >= count) break;   // past the last job, or halted (kHalt is above every index)
+            job(static_cast<int>(i), slot);
+        }
+    }
+    if (inside_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        std::lock_guard<std::mutex> lk(m_);
+        done_.notify_one();
     }
 }
 
@@ -61,11 +69,9 @@ int ThreadPool::run(int count, const std::function<void(int)>& job,
 int ThreadPool::run(int count, const std::function<void(int, int)>& job,
                     const std::function<bool()>& pump, int pumpMs) {
     if (count <= 0) return 0;
-    std::unique_lock<std::mutex> lk(m_);
-    if (job_) {
-        // Called again from inside pump(): the workers are busy with the outer run, so this
-        // one runs on the calling thread.
-        lk.unlock();
+    if (busy_ || workers_.empty()) {
+        // Called again from inside pump() (the workers are busy with the outer run), or a pool
+        // without workers: the jobs run on the calling thread.
         int i = 0;
         for (; i < count; i++) {
             job(i, size());
@@ -76,13 +82,19 @@ int ThreadPool::run(int count, const std::function<void(int, int)>& job,
         }
         return i;
     }
+    busy_ = true;
     job_ = &job;
-    count_ = count;
-    next_ = 0;
-    running_ = 0;
-    halt_ = false;
-    wake_.notify_all();
-    auto finished = [this] { return running_ == 0 && (halt_ || next_ >= count_); };
+    count_ = static_cast<unsigned>(count);
+    next_.store(0, std::memory_order_relaxed);
+    closed_.store(false, std::memory_order_seq_cst);   // after the job, which workers read next
+    generation_.fetch_add(1, std::memory_order_release);
+    generation_.notify_all();
+
+    unsigned stoppedAt = 0;   // next_ when the run was halted, with kHalt
+    std::unique_lock<std::mutex> lk(m_);
+    auto finished = [this] {
+        return next_.load(std::memory_order_relaxed) >= count_ && inside_.load(std::memory_order_acquire) == 0;
+    };
     while (!finished()) {
         if (!pump) {
             done_.wait(lk, finished);
@@ -90,12 +102,18 @@ int ThreadPool::run(int count, const std::function<void(int, int)>& job,
         }
         if (done_.wait_for(lk, std::chrono::milliseconds(pumpMs), finished)) break;
         lk.unlock();
-        bool stop = pump();
+        const bool stop = pump();
+        if (stop && !stoppedAt) stoppedAt = next_.fetch_or(kHalt, std::memory_order_relaxed) | kHalt;
         lk.lock();
-        if (stop) halt_ = true;
     }
-    int started = next_;
+    // Every job has ended; a worker waking now finds the run closed and only passes through.
+    closed_.store(true, std::memory_order_seq_cst);
+    done_.wait(lk, [this] { return inside_.load(std::memory_order_seq_cst) == 0; });
+    lk.unlock();
+    // Jobs started: every index handed out before the halt (or all of them), never more
+    // than count.
+    const unsigned handed = stoppedAt ? stoppedAt & ~kHalt : next_.load(std::memory_order_relaxed);
     job_ = nullptr;
-    count_ = next_ = 0;
-    return started;
+    busy_ = false;
+    return static_cast<int>(handed < count_ ? handed : count_);
 }

@@ -2,6 +2,7 @@
 // workers while the calling thread waits, pumping its messages every few milliseconds.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -37,17 +38,24 @@ public:
     static int hardwareThreads();
 
 private:
-    void work(int slot);
     void start(int threads);
     void stopWorkers();
+    void runJobs(int slot);
 
+    // A run wakes every worker at once through one word (a futex) and the workers take job
+    // indices from one atomic counter, so they start within one wake-up of each other. A
+    // worker that wakes after the run's jobs are all taken finds none; the run does not wait
+    // for workers that have not woken yet.
+    static constexpr unsigned kHalt = 1u << 31;   // in next_: no further job starts
     std::vector<std::thread> workers_;
-    std::mutex m_;
-    std::condition_variable wake_, done_;
+    std::atomic<unsigned> generation_{0};   // bumped by each run and by the workers' leave
+    std::atomic<unsigned> next_{0};         // next job index, with kHalt once stopped
+    std::atomic<int> inside_{0};            // workers inside a run
+    std::atomic<bool> closed_{true};        // the run takes no more workers
     const std::function<void(int, int)>* job_ = nullptr;
-    int count_ = 0;
-    int next_ = 0;          // next job to start
-    int running_ = 0;       // jobs started and not yet ended
-    bool halt_ = false;     // no further job starts in this run
-    bool quit_ = false;     // workers leave
+    unsigned count_ = 0;
+    bool busy_ = false;   // a run is in progress (read by the calling thread only)
+    bool quit_ = false;   // workers leave
+    std::mutex m_;
+    std::condition_variable done_;   // a worker left the run
 };
