@@ -46,10 +46,12 @@ struct PictureOut {
     ~PictureOut();
 
     OutputFile out;
-    void* png = nullptr;       // libpng's write and info structs
+    PngRowWriter indexed;      // indexed PNG
+    void* png = nullptr;       // RGB PNG: libpng's write and info structs
     void* info = nullptr;
     std::vector<uint8_t> whole;  // BMP and GIF: the picture, rows bottom-up
     int rows = 0;
+    int put(const std::vector<uint8_t>& bytes);   // 1 when written
 };
 
 // A PNG read row by row; rows of width bytes (indexed) or 3 x width (RGB).

@@ -12,35 +12,20 @@
 
 namespace {
 
-constexpr const char* kNoteKey = "korvo piece";
-
 void quietWarning(png_structp, png_const_charp) {}
 
-int beginPng(png_structp png, png_infop info, FILE* f, int width, int height, bool rgb, const Rgb* table,
-             const char* note) {
+// RGB pictures through libpng (indexed ones through the row writer of files/).
+int beginRgbPng(png_structp png, png_infop info, FILE* f, int width, int height, const char* note) {
     if (setjmp(png_jmpbuf(png))) return 0;
     png_init_io(png, f);
-    if (rgb) {
-        png_set_compression_level(png, 1);
-    } else {
-        // Indexed pictures gain little from row filters; run-length matching at the fastest
-        // level keeps the encode a small part of the work, as for the program's own PNGs.
-        png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
-        png_set_compression_level(png, 1);
-        png_set_compression_strategy(png, 3);
-    }
-    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, rgb ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_PALETTE,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    if (!rgb) {
-        png_color colours[256];
-        for (int i = 0; i < 256; i++) colours[i] = png_color{table[i].r, table[i].g, table[i].b};
-        png_set_PLTE(png, info, colours, 256);
-    }
+    png_set_compression_level(png, 1);
+    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_text text;
     memset(&text, 0, sizeof text);
     if (note && *note) {
         text.compression = PNG_TEXT_COMPRESSION_NONE;
-        text.key = const_cast<char*>(kNoteKey);
+        text.key = const_cast<char*>(kPngNoteKey);
         text.text = const_cast<char*>(note);
         png_set_text(png, info, &text, 1);
     }
@@ -83,7 +68,7 @@ int readPngHeader(png_structp png, png_infop info, FILE* f, PngIn& in) {
     int nt = 0;
     png_get_text(png, info, &texts, &nt);
     for (int i = 0; i < nt; i++)
-        if (texts[i].key && strcmp(texts[i].key, kNoteKey) == 0 && texts[i].text) in.note = texts[i].text;
+        if (texts[i].key && strcmp(texts[i].key, kPngNoteKey) == 0 && texts[i].text) in.note = texts[i].text;
     if (png_get_rowbytes(png, info) != size_t(in.width) * (in.rgb ? 3 : 1)) return -1;
     return 1;
 }
@@ -104,6 +89,15 @@ int PictureOut::open(const std::string& path) {
         return 0;
     }
     rows = 0;
+    if (kind == kPng && !rgb) {
+        std::vector<uint8_t> bytes;
+        if (!indexed.begin(width, height, table, note, bytes) || !put(bytes)) {
+            error = ferror(out.file) ? strerror(errno) : "the PNG encoder failed";
+            abort();
+            return 0;
+        }
+        return 1;
+    }
     if (kind != kPng) {
         try {
             whole.assign(size_t(width) * size_t(height), 0);
@@ -118,7 +112,7 @@ int PictureOut::open(const std::string& path) {
     png_infop i = p ? png_create_info_struct(p) : nullptr;
     png = p;
     info = i;
-    if (!p || !i || !beginPng(p, i, out.file, width, height, rgb, table, note.c_str())) {
+    if (!p || !i || !beginRgbPng(p, i, out.file, width, height, note.c_str())) {
         error = ferror(out.file) ? strerror(errno) : "the PNG encoder failed";
         abort();
         return 0;
@@ -130,6 +124,16 @@ int PictureOut::row(const uint8_t* data) {
     if (rows >= height) return 0;
     if (kind != kPng) {
         memcpy(&whole[size_t(height - 1 - rows) * size_t(width)], data, size_t(width));
+        rows++;
+        return 1;
+    }
+    if (!rgb) {
+        std::vector<uint8_t> bytes;
+        if (!indexed.add(data, bytes) || !put(bytes)) {
+            error = ferror(out.file) ? strerror(errno) : "the PNG encoder failed";
+            abort();
+            return 0;
+        }
         rows++;
         return 1;
     }
@@ -147,7 +151,7 @@ int PictureOut::commit() {
         abort();
         return 0;
     }
-    if (kind == kPng) {
+    if (kind == kPng && rgb) {
         auto* p = static_cast<png_structp>(png);
         auto* i = static_cast<png_infop>(info);
         const bool ok = endPng(p, i) && !ferror(out.file);
@@ -155,6 +159,12 @@ int PictureOut::commit() {
         png = info = nullptr;
         if (!ok) {
             error = ferror(out.file) ? strerror(errno) : "the PNG encoder failed";
+            abort();
+            return 0;
+        }
+    } else if (kind == kPng) {
+        if (ferror(out.file)) {   // the indexed rows ended the file with the last one
+            error = strerror(errno);
             abort();
             return 0;
         }
@@ -178,6 +188,10 @@ int PictureOut::commit() {
         return 0;
     }
     return 1;
+}
+
+int PictureOut::put(const std::vector<uint8_t>& bytes) {
+    return bytes.empty() || fwrite(bytes.data(), 1, bytes.size(), out.file) == bytes.size();
 }
 
 void PictureOut::abort() {

@@ -102,11 +102,13 @@ int resizeFigure(int width) {
     return 1;
 }
 
-int writePicture(const RenderOptions& opt) {
+int writePicture(const RenderOptions& opt, ThreadPool* pool) {
+    // A PNG's slices are compressed on the plot's threads, idle by then.
+    const SliceRunner onPool = [pool](int n, const std::function<void(int)>& job) { pool->run(n, job); };
     switch (pictureKindOf(opt.output)) {
         case kBmp: return writeBmp(opt.output, opt.rgb ? 1 : 0);
         case kGif: return writeGif(opt.output);
-        case kPng: return writePng(opt.output);
+        case kPng: return writePng(opt.output, pool ? &onPool : nullptr);
         default: return 0;
     }
 }
@@ -225,7 +227,7 @@ int parseRenderArguments(int argc, char** argv, RenderOptions& opt, const char*&
 }
 
 namespace {
-int writeOrReport(const RenderOptions& opt);
+int writeOrReport(const RenderOptions& opt, ThreadPool* pool);
 }
 
 int render(const RenderOptions& opt) {
@@ -254,7 +256,7 @@ int render(const RenderOptions& opt) {
             fprintf(stderr, "korvo-render: cannot load %s: %s\n", opt.picture, loadFailure().c_str());
             return kRenderBadInput;
         }
-        return writeOrReport(opt);
+        return writeOrReport(opt, pool.get());
     }
     fig.sector = 0;
     clearFigureArea();
@@ -299,19 +301,19 @@ int render(const RenderOptions& opt) {
         if (status != kRenderOk) return status;
         RenderOptions reportOnly = opt;   // the picture is written
         reportOnly.output = nullptr;
-        return writeOrReport(reportOnly);
+        return writeOrReport(reportOnly, pool.get());
     }
     if (opt.output) {
         newPlot(opt.progress, pool.get());
         if (interrupted()) endByInterrupt();   // a stopped plot is not written
     }
-    return writeOrReport(opt);
+    return writeOrReport(opt, pool.get());
 }
 
 namespace {
 
 // The picture written by its extension, and the report when asked for.
-int writeOrReport(const RenderOptions& opt) {
+int writeOrReport(const RenderOptions& opt, ThreadPool* pool) {
     if (opt.output && opt.thumbnail) {
         std::string error;
         if (!writeThumbnail(opt.output, opt.thumbnail, error)) {
@@ -321,7 +323,7 @@ int writeOrReport(const RenderOptions& opt) {
         return kRenderOk;
     }
     if (opt.output) {
-        if (!writePicture(opt)) {
+        if (!writePicture(opt, pool)) {
             const std::string reason = fileErrorReason();
             fprintf(stderr, "korvo-render: cannot write %s: I/O Error: %s%s\n", opt.output, fileErrorDetail(),
                     reason.empty() ? "" : (" (" + reason + ")").c_str());

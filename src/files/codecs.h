@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "files/files.h"
 #include "platform/platform.h"
 
 struct Rgb {
@@ -149,8 +150,27 @@ int gifDecode(const uint8_t* data, size_t size, void (*clip)(int width, int& w, 
               ReadProblem& why);
 
 // ---- PNG -------------------------------------------------------------------------------
-// Encodes an 8-bit picture as an indexed PNG with the 256 colours. Empty on failure.
-std::vector<uint8_t> encodePng(const uint8_t* bits, int width, int height, int stride, const Rgb table[256]);
+// Indexed PNG pictures are deflated in slices of kPngSliceRows rows, each slice a stream of
+// its own ended on a byte boundary and its own IDAT chunk, so that slices compressed apart (on
+// several threads) and one after another (as a poster's rows arrive) make the same file.
+constexpr int kPngSliceRows = 32;
+constexpr const char* kPngNoteKey = "korvo piece";   // the text key of a poster piece's note
+// Encodes an 8-bit picture (rows bottom-up, `stride` apart) as an indexed PNG with the 256
+// colours; with a runner (files.h) the slices are compressed on its threads. Empty on failure.
+std::vector<uint8_t> encodePng(const uint8_t* bits, int width, int height, int stride, const Rgb table[256],
+                               const SliceRunner* runner = nullptr);
+// The same written row by row, top first: begin() gives the file's head, add() the bytes of
+// each slice it completes (the last one ends the file). False on failure.
+class PngRowWriter {
+public:
+    bool begin(int width, int height, const Rgb table[256], const std::string& note, std::vector<uint8_t>& out);
+    bool add(const uint8_t* row, std::vector<uint8_t>& out);
+
+private:
+    int width_ = 0, height_ = 0, rows_ = 0;
+    uint32_t adler_ = 1;
+    std::vector<uint8_t> slice_;   // the rows of the slice being gathered, each after its filter byte
+};
 
 bool isPng(const uint8_t* data, size_t size);
 // A decoded PNG, kept up to min(width, clipw) x min(height, cliph) (clip as gifDecode's):

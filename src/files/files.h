@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -85,7 +86,10 @@ int loadPaletteFile(const char* path);
 // or PNG. Codes: BMP 40..43 and 57, GIF 12..19, PNG 40, 43 and 57.
 int writeBmp(const char* path, int uncompressed);
 int writeGif(const char* path);
-int writePng(const char* path);
+// A runner of n jobs: calls job(0) .. job(n - 1), on several threads if it likes, and returns
+// when all have ended. writePng compresses the picture's slices with it.
+using SliceRunner = std::function<void(int count, const std::function<void(int)>& job)>;
+int writePng(const char* path, const SliceRunner* runner = nullptr);
 // The picture step of a load: path's extension becomes ".bmp" (".gif" with gif; ".png" when
 // only that file is there) and the picture and its palette (slot 10, made current) replace the
 // working ones. A file is read by its content (BMP, GIF or PNG). BMP and PNG failures give

@@ -105,7 +105,7 @@ int writeGif(const char* path) {
     return encodeGifPicture(e) && writeEncoded(path, e);
 }
 
-int writePng(const char* path) {
+int writePng(const char* path, const SliceRunner* runner) {
     if (!picbits) {
         setFileError(50);
         return 0;
@@ -117,7 +117,7 @@ int writePng(const char* path) {
     }
     EncodedPicture e;
     try {
-        e.data = encodePng(picbits, picwidth, picheight, picwidth, shown);
+        e.data = encodePng(picbits, picwidth, picheight, picwidth, shown, runner);
     } catch (const std::bad_alloc&) {
         e.data.clear();
     }

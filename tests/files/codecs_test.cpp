@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <random>
+#include <thread>
 
 #include "files/codecs.h"
 #include "test_util.h"
@@ -844,6 +845,39 @@ TEST(Png, SignatureAndHeader) {
     EXPECT_EQ(memcmp(&f[12], "IHDR", 4), 0);
     EXPECT_EQ(f[24], 8);  // bit depth
     EXPECT_EQ(f[25], 3);  // indexed colour
+}
+
+// Slices compressed on other threads in any order, and rows written one by one, make the
+// same file, and it decodes to the picture (rows bottom-up in memory, top first in the file).
+TEST(Png, SlicedRunnerAndRowWriterMakeTheSameDecodablePicture) {
+    Rgb table[256];
+    testTable(table);
+    for (const auto& [w, h] : {std::pair{1, 1}, {640, 31}, {640, 32}, {97, 65}, {1024, 768}}) {
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+        const auto px = testPicture(w, h, 11);
+        const auto plain = encodePng(px.data(), w, h, w, table);
+        const SliceRunner backwards = [](int n, const std::function<void(int)>& job) {
+            std::vector<std::thread> threads;
+            for (int i = n - 1; i >= 0; i--) threads.emplace_back(job, i);
+            for (auto& t : threads) t.join();
+        };
+        EXPECT_EQ(encodePng(px.data(), w, h, w, table, &backwards), plain);
+        PngRowWriter rows;
+        std::vector<uint8_t> streamed;
+        ASSERT_TRUE(rows.begin(w, h, table, "", streamed));
+        for (int y = h - 1; y >= 0; y--) ASSERT_TRUE(rows.add(&px[size_t(y) * w], streamed));
+        EXPECT_EQ(streamed, plain);
+
+        ColourMatcher matcher(table);
+        PngPicture pic;
+        ReadProblem why;
+        auto whole = [](int, int& cw, int& ch) { cw = ch = 1 << 20; };
+        ASSERT_TRUE(pngDecode(plain.data(), plain.size(), whole, matcher, pic, why)) << why.reason;
+        ASSERT_EQ(pic.keptw, w);
+        ASSERT_EQ(pic.kepth, h);
+        for (int y = 0; y < h; y++)
+            ASSERT_EQ(0, std::memcmp(&pic.pixels[size_t(y) * w], &px[size_t(h - 1 - y) * w], size_t(w))) << "row " << y;
+    }
 }
 
 }  // namespace

@@ -1,0 +1,145 @@
+// Export of an 8-bit indexed picture as PNG, in slices of rows deflated apart (see codecs.h).
+// No row filter (indexed pictures gain little from them) and run-length matching at the
+// fastest level keep the encode a small part of a render; run-length matching reaches back
+// one byte only, so cutting the stream into slices costs next to nothing in size.
+#include <zlib.h>
+
+#include <cstring>
+
+#include "files/codecs.h"
+
+namespace {
+
+void put32(std::vector<uint8_t>& out, uint32_t v) {
+    const uint8_t b[4] = {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)};
+    out.insert(out.end(), b, b + 4);
+}
+
+// A chunk: its length, type and data, and the CRC of type and data.
+void chunk(std::vector<uint8_t>& out, const char* type, const uint8_t* data, size_t n) {
+    put32(out, uint32_t(n));
+    const size_t at = out.size();
+    out.insert(out.end(), type, type + 4);
+    if (n) out.insert(out.end(), data, data + n);
+    put32(out, uint32_t(crc32(0, out.data() + at, uInt(out.size() - at))));
+}
+
+void head(int width, int height, const Rgb table[256], const std::string& note, std::vector<uint8_t>& out) {
+    static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', 13, 10, 26, 10};
+    out.insert(out.end(), kSignature, kSignature + 8);
+    std::vector<uint8_t> d;
+    put32(d, uint32_t(width));
+    put32(d, uint32_t(height));
+    d.insert(d.end(), {8, 3, 0, 0, 0});   // 8 bits, indexed, deflate, no filter, no interlace
+    chunk(out, "IHDR", d.data(), d.size());
+    d.clear();
+    for (int i = 0; i < 256; i++) d.insert(d.end(), {table[i].r, table[i].g, table[i].b});
+    chunk(out, "PLTE", d.data(), d.size());
+    if (!note.empty()) {
+        d.assign(kPngNoteKey, kPngNoteKey + std::strlen(kPngNoteKey) + 1);   // key, its zero, text
+        d.insert(d.end(), note.begin(), note.end());
+        chunk(out, "tEXt", d.data(), d.size());
+    }
+}
+
+// The deflated bytes of one slice (its rows, each after its filter byte), ended on a byte
+// boundary, or with the stream's end when it is the last.
+bool deflateSlice(const uint8_t* data, size_t n, bool last, std::vector<uint8_t>& out) {
+    z_stream z;
+    std::memset(&z, 0, sizeof z);
+    if (deflateInit2(&z, 1, Z_DEFLATED, -15, 8, Z_RLE) != Z_OK) return false;
+    out.resize(deflateBound(&z, uLong(n)) + 16);
+    z.next_in = const_cast<uint8_t*>(data);
+    z.avail_in = uInt(n);
+    z.next_out = out.data();
+    z.avail_out = uInt(out.size());
+    const int rc = deflate(&z, last ? Z_FINISH : Z_SYNC_FLUSH);
+    const bool ok = z.avail_in == 0 && (last ? rc == Z_STREAM_END : rc == Z_OK);
+    out.resize(out.size() - z.avail_out);
+    deflateEnd(&z);
+    return ok;
+}
+
+// The IDAT chunk of slice `index`: the zlib header before the first, the checksum of all the
+// picture's bytes after the last.
+void sliceChunk(const std::vector<uint8_t>& deflated, bool first, bool last, uint32_t adler, std::vector<uint8_t>& out) {
+    std::vector<uint8_t> d;
+    d.reserve(deflated.size() + 6);
+    if (first) d.insert(d.end(), {0x78, 0x01});   // deflate, 32 KB window, fastest level
+    d.insert(d.end(), deflated.begin(), deflated.end());
+    if (last) put32(d, adler);
+    chunk(out, "IDAT", d.data(), d.size());
+}
+
+void tail(std::vector<uint8_t>& out) { chunk(out, "IEND", nullptr, 0); }
+
+}  // namespace
+
+std::vector<uint8_t> encodePng(const uint8_t* bits, int width, int height, int stride, const Rgb table[256],
+                               const SliceRunner* runner) {
+    std::vector<uint8_t> out;
+    if (width <= 0 || height <= 0 || !bits) return out;
+    const int slices = (height + kPngSliceRows - 1) / kPngSliceRows;
+    struct Slice {
+        std::vector<uint8_t> deflated;
+        uint32_t adler = 1;
+        size_t length = 0;
+        bool ok = false;
+    };
+    std::vector<Slice> parts(static_cast<size_t>(slices));
+    auto job = [&](int i) {
+        Slice& s = parts[size_t(i)];
+        const int first = i * kPngSliceRows;
+        const int rows = height - first < kPngSliceRows ? height - first : kPngSliceRows;
+        std::vector<uint8_t> data(size_t(rows) * (size_t(width) + 1), 0);
+        for (int r = 0; r < rows; r++) {   // file rows top first; the picture's rows are bottom-up
+            const uint8_t* row = bits + size_t(height - 1 - (first + r)) * size_t(stride);
+            std::memcpy(&data[size_t(r) * (size_t(width) + 1) + 1], row, size_t(width));
+        }
+        s.length = data.size();
+        s.adler = uint32_t(adler32(1, data.data(), uInt(data.size())));
+        s.ok = deflateSlice(data.data(), data.size(), i + 1 == slices, s.deflated);
+    };
+    if (runner && slices > 1)
+        (*runner)(slices, job);
+    else
+        for (int i = 0; i < slices; i++) job(i);
+
+    uLong adler = 1;
+    for (const Slice& s : parts) {
+        if (!s.ok) return {};
+        adler = adler32_combine(adler, s.adler, z_off_t(s.length));
+    }
+    head(width, height, table, "", out);
+    for (int i = 0; i < slices; i++) sliceChunk(parts[size_t(i)].deflated, i == 0, i + 1 == slices, uint32_t(adler), out);
+    tail(out);
+    return out;
+}
+
+bool PngRowWriter::begin(int width, int height, const Rgb table[256], const std::string& note, std::vector<uint8_t>& out) {
+    if (width <= 0 || height <= 0) return false;
+    width_ = width;
+    height_ = height;
+    rows_ = 0;
+    adler_ = 1;
+    slice_.clear();
+    slice_.reserve(size_t(kPngSliceRows) * (size_t(width) + 1));
+    head(width, height, table, note, out);
+    return true;
+}
+
+bool PngRowWriter::add(const uint8_t* row, std::vector<uint8_t>& out) {
+    if (rows_ >= height_) return false;
+    slice_.push_back(0);
+    slice_.insert(slice_.end(), row, row + width_);
+    rows_++;
+    const bool last = rows_ == height_;
+    if (!last && rows_ % kPngSliceRows) return true;
+    adler_ = uint32_t(adler32(adler_, slice_.data(), uInt(slice_.size())));
+    std::vector<uint8_t> deflated;
+    if (!deflateSlice(slice_.data(), slice_.size(), last, deflated)) return false;
+    sliceChunk(deflated, rows_ <= kPngSliceRows, last, adler_, out);
+    if (last) tail(out);
+    slice_.clear();
+    return true;
+}
