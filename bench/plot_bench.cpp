@@ -132,18 +132,20 @@ Frame measure(const Scene& sc, const Setting& set, double minSeconds) {
 int main(int argc, char** argv) {
     int threads = ThreadPool::hardwareThreads();
     double minSeconds = 1.0;
-    bool quick = false;
+    bool quick = false, loop = true;
     const char* only = nullptr;
     for (int i = 1; i < argc; i++) {
         if (!std::strcmp(argv[i], "--threads") && i + 1 < argc) {
             threads = std::atoi(argv[++i]);
         } else if (!std::strcmp(argv[i], "--only") && i + 1 < argc) {
             only = argv[++i];
+        } else if (!std::strcmp(argv[i], "--no-loop")) {
+            loop = false;   // the kernel only: its one-thread picture is the reference
         } else if (!std::strcmp(argv[i], "--quick")) {
             minSeconds = 0.2;
             quick = true;
         } else {
-            std::fprintf(stderr, "usage: plot_bench [--threads N] [--quick] [--only TEXT]\n");
+            std::fprintf(stderr, "usage: plot_bench [--threads N] [--quick] [--no-loop] [--only TEXT]\n");
             return 1;
         }
     }
@@ -180,6 +182,7 @@ int main(int argc, char** argv) {
         std::vector<uint8_t> ref;
         double base = 0;
         for (int kind : {static_cast<int>(kKernelScalar), kernelBest()}) {
+            if (!loop && kind == kKernelScalar) continue;
             double one = 0;
             for (int t : {1, threads}) {
                 Frame f = measure(sc, {kind, t > 1 ? &pool : nullptr}, minSeconds);

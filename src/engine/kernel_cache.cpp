@@ -234,6 +234,14 @@ void cacheBorder(PlotRun& r, int x0, int y0, int x1, int y1) {
     for (int y = y1; y > y0; y--) cacheAdd(r, x0, y);
 }
 
+void cacheBorderPart(PlotRun& r, int x0, int y0, int x1, int y1, int from, int to) {
+    for (int k = from; k < to; k++) {
+        int x, y;
+        borderPoint(x0, y0, x1, y1, k, x, y);
+        cacheAdd(r, x, y);
+    }
+}
+
 void cacheInterior(PlotRun& r, int x0, int y0, int x1, int y1) {
     for (int x = x0 + 1; x < x1; x++)
         for (int y = y0 + 1; y < y1; y++) cacheAdd(r, x, y);

@@ -93,12 +93,30 @@ private:
 // The kernel may stand in for the inline loop of this plot.
 bool kernelApplies(const Plot& p, int kind);
 
+// The border of (x0, y0, x1, y1) in tracing order, clockwise from the top left corner: the
+// top row from x0 to x1 - 1, the right column from y0 to y1 - 1, the bottom row from x1 down
+// to x0 + 1 and the left column from y1 down to y0 + 1.
+inline int borderLength(int x0, int y0, int x1, int y1) { return 2 * (x1 - x0) + 2 * (y1 - y0); }
+inline void borderPoint(int x0, int y0, int x1, int y1, int k, int& x, int& y) {
+    const int w = x1 - x0, h = y1 - y0;
+    if (k < w) {
+        x = x0 + k, y = y0;
+    } else if ((k -= w) < h) {
+        x = x1, y = y0 + k;
+    } else if ((k -= h) < w) {
+        x = x1 - k, y = y1;
+    } else {
+        x = x0, y = y1 - (k - w);
+    }
+}
+
 // Starts r's cache for a piece of work or a scan.
 void cacheBegin(PlotRun& r, int mode, int columnEnd = 0);
 // Adding pixels for a worker's scan; cacheSeal ends a set of additions.
 void cacheAdd(PlotRun& r, int x, int y);
 void cacheSeal(PlotRun& r);
 void cacheBorder(PlotRun& r, int x0, int y0, int x1, int y1);   // in tracing order
+void cacheBorderPart(PlotRun& r, int x0, int y0, int x1, int y1, int from, int to);
 void cacheInterior(PlotRun& r, int x0, int y0, int x1, int y1);
 // The line-scan column from `row` on (up to rowEnd when given), without the rows the scan
 // skips.

@@ -1,6 +1,6 @@
 // The three scan strategies: line by line, solid guessing over 16x12 blocks, and tesseral
 // subdivision, with the rectangle tracing the last two share.
-#include "engine/run.h"
+#include "engine/workers.h"
 
 void pushPicture(PlotRun& r) {
     if (r.h.push) r.h.push(r.h.ctx);
@@ -60,33 +60,42 @@ void evaluateInterior(PlotRun& r, int x0, int y0, int x1, int y1) {
     }
 }
 
-// Traces the border of (x0, y0, x1, y1) clockwise; returns 1 when the rectangle counts as
-// filled (its interior then holds the border's colour).
-int traceRect(PlotRun& r, int x0, int y0, int x1, int y1) {
+// Evaluates pixels [from, to) of the border of (x0, y0, x1, y1) in tracing order, noting in
+// t whether they were all evaluated and share one colour.
+void traceBorderPart(PlotRun& r, int x0, int y0, int x1, int y1, int from, int to, BorderPart& t) {
     const Plot& p = r.p;
-    bool uniform = true, any = false;
-    int colour = 0;
-    auto visit = [&](int x, int y) {
-        if (r.stopped()) return false;
+    for (int k = from; k < to; k++) {
+        int x, y;
+        borderPoint(x0, y0, x1, y1, k, x, y);
+        if (r.stopped()) {
+            t.complete = t.uniform = false;
+            return;
+        }
         r.bufcol = x + p.colbase;
         r.bufrow = y + p.rowbase;
         if (!evaluatePixel(r, x, y)) {
-            uniform = false;
-            return false;
+            t.complete = t.uniform = false;
+            return;
         }
-        if (!any) {
-            colour = r.o.pixcolor;
-            any = true;
-        } else if (r.o.pixcolor != colour) {
-            uniform = false;
+        if (!t.any) {
+            t.colour = r.o.pixcolor;
+            t.any = true;
+        } else if (r.o.pixcolor != t.colour) {
+            t.uniform = false;
         }
-        return true;
-    };
-    bool go = true;
-    for (int x = x0; go && x < x1; x++) go = visit(x, y0);
-    for (int y = y0; go && y < y1; y++) go = visit(x1, y);
-    for (int x = x1; go && x > x0; x--) go = visit(x, y1);
-    for (int y = y1; go && y > y0; y--) go = visit(x0, y);
+    }
+}
+
+// Traces the border of (x0, y0, x1, y1) clockwise; returns 1 when the rectangle counts as
+// filled (its interior then holds the border's colour).
+int traceRect(PlotRun& r, int x0, int y0, int x1, int y1) {
+    BorderPart t;
+    traceBorderPart(r, x0, y0, x1, y1, 0, borderLength(x0, y0, x1, y1), t);
+    return fillTraced(r, x0, y0, x1, y1, t.uniform, t.colour);
+}
+
+int fillTraced(PlotRun& r, int x0, int y0, int x1, int y1, bool uniform, int colour) {
+    const Plot& p = r.p;
     if (!uniform) return 0;
     if (r.stopped() || r.tesscount == 0) {
         int first = r.tesscount == 0;

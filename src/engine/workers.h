@@ -11,6 +11,16 @@
 #include "engine/run.h"
 #include "engine/threadpool.h"
 
+// A border traced in parts (scan.cpp): whether the part's pixels were all evaluated and share
+// one colour. traceRect is the whole border traced, then fillTraced.
+struct BorderPart {
+    bool complete = true, uniform = true, any = false;
+    int colour = 0;
+};
+void traceBorderPart(PlotRun& r, int x0, int y0, int x1, int y1, int from, int to, BorderPart& t);
+// The fill decision on a traced border, and the fill: 1 when the rectangle counts as filled.
+int fillTraced(PlotRun& r, int x0, int y0, int x1, int y1, bool uniform, int colour);
+
 // What one piece of work left behind, read by the plotting thread after it ended.
 enum { kJobIdle = 0, kJobRunning, kJobDone, kJobCut };
 struct JobRecord {
