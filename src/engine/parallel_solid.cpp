@@ -1,36 +1,158 @@
-// Solid guessing on the worker pool: one 16x12 block (with its sub-blocks) a piece.
+// Solid guessing on the worker pool: one 16x12 block (with its sub-blocks) a piece, taken in
+// scan order. A worker runs the stages of its blocks (the border, the four sub-block borders,
+// the interiors still needed) in the order their pixels went to its kernel stream, and takes
+// its next blocks while the current ones are still being traced, so that the stream runs on
+// from block to block instead of draining at each border. Blocks share no pixel, and each
+// block's stages run in its own order on one worker, so the bytes and the figure values each
+// block leaves are those of the one-thread scan.
+#include <deque>
+
 #include "engine/workers.h"
 
 namespace {
 
-// One 16x12 block and, where its border is not uniform, its four sub-blocks.
-void solidBlock(PlotRun& w, int off, int t) {
-    if (explicitCache(w)) {
-        cacheBorder(w, off, t, off + 15, t + 11);
-        cacheSeal(w);
+constexpr int kStreamAhead = 192;   // pixels a worker keeps in its stream beyond the current stage
+constexpr int kMaxBlocks = 8;       // blocks a worker holds at once
+
+// The stages of a block: its border; the four sub-block borders; the interiors of the
+// sub-blocks not filled (a mask).
+struct BlockStage {
+    enum Kind : unsigned char { kBorder, kSubBorders, kInteriors } kind;
+    int job;
+    int mask;
+    int pixels;
+};
+
+struct SubBlocks {
+    int b[4][4];
+    SubBlocks(int off, int t)
+        : b{{off + 1, t + 1, off + 7, t + 5},
+            {off + 8, t + 1, off + 14, t + 5},
+            {off + 8, t + 6, off + 14, t + 10},
+            {off + 1, t + 6, off + 7, t + 10}} {}
+};
+
+class SolidWorker {
+public:
+    SolidWorker(PlotRun& w, const SolidPlan& plan, std::vector<JobRecord>& jobs, std::atomic<int>& next)
+        : w_(w), plan_(plan), jobs_(jobs), next_(next) {}
+    void run();
+
+private:
+    int off(int j) const { return plan_.firstcol + 16 * (j / plan_.blocks); }
+    int top(int j) const { return plan_.firstrow + 12 * (j % plan_.blocks); }
+    void push(const BlockStage& st);
+    void topUp();
+    void runStage(const BlockStage& st);
+
+    PlotRun& w_;
+    const SolidPlan& plan_;
+    std::vector<JobRecord>& jobs_;
+    std::atomic<int>& next_;
+    std::deque<BlockStage> fifo_;
+    int queued_ = 0;   // pixels of the stages in fifo_
+    int held_ = 0;     // blocks taken and not yet ended
+    bool last_ = false;   // no block is left to take
+};
+
+void SolidWorker::push(const BlockStage& st) {
+    fifo_.push_back(st);
+    queued_ += st.pixels;
+    if (!explicitCache(w_)) return;
+    const int o = off(st.job), t = top(st.job);
+    const SubBlocks sub(o, t);
+    if (st.kind == BlockStage::kBorder) {
+        cacheBorder(w_, o, t, o + 15, t + 11);
+    } else {
+        for (int i = 0; i < 4; i++) {
+            const int* b = sub.b[i];
+            if (st.kind == BlockStage::kSubBorders)
+                cacheBorder(w_, b[0], b[1], b[2], b[3]);
+            else if (st.mask >> i & 1)
+                cacheInterior(w_, b[0], b[1], b[2], b[3]);
+        }
     }
-    if (traceRect(w, off, t, off + 15, t + 11)) return;
-    const int sub[4][4] = {{off + 1, t + 1, off + 7, t + 5},
-                           {off + 8, t + 1, off + 14, t + 5},
-                           {off + 8, t + 6, off + 14, t + 10},
-                           {off + 1, t + 6, off + 7, t + 10}};
-    if (!explicitCache(w)) {
-        for (const auto& b : sub)
-            if (!traceRect(w, b[0], b[1], b[2], b[3])) evaluateInterior(w, b[0], b[1], b[2], b[3]);
-        return;
+    cacheSeal(w_);
+}
+
+void SolidWorker::topUp() {
+    while (!last_ && held_ < kMaxBlocks && (queued_ < kStreamAhead || fifo_.empty())) {
+        const int j = next_.fetch_add(1, std::memory_order_relaxed);
+        if (j >= static_cast<int>(jobs_.size())) {
+            last_ = true;
+            return;
+        }
+        JobRecord& rec = jobs_[j];
+        rec.degree = kNoDegree;
+        rec.limit = w_.o.run.limit;
+        rec.pcr = w_.o.pcr;
+        rec.pci = w_.o.pci;
+        rec.state.store(kJobRunning, std::memory_order_relaxed);
+        held_++;
+        push({BlockStage::kBorder, j, 0, 52});
     }
-    // With the kernel the four borders go first, as one batch, then the interiors still
-    // needed: the sub-blocks share no pixel, and the inline path changes no figure value,
-    // so the order of the sub-blocks' pixels does not matter.
-    for (const auto& b : sub) cacheBorder(w, b[0], b[1], b[2], b[3]);
-    cacheSeal(w);
-    bool filled[4];
-    for (int i = 0; i < 4; i++) filled[i] = traceRect(w, sub[i][0], sub[i][1], sub[i][2], sub[i][3]);
-    for (int i = 0; i < 4; i++)
-        if (!filled[i]) cacheInterior(w, sub[i][0], sub[i][1], sub[i][2], sub[i][3]);
-    cacheSeal(w);
-    for (int i = 0; i < 4; i++)
-        if (!filled[i]) evaluateInterior(w, sub[i][0], sub[i][1], sub[i][2], sub[i][3]);
+}
+
+void SolidWorker::run() {
+    w_.fp.faults = 0;
+    cacheBegin(w_, kCacheExplicit);
+    for (;;) {
+        if (w_.stopped()) break;
+        topUp();
+        if (fifo_.empty()) break;
+        const BlockStage st = fifo_.front();
+        fifo_.pop_front();
+        queued_ -= st.pixels;
+        topUp();
+        runStage(st);
+    }
+    // Stopped: the blocks taken and not ended stay cut.
+    for (const BlockStage& st : fifo_) jobs_[st.job].state.store(kJobCut, std::memory_order_release);
+    fifo_.clear();
+    w_.cache.end();
+}
+
+void SolidWorker::runStage(const BlockStage& st) {
+    JobRecord& rec = jobs_[st.job];
+    const int o = off(st.job), t = top(st.job);
+    const SubBlocks sub(o, t);
+    w_.o.run.degree = kNoDegree;
+    bool more = false;
+    if (st.kind == BlockStage::kBorder) {
+        if (!traceRect(w_, o, t, o + 15, t + 11) && !w_.stopped()) {
+            push({BlockStage::kSubBorders, st.job, 0, 80});
+            more = true;
+        }
+    } else if (st.kind == BlockStage::kSubBorders) {
+        // With the kernel the four borders go first, then the interiors still needed: the
+        // sub-blocks share no pixel, and those pixels change no figure value, so the order
+        // does not matter. Otherwise each interior follows its border, as on one thread.
+        const bool batched = explicitCache(w_);
+        int mask = 0;
+        for (int i = 0; i < 4; i++) {
+            const int* b = sub.b[i];
+            if (traceRect(w_, b[0], b[1], b[2], b[3])) continue;
+            if (batched)
+                mask |= 1 << i;
+            else
+                evaluateInterior(w_, b[0], b[1], b[2], b[3]);
+        }
+        if (mask && !w_.stopped()) {
+            push({BlockStage::kInteriors, st.job, mask, 15 * __builtin_popcount(mask)});
+            more = true;
+        }
+    } else {
+        for (int i = 0; i < 4; i++)
+            if (st.mask >> i & 1) evaluateInterior(w_, sub.b[i][0], sub.b[i][1], sub.b[i][2], sub.b[i][3]);
+    }
+    if (w_.o.run.degree != kNoDegree) rec.degree = w_.o.run.degree;
+    rec.limit = w_.o.run.limit;
+    rec.pcr = w_.o.pcr;
+    rec.pci = w_.o.pci;
+    if (!more) {
+        held_--;
+        rec.state.store(w_.stopped() ? kJobCut : kJobDone, std::memory_order_release);
+    }
 }
 
 }  // namespace
@@ -68,20 +190,17 @@ SolidPlan planSolid(const PlotRun& r) {
 void solidGuessParallel(PlotRun& r, const SolidPlan& plan) {
     const Plot& p = r.p;
     r.tesscount = 1;
-    Workers workers(r, r.h.pool->size() + 1);
+    const int threads = r.h.pool->size();
+    Workers workers(r, threads + 1);
     const int count = plan.stripes * plan.blocks;
     std::vector<JobRecord> jobs(count);
+    std::vector<long> faults(threads + 1, 0);
+    std::atomic<int> next{0};
 
-    auto job = [&](int j, int slot) {
+    auto work = [&](int, int slot) {
         PlotRun& w = workers.at(slot);
-        JobRecord& rec = jobs[j];
-        beginJob(w, rec);
-        cacheBegin(w, kCacheExplicit);
-        const int off = plan.firstcol + 16 * (j / plan.blocks);
-        const int t = plan.firstrow + 12 * (j % plan.blocks);
-        solidBlock(w, off, t);
-        w.cache.end();
-        endJob(w, rec, !w.stopped());
+        SolidWorker(w, plan, jobs, next).run();
+        faults[slot] += w.fp.faults;
     };
 
     Pump pump(r);
@@ -93,7 +212,7 @@ void solidGuessParallel(PlotRun& r, const SolidPlan& plan) {
             shown = done;
         }
     };
-    runPieces(r, count, job, [&] {
+    runPieces(r, threads, work, [&] {
         bool stop = pump.pump();
         screen(false);
         return stop;
@@ -104,7 +223,7 @@ void solidGuessParallel(PlotRun& r, const SolidPlan& plan) {
     std::vector<const JobRecord*> order;
     for (int j = 0; j < count && j <= k; j++) order.push_back(&jobs[j]);
     mergeChanges(r, order);
-    for (const JobRecord& j : jobs) r.fp.faults += j.faults;
+    for (long f : faults) r.fp.faults += f;
     if (k > 0) {
         r.o.pcr = jobs[k - 1].pcr;
         r.o.pci = jobs[k - 1].pci;
