@@ -442,8 +442,12 @@ void tesseralParallel(PlotRun& r) {
     s.plot = &p;
     s.bandskip = p.bandskip;
     const bool any = !p.bandskip || rowsMeetBand(p, root->y0, root->y1);
-    if (any) s.add(root);
-    if (any && !root->whole) s.split(root);   // never filled: its children start with it
+    if (any && smallRect(root->x0, root->y0, root->x1, root->y1)) {
+        s.pushItem(root, -1);
+    } else if (any) {
+        s.split(root);   // never filled: its children start with it, after it
+        s.share(root);
+    }
 
     auto work = [&](int, int slot) {
         PlotRun& w = workers.at(slot);

@@ -79,6 +79,9 @@ const Case kCases[] = {
     {"tesseral", [] { fig.solidflag = 2; fig.outlinecolor = -1; }},
     {"tesseral_outline", [] { fig.solidflag = 2; fig.outlinecolor = 40; }},
     {"tesseral_wide", [] { fig.solidflag = 2; fig.rsteps = 320; fig.isteps = 240; fig.iterations = 60; }},
+    // The first rectangles' borders, shared between the workers, are uniform and fill.
+    {"tesseral_inside", [] { fig.solidflag = 2; fig.outlinecolor = 40; setRegion(-0.5, 0.1, -0.3, 0.3); }},
+    {"tesseral_outside", [] { fig.solidflag = 2; fig.iterations = 3; setRegion(3, 4, 3, 4); }},
     {"sym_rows_line", [] { fig.symmetry = 1; fig.isteps = 121; }},
     {"sym_cols_line", [] { fig.symmetry = 2; fig.rsteps = 161; }},
     {"sym_xy_line", [] { fig.symmetry = 3; }},
@@ -224,6 +227,29 @@ TEST(ParallelRandom, SameAsOneThread) {
     EXPECT_GE(parallel, 30);   // filter 18 and the count-only loops are the exceptions
 }
 
+// A band of the picture: the scans skip the blocks and rectangles outside it, and the
+// tesseral rectangle the figure keeps is the last one traced inside it.
+TEST(ParallelBand, SameBytesAndFigureAsOneThread) {
+    for (int solid : {1, 2}) {
+        SCOPED_TRACE(testing::Message() << "solidflag " << solid);
+        Outcome o[2];
+        for (int k = 0; k < 2; k++) {
+            defaultPlotFigure();
+            fig.rsteps = 320, fig.isteps = 240, fig.solidflag = solid, fig.iterations = 200;
+            setThreadCount(k ? kThreads : 1);
+            PlotHarness h;
+            PlotTarget t{h.pic.data(), kPicW, kPicH};
+            t.bandtop = 170, t.bandrows = 45;   // plot rows 50 to 94
+            EXPECT_EQ(plotLive(t, h.hooks()), 1);
+            o[k] = {h.pic, fig, lastSerialReason()};
+            setThreadCount(1);
+        }
+        EXPECT_EQ(o[1].reason, kParallelOk) << serialReasonName(o[1].reason);
+        EXPECT_TRUE(o[0].pic == o[1].pic);
+        expectSameFigure(o[0].after, o[1].after);
+    }
+}
+
 TEST(ParallelRules, FiguresWhoseBytesDependOnPixelOrderRunOnOneThread) {
     struct Rule {
         std::function<void()> setup;
@@ -261,16 +287,19 @@ TEST(ParallelStop, StopAndContinueGivesTheUninterruptedPicture) {
         const char* name;
         int solidflag;
         int symmetry;
+        bool inside = false;   // all inside the set: the stop comes while the first borders are traced
     } cases[] = {{"line", 0, 0}, {"line_sym", 0, 3}, {"solid", 1, 0}, {"solid_sym", 1, 2},
-                 {"tesseral", 2, 0}};
+                 {"tesseral", 2, 0}, {"tesseral_inside", 2, 0, true}};
     for (const StopCase& c : cases) {
         SCOPED_TRACE(c.name);
         auto setup = [&] {
             defaultPlotFigure();
             fig.rsteps = 320, fig.isteps = 240;
             fig.solidflag = c.solidflag, fig.symmetry = c.symmetry, fig.outlinecolor = -1;
-            fig.iterations = 20000;
-            if (c.solidflag == 2)
+            fig.iterations = c.inside ? 100000 : 20000;
+            if (c.inside)
+                setRegion(-0.5, 0.1, -0.3, 0.3);
+            else if (c.solidflag == 2)
                 setRegion(-0.80, -0.70, 0.05, 0.125);   // fine boundary: little to fill
             else
                 setRegion(-1.0, 0.3, -0.49, 0.49);      // mostly inside: every part is slow
