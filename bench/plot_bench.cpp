@@ -25,8 +25,9 @@ constexpr int kW = 1024, kH = 768;
 struct Scene {
     const char* name;
     std::function<void()> setup;
-    // Loop steps of one frame, for the iteration rate; 0 when not known in advance.
-    long long steps = 0;
+    // Loop steps of one frame, for the iteration rate (counted when the scene runs); null
+    // when not known in advance.
+    std::function<long long()> steps = nullptr;
 };
 
 void baseFigure() {
@@ -154,12 +155,12 @@ int main(int argc, char** argv) {
     const double zc = -0.743643887037151, zi = 0.13182590420533, zw = 1e-4;
     std::vector<Scene> scenes = {
         {"full 1000 line", [] { mandelbrot(-2.5, 1.0, -1.3125, 1.3125, 1000, 0); },
-         inlineSteps(-2.5, 1.0, -1.3125, 1.3125, 1000)},
+         [] { return inlineSteps(-2.5, 1.0, -1.3125, 1.3125, 1000); }},
         {"full 1 line", [] { mandelbrot(-2.5, 1.0, -1.3125, 1.3125, 1, 0); }},
         {"full 1000 solid", [] { mandelbrot(-2.5, 1.0, -1.3125, 1.3125, 1000, 1); }},
         {"full 1000 tess", [] { mandelbrot(-2.5, 1.0, -1.3125, 1.3125, 1000, 2); }},
         {"zoom 1e-4 1000", [=] { mandelbrot(zc - zw / 2, zc + zw / 2, zi - zw * 0.375, zi + zw * 0.375, 1000, 0); },
-         inlineSteps(zc - zw / 2, zc + zw / 2, zi - zw * 0.375, zi + zw * 0.375, 1000)},
+         [=] { return inlineSteps(zc - zw / 2, zc + zw / 2, zi - zw * 0.375, zi + zw * 0.375, 1000); }},
         {"example p1", [] { example(2, false); }},
         {"example p3", [] { example(4, false); }},
         {"example p5", [] { example(6, false); }},
@@ -170,7 +171,7 @@ int main(int argc, char** argv) {
     if (!quick)
         scenes.insert(scenes.begin() + 1,
                       {"full 10000 line", [] { mandelbrot(-2.5, 1.0, -1.3125, 1.3125, 10000, 0); },
-                       inlineSteps(-2.5, 1.0, -1.3125, 1.3125, 10000)});
+                       [] { return inlineSteps(-2.5, 1.0, -1.3125, 1.3125, 10000); }});
 
     std::printf("plots of 1024x768 through the driver; %d threads; vector kernel %s\n", threads,
                 kernelName(kernelBest()));
@@ -181,6 +182,7 @@ int main(int argc, char** argv) {
         if (only && !std::strstr(sc.name, only)) continue;
         std::vector<uint8_t> ref;
         double base = 0;
+        const long long steps = sc.steps ? sc.steps() : 0;
         for (int kind : {static_cast<int>(kKernelScalar), kernelBest()}) {
             if (!loop && kind == kKernelScalar) continue;
             double one = 0;
@@ -193,15 +195,15 @@ int main(int argc, char** argv) {
                 if (t == 1) one = f.seconds;
                 bool same = f.pic == ref;
                 if (!same) failures++;
-                double rate = sc.steps ? sc.steps / f.seconds * 1e-9 : 0;
+                double rate = steps ? steps / f.seconds * 1e-9 : 0;
                 std::printf("%-18s %-7s %7d %10.2f %8s %9.2f %7.2f %9.2f  %s%s\n", sc.name,
                             kind == kKernelScalar ? "loop" : kernelName(kind), t, f.seconds * 1e3,
-                            sc.steps ? std::to_string(rate).substr(0, 6).c_str() : "-",
+                            steps ? std::to_string(rate).substr(0, 6).c_str() : "-",
                             base / f.seconds, t == 1 ? 1.0 : one / (f.seconds * t), f.cpu * 1e3,
                             serialReasonName(f.reason), same ? "" : "  PICTURE DIFFERS");
             }
         }
-        if (sc.steps) std::printf("%-18s %lld loop steps per frame\n", sc.name, sc.steps);
+        if (steps) std::printf("%-18s %lld loop steps per frame\n", sc.name, steps);
     }
     if (failures) std::printf("%d measurements differ from the one-thread loop picture\n", failures);
     return failures ? 2 : 0;
