@@ -1,6 +1,6 @@
 // Whole plots through the plot driver at 1024x768: frame time and iteration rate on one
 // thread and on all threads, with the vector kernel and with the one-pixel loop, for the
-// full view, a deep zoom, and the p9, p4 and hypercomplex p0 examples. Every measurement's
+// full view, a deep zoom, and the formula examples. Every measurement's
 // picture must equal the one-thread one-pixel-loop picture.
 #include <chrono>
 #include <ctime>
@@ -165,7 +165,9 @@ int main(int argc, char** argv) {
         {"example p3", [] { example(4, false); }},
         {"example p5", [] { example(6, false); }},
         {"example p9", [] { example(10, false); }},
+        {"example p2", [] { example(3, false); }},
         {"example p4", [] { example(5, false); }},
+        {"example p6", [] { example(7, false); }},
         {"example p0 hyper", [] { example(1, true); }},
     };
     if (!quick)

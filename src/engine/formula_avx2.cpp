@@ -17,8 +17,10 @@ struct V256 {
     static M gt(N a, N b) { return _mm256_cmp_pd(a.v, b.v, _CMP_GT_OQ); }
     static M lt(N a, N b) { return _mm256_cmp_pd(a.v, b.v, _CMP_LT_OQ); }
     static M le(N a, N b) { return _mm256_cmp_pd(a.v, b.v, _CMP_LE_OQ); }
+    static M eq(N a, N b) { return _mm256_cmp_pd(a.v, b.v, _CMP_EQ_OQ); }
     static M none() { return _mm256_setzero_pd(); }
     static M mor(M a, M b) { return _mm256_or_pd(a, b); }
+    static M mand(M a, M b) { return _mm256_and_pd(a, b); }
     static M mandn(M a, M b) { return _mm256_andnot_pd(a, b); }   // b and not a
     static N blend(M m, N a, N b) { return {_mm256_blendv_pd(b.v, a.v, m)}; }   // m ? a : b
     static N rootAbove(N s, double tiny) { return blend(gt(s, k(tiny)), sqrt(s), k(0)); }
@@ -27,6 +29,7 @@ struct V256 {
 inline V256::N operator+(V256::N a, V256::N b) { return {_mm256_add_pd(a.v, b.v)}; }
 inline V256::N operator-(V256::N a, V256::N b) { return {_mm256_sub_pd(a.v, b.v)}; }
 inline V256::N operator*(V256::N a, V256::N b) { return {_mm256_mul_pd(a.v, b.v)}; }
+inline V256::N operator/(V256::N a, V256::N b) { return {_mm256_div_pd(a.v, b.v)}; }
 }  // namespace
 
 void formulaLanesAvx2(FormulaLanes& s, const FormulaJob& job) { formulaKind<V256, 4, 2, 4>(s, job); }

@@ -17,8 +17,10 @@ struct V512 {
     static M gt(N a, N b) { return _mm512_cmp_pd_mask(a.v, b.v, _CMP_GT_OQ); }
     static M lt(N a, N b) { return _mm512_cmp_pd_mask(a.v, b.v, _CMP_LT_OQ); }
     static M le(N a, N b) { return _mm512_cmp_pd_mask(a.v, b.v, _CMP_LE_OQ); }
+    static M eq(N a, N b) { return _mm512_cmp_pd_mask(a.v, b.v, _CMP_EQ_OQ); }
     static M none() { return 0; }
     static M mor(M a, M b) { return static_cast<M>(a | b); }
+    static M mand(M a, M b) { return static_cast<M>(a & b); }
     static M mandn(M a, M b) { return static_cast<M>(~a & b); }   // b and not a
     static N blend(M m, N a, N b) { return {_mm512_mask_mov_pd(b.v, m, a.v)}; }   // m ? a : b
     static N rootAbove(N s, double tiny) { return blend(gt(s, k(tiny)), sqrt(s), k(0)); }
@@ -27,6 +29,7 @@ struct V512 {
 inline V512::N operator+(V512::N a, V512::N b) { return {_mm512_add_pd(a.v, b.v)}; }
 inline V512::N operator-(V512::N a, V512::N b) { return {_mm512_sub_pd(a.v, b.v)}; }
 inline V512::N operator*(V512::N a, V512::N b) { return {_mm512_mul_pd(a.v, b.v)}; }
+inline V512::N operator/(V512::N a, V512::N b) { return {_mm512_div_pd(a.v, b.v)}; }
 }  // namespace
 
 void formulaLanesAvx512(FormulaLanes& s, const FormulaJob& job) { formulaKind<V512, 4, 2, 4>(s, job); }

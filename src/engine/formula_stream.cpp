@@ -4,6 +4,8 @@
 #include <cfenv>
 #include <cmath>
 
+#include "formulas/formulas.h"
+
 void formulaLanesAvx2(FormulaLanes& s, const FormulaJob& job);
 void formulaLanesAvx512(FormulaLanes& s, const FormulaJob& job);
 
@@ -14,17 +16,8 @@ bool formulaLanesSupported(int kind) {
 LaneSetup laneSetup(const Plot& p) {
     const Figure& f = p.f;
     LaneSetup s;
-    // The step functions' table slots of p0, p1, p3, p5.
-    int formula = kLaneNone;
-    switch (p.formula) {
-    case 1: formula = kLaneP0; break;
-    case 2: formula = kLaneP1; break;
-    case 4: formula = kLaneP3; break;
-    case 6: formula = kLaneP5; break;
-    case 8: formula = kLaneP7; break;
-    case 9: formula = kLaneP8; break;
-    default: break;
-    }
+    // The step functions' table slots of p0 .. p8.
+    const int formula = p.formula >= 1 && p.formula <= 9 ? p.formula - 1 : kLaneNone;
     if (formula == kLaneP7) {
         const double m = std::floor(f.limit);
         if (m >= 0 && m < 2)
@@ -36,19 +29,20 @@ LaneSetup laneSetup(const Plot& p) {
         else if (!(m >= 2 || m <= -3))
             s.p7 = kP7Still;
         else
-            formula = kLaneNone;   // other powers need the library's transcendental functions
+            return s;   // other powers need the library's transcendental functions
         // In hypercomplex mode the cubes are the library's powers of each half.
-        if (p.hyperflag && (s.p7 == kP7Cube || s.p7 == kP7NegCube)) formula = kLaneNone;
+        if (p.hyperflag && (s.p7 == kP7Cube || s.p7 == kP7NegCube)) return s;
     }
-    // The General loop's standard path with nothing that changes c, swaps
+    // The General loop's standard or convergence path with nothing that changes c, swaps
     // z, probes neighbours, repeats or ends an orbit on its own.
     // The Fast loop of Fast/Mandelbrot and Fast/Biomorph (not the inline path of p0) has no
-    // General-loop options.
+    // General-loop options, and no convergence path.
     const bool fast = f.fastflag != 0;
-    const bool loop = fast ? (p.fasttest == 1 || p.fasttest == 4) && !p.inlinepath
+    const bool loop = fast ? (p.fasttest == 1 || p.fasttest == 4) && !p.inlinepath && !f.qflag
                            : !f.defaultflag && !f.spinflag && f.switchflag != 1 && !f.boundflag;
-    const bool plain = loop && !f.qflag && !f.newflag && !p.repeatmode && f.julia >= 10 &&
-                       f.julia <= 13 && f.iterations >= 1 && !p.deep;
+    // The hypercomplex projection turns H with any switch.
+    const bool plain = loop && !(p.hyperflag && f.switchflag) && !f.newflag && !p.repeatmode &&
+                       f.julia >= 10 && f.julia <= 13 && f.iterations >= 1 && !p.deep;
     if (formula == kLaneNone || !plain) return s;
     s.formula = formula;
     s.hyper = p.hyperflag != 0;
@@ -60,11 +54,24 @@ LaneSetup laneSetup(const Plot& p) {
     s.zlimit = f.zlimit;
     s.fast = fast;
     s.bio = fast ? p.fasttest == 4 : f.bioflag == 1;
-    s.track = !fast && f.levelflag > 1;
+    s.renorm = f.qflag != 0;
+    // The convergence path tracks its level minimum for level colourings 2 and 3 only.
+    s.track = !fast && (s.renorm ? f.levelflag == 2 || f.levelflag == 3 : f.levelflag > 1);
     s.map = fast || f.limitflag < 0 || f.limitflag > 8 ? 2 : f.limitflag;
-    s.floatEnd = !fast && f.limitflag > 2;
+    s.floatEnd = !fast && !s.renorm && f.limitflag > 2;
     s.levelMap = f.levelflag >= 5 || s.map != 2;   // the level value is mapval
     s.whole = std::floor(f.arglimit) == f.arglimit;
+    // p6 ends every step with the post-step; the others with Renormalize, but for p7 in
+    // hypercomplex mode with a whole arglimit.
+    s.post = formula == kLaneP6 || (s.renorm && !(formula == kLaneP7 && s.hyper && s.whole));
+    s.argn = p.argn;
+    s.convlimit = f.convlimit;
+    s.bio2 = f.bioflag == 2;
+    s.fixedPoint = f.julia == 11 || f.julia == 13 || p.argn == 2;
+    s.noEscape = escapesGoOn(f);
+    s.loopTest = s.renorm && (p.argn == 4 || !s.post);
+    s.loopStill = f.julia == 11 || f.julia == 13;
+    s.degree = s.post ? renormDegree(p.argn, kNoDegree) : kNoDegree;
     return s;
 }
 

@@ -123,7 +123,7 @@ void cacheBegin(PlotRun& r, int mode, int columnEnd) {
     // (qflag, newflag) are as the plot started them.
     const LaneSetup setup = laneSetup(r.p);
     const bool lanes = setup.formula != kLaneNone && formulaLanesSupported(r.cache.kind) &&
-                       !r.o.run.qflag && !r.o.run.newflag;
+                       (r.o.run.qflag != 0) == setup.renorm && !r.o.run.newflag;
     r.cache.begin(lanes ? mode : kCacheOff, r.cache.kind, columnEnd, r.p.f.iterations,
                   r.p.bailout, lanes ? &setup : nullptr);
 }
@@ -347,7 +347,7 @@ int generalCached(PlotRun& r, int column, int row, bool& flagFree) {
     flagFree = false;
     // The one-pixel loop of the plot: Fast or General.
     auto onePixel = [&] { return f.fastflag ? fastLoop(o, p, r.step) : generalLoop(r, column, row); };
-    if (c.mode == kCacheOff || !c.formula() || o.run.qflag || o.run.newflag) {
+    if (c.mode == kCacheOff || !c.formula() || (o.run.qflag != 0) != c.renorm() || o.run.newflag) {
         mapPixel(o, p, column, row);
         return onePixel();
     }
@@ -386,8 +386,13 @@ int generalCached(PlotRun& r, int column, int row, bool& flagFree) {
         o.ysq = k.ysq;
         o.sqflag = 1;
     }
+    o.convstate = k.convstate;
+    o.convbonus = k.convbonus;
+    o.convtested = k.convtested;
+    if (k.degree != kNoDegree) o.run.degree = k.degree;
     if (!f.fastflag) {   // what the General loop tracks besides
         o.minmap = k.minmap;
+        o.minmap2 = k.minmap2;
         o.miniter = k.miniter;
         o.curiter = k.last;
         if (f.evenonly && f.epflag) o.evenflag = static_cast<int>(o.curiter) % 2 == 0 ? 1 : 0;

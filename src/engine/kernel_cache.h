@@ -35,6 +35,7 @@ public:
     void begin(int newMode, int newKind, int newColumnEnd, int iterations, double bailout,
                const LaneSetup* setup = nullptr);
     bool formula() const { return formula_; }
+    bool renorm() const { return lanes_.setup().renorm; }   // the lanes run the convergence path
     // Ends it, putting back the flags held for mappings that were never sealed.
     void end();
 

@@ -27,6 +27,10 @@ void stepP9(Orbit& o, const Plot& p);
 // Renormalize post-step: convergence of the new z towards 1 or a fixed point. Sets
 // o.convtested and may set o.convstate, o.convbonus and o.run.degree.
 void renormtest(Orbit& o, const Plot& p);
+// The degree the post-step writes for argument value m (`degree` when it writes none).
+inline int renormDegree(int m, int degree) { return m == 2 ? 2 : m > 2 ? 1 : degree; }
+// The argument text's second character is "n": an escape does not end a Renormalize orbit.
+inline bool escapesGoOn(const Figure& f) { return f.z3[0] != '\0' && f.z3[1] == 'n'; }
 
 // Hypercomplex mode: H starts from the pixel's z with hj, hk placed by sliceflag; after each
 // step the loop sees (hx, |(hy, hz, ht)|) in nzx, nzy.

@@ -11,8 +11,6 @@ inline bool exactlyOne(double a, double b, double eps) {
     return (a > eps && b <= eps) || (b > eps && a <= eps);
 }
 
-inline bool secondCharIsN(const Figure& f) { return f.z3[0] != '\0' && f.z3[1] == 'n'; }
-
 inline void converged(Orbit& o) {
     o.convstate = 1;
     o.convbonus = 10;
@@ -58,15 +56,12 @@ void renormCore(Orbit& o, const Plot& p, double& px, double& py, bool keep) {
     const int m = p.argn;
     const double nx = o.nzx, ny = o.nzy;
     o.convtested = 1;
-    if (m == 2)
-        o.run.degree = 2;
-    else if (m > 2)
-        o.run.degree = 1;
+    o.run.degree = renormDegree(m, o.run.degree);
     const double u = nx - 1;
     const double u2 = u * u, y2 = ny * ny;
     const double s = u2 + y2;
     if (s > p.bailout) {
-        if (secondCharIsN(f)) {
+        if (escapesGoOn(f)) {
             o.convbonus = 0;
             o.convstate = 1;
         }
