@@ -560,11 +560,12 @@ TEST(Kernel, PlotsWithAndWithoutTheKernelAgree) {
             }
 }
 
-// The General and Fast loops of p0, p1, p3, p5, p7 and p8 on the formula lanes against the one-pixel loop
+// The General and Fast loops of p0 to p8 on the formula lanes against the one-pixel loop
 // (the scalar kernel kind runs no lanes): the same picture and figure, on one thread and on
 // many, for each scan, with the colourings that read what the loop leaves (the final z, the
 // Map value, the smallest level value and its iteration, the count's parity), hypercomplex
-// mode with and without Pick's slice, every plane type, and views whose pixels fault.
+// mode with and without Pick's slice, Renormalize, every plane type, and views whose pixels
+// fault.
 TEST(FormulaLanes, PlotsMatchTheOnePixelLoop) {
     struct LaneCase {
         std::string name;
@@ -669,6 +670,37 @@ TEST(FormulaLanes, PlotsMatchTheOnePixelLoop) {
              fig.fastflag = 0, fig.julia = 11, fig.cr = -0.711107, fig.ci = -0.260376;
              fig.hj = fig.hk = 0.05, fig.cj = fig.ck = 0.01, fig.arglimit = 0.1;
              setRegion(-2, 2, -1.5, 1.5);
+         }},
+        {"p2 as its example", [] {   // levels, potential, decomposition
+             formula("p2; c(z-1/z)");
+             fig.fastflag = 0, fig.julia = 11, fig.cr = -0.29645, fig.ci = -0.46624;
+             fig.iterations = 80, fig.zlimit = 2, fig.levelflag = 2, fig.colorflag = 3;
+             fig.preflag = 1, fig.decompangle = 80, fig.qfactor = 80;
+             setRegion(-4, 4, -3, 3);
+         }},
+        {"p4 hyper abort rule", [] {
+             formula("p4; c^2/(c+z^2)");
+             fig.fastflag = 0, fig.julia = 11, fig.cr = -1.617021, fig.ci = 0.646919;
+             fig.code1 = 6, fig.bioflag = 1, fig.zlimit = 4, fig.multflag = 3;
+             fig.hj = fig.hk = 0.2, fig.cj = -0.05;
+             setRegion(-1.6, 1.65, -1.2, 1.23);
+         }},
+        {"p6 hyper Renormalize as its example", [] {
+             formula("p6; ((z^2+c-1)/(2z+c-2))^2");
+             fig.fastflag = 0, fig.julia = 10, fig.qflag = 1, fig.iterations = 150, fig.zlimit = 50;
+             setText(fig.z3, "2n");
+             fig.hj = fig.hk = 0.318309, fig.cj = fig.ck = 0.01;
+             setRegion(0.450285, 0.561342, 1.041741, 1.125034);
+         }},
+        {"p6 Renormalize levels", [] {   // convergence colours, the smallest level value
+             formula("p6; ((z^2+c-1)/(2z+c-2))^2");
+             fig.fastflag = 0, fig.julia = 11, fig.qflag = 1, fig.levelflag = 2, fig.zlimit = 20;
+             fig.cr = 0.2, fig.ci = 0.4;
+             setText(fig.z3, "3");
+             setRegion(-1.5, 2.5, -1.5, 1.5);
+         }},
+        {"p0 hyper switch", [] {   // the projection turns H
+             fig.fastflag = 0, fig.switchflag = 2, fig.hj = 0.1, fig.cj = 0.05;
          }},
         {"p1 huge", [] {
              formula("p1; cz(1-z)");
