@@ -46,7 +46,7 @@ struct LaneSetup {
     bool noEscape = false;   // the argument's second character is "n": escapes go on
     bool loopTest = false;   // the loop's own test towards 1 (argn 4, or no post-step)
     bool loopStill = false;  // ... and its test of a standing orbit (plane types 11, 13)
-    int degree = 0;          // what the post-step writes into degree (kNoDegree: nothing)
+    int degree = kNoDegree;  // what the post-step writes into degree (kNoDegree: nothing)
 };
 
 // What the formula lanes need to run a plot's General or Fast loop, taken from the plot once;
@@ -60,7 +60,8 @@ struct LanePixel {
 };
 
 // One pixel's orbit after the loop. state: -1 pending, 0 done, 1 the loop raised a
-// floating-point flag (the pixel is evaluated again by the one-pixel loop).
+// floating-point flag or a division met its zero guard (the pixel is evaluated again by the
+// one-pixel loop).
 struct LaneResult {
     double zx, zy, ozx, ozy, xsq, ysq, mapval, minmap, minmap2;
     double h[4], p[4];   // hypercomplex: H and its previous value
