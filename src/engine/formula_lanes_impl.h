@@ -379,7 +379,9 @@ void runFormulaLanes(FormulaLanes& s, const FormulaJob& job) {
         for (int k = 0; k < kStep; k++) v[k] = cur[slot(k)][l];
         for (int k = 0; k < 4; k++) c[k] = s.c[k][l];
         double minmap = cur[6][l], ozx = 0, ozy = 0, xsq = 0, ysq = 0, mapval = 0;
-        double cs = cur[kState][l], cb = cur[kBonus][l], cmin = cur[kConvMin][l];
+        // Without the convergence test the blocks do not carry these slots.
+        double cs = kConv ? cur[kState][l] : 0, cb = kConv ? cur[kBonus][l] : 0;
+        double cmin = kConv ? cur[kConvMin][l] : 100.0;
         // A lane that never tracked a level holds any value here: converted as the processor
         // converts a value outside the int range (INT_MIN), without undefined behaviour.
         const double mi = cur[7][l];
