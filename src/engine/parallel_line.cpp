@@ -9,12 +9,20 @@
 
 namespace {
 
-// What a tile left behind, read by the plotting thread after it ended.
+// What a tile left behind, read by the plotting thread once the tile's state says it ended.
+// Left uninitialised: the plotting thread does not touch the records before the workers write
+// them, so a fresh process's first plot does not fault their pages in alone.
 struct LineTile {
-    std::atomic<unsigned char> state{kJobIdle};
-    int degree = kNoDegree;
-    double limit = 0;
-    double pcr = 0, pci = 0;
+    int degree;
+    double limit;
+    double pcr, pci;
+};
+
+// The tiles' records: a state byte each, and what each left.
+struct TileRecords {
+    std::vector<std::atomic<unsigned char>> state;
+    std::unique_ptr<LineTile[]> left;
+    explicit TileRecords(int count) : state(static_cast<size_t>(count)), left(new LineTile[static_cast<size_t>(count)]) {}
 };
 
 // The tiles of the scan: `bands` bands of each column's rows, rows [row(b), row(b + 1)).
@@ -144,7 +152,7 @@ void lineScanParallel(PlotRun& r, const LinePlan& plan) {
     Workers workers(r, threads + 1);
     const LineTiles tiles = planTiles(p, plan.count, threads);
     const int count = tiles.count();
-    std::vector<LineTile> recs(count);
+    TileRecords recs(count);
     std::vector<long> faults(threads + 1, 0);
     BandColumns bandColumns(tiles.bands);
 
@@ -168,8 +176,9 @@ void lineScanParallel(PlotRun& r, const LinePlan& plan) {
                 if (w.cache.mode != kCacheOff) addClaimed(w, mine, n);
             }
             const int t = mine.tile[mine.head];
-            LineTile& rec = recs[tiles.record(t)];
-            rec.state.store(kJobRunning, std::memory_order_relaxed);
+            std::atomic<unsigned char>& state = recs.state[tiles.record(t)];
+            LineTile& rec = recs.left[tiles.record(t)];
+            state.store(kJobRunning, std::memory_order_relaxed);
             w.o.run.degree = kNoDegree;
             const int c = tiles.column(t), b = t % tiles.bands;
             const int rowEnd = tiles.row(b + 1);
@@ -179,7 +188,7 @@ void lineScanParallel(PlotRun& r, const LinePlan& plan) {
             rec.limit = w.o.run.limit;
             rec.pcr = w.o.pcr;
             rec.pci = w.o.pci;
-            rec.state.store(complete ? kJobDone : kJobCut, std::memory_order_release);
+            state.store(complete ? kJobDone : kJobCut, std::memory_order_release);
             mine.head = (mine.head + 1) % Claims::kMax;
             mine.size--;
             if (!complete) break;
@@ -191,7 +200,7 @@ void lineScanParallel(PlotRun& r, const LinePlan& plan) {
     // The first tile not done; tiles before it stay done.
     int open = 0;
     auto firstOpen = [&] {
-        while (open < count && recs[tiles.record(open)].state.load(std::memory_order_acquire) == kJobDone)
+        while (open < count && recs.state[tiles.record(open)].load(std::memory_order_acquire) == kJobDone)
             open++;
         return open;
     };
@@ -205,8 +214,8 @@ void lineScanParallel(PlotRun& r, const LinePlan& plan) {
             shown = done;
         }
         if (k > 0) {
-            r.o.pcr = recs[tiles.record(k - 1)].pcr;
-            r.o.pci = recs[tiles.record(k - 1)].pci;
+            r.o.pcr = recs.left[tiles.record(k - 1)].pcr;
+            r.o.pci = recs.left[tiles.record(k - 1)].pci;
         }
         if (r.h.progress) r.h.progress->column = plan.first + done + 0.001;
     };
@@ -222,8 +231,8 @@ void lineScanParallel(PlotRun& r, const LinePlan& plan) {
     const int k = firstOpen();
     const double limit0 = r.o.run.limit;
     for (int t = 0; t < count && t <= k; t++) {
-        const LineTile& rec = recs[tiles.record(t)];
-        if (rec.state.load(std::memory_order_acquire) == kJobIdle) continue;
+        if (recs.state[tiles.record(t)].load(std::memory_order_acquire) == kJobIdle) continue;
+        const LineTile& rec = recs.left[tiles.record(t)];
         if (rec.degree != kNoDegree) r.o.run.degree = rec.degree;
         if (std::memcmp(&rec.limit, &limit0, sizeof limit0) != 0) r.o.run.limit = rec.limit;
     }
