@@ -638,13 +638,15 @@ void runFormulaLanes(FormulaLanes& s, const FormulaJob& job) {
 }
 
 // The entry of a formula: its lanes with or without the convergence test (p6 always has it).
+// GC, GH: groups in complex and hypercomplex mode; hypercomplex mode with the convergence test
+// keeps the previous H and three more values a lane, and runs best with one group.
 template <class V, int F, int GC, int GH, int K>
 void formulaLanes(FormulaLanes& s, const FormulaJob& job) {
     const LaneSetup& sp = *job.setup;
     const bool conv = F == kLaneP6 || sp.post || sp.renorm;
     if (conv) {
         if (sp.hyper)
-            runFormulaLanes<V, F, true, true, GH, K>(s, job);
+            runFormulaLanes<V, F, true, true, 1, K>(s, job);
         else
             runFormulaLanes<V, F, false, true, GC, K>(s, job);
     } else if constexpr (F != kLaneP6) {
