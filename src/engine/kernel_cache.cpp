@@ -21,6 +21,7 @@ void KernelCache::begin(int newMode, int newKind, int newColumnEnd, int iteratio
     feedCtx = nullptr;
     keep = false;
     formula_ = setup != nullptr;
+    dropAt_ = formula_ ? kFormulaDropAt : kDropAt;
     if (formula_)
         lanes_.reset(kind, *setup);
     else
@@ -98,7 +99,7 @@ void KernelCache::compact() {
 }
 
 long KernelCache::findAhead(int x, int y) {
-    if (cursor_ >= kDropAt && !holding_ && !keep) compact();
+    if (cursor_ >= dropAt_ && !holding_ && !keep) compact();
     const unsigned key = keyOf(x, y);
     const std::size_t n = keys_.size() < cursor_ + kLookAhead ? keys_.size() : cursor_ + kLookAhead;
     for (std::size_t i = cursor_; i < n; i++)

@@ -50,7 +50,7 @@ public:
     // Index of (x, y) among the pixels added, or -1.
     long find(int x, int y) {
         // Most often the pixel waits right at the cursor.
-        if (cursor_ < keys_.size() && keys_[cursor_] == keyOf(x, y) && cursor_ < kDropAt)
+        if (cursor_ < keys_.size() && keys_[cursor_] == keyOf(x, y) && cursor_ < dropAt_)
             return static_cast<long>(cursor_++);
         return findAhead(x, y);
     }
@@ -73,6 +73,11 @@ public:
 private:
     static constexpr int kLookAhead = 4;
     static constexpr int kDropAt = 4096;
+    // The formula lanes' results are large (and their stream reserves no room): their
+    // stream is dropped sooner, so that a worker's stream that runs on from piece to piece
+    // stays small.
+    static constexpr int kFormulaDropAt = 512;
+    std::size_t dropAt_ = kDropAt;   // pixels passed before the stream drops them
     static unsigned keyOf(int x, int y) {
         return (static_cast<unsigned>(x) << 16) ^ static_cast<unsigned>(y) ^ 0x80000000u;
     }

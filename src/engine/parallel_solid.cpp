@@ -21,6 +21,8 @@ struct BlockStage {
     int job;
     int mask;
     int pixels;
+    int degree;   // the last degree the block's stages so far wrote
+    int traced[4] = {kNoDegree, kNoDegree, kNoDegree, kNoDegree};   // kInteriors: the sub-block borders'
 };
 
 struct SubBlocks {
@@ -76,7 +78,9 @@ void SolidWorker::push(const BlockStage& st) {
 }
 
 void SolidWorker::topUp() {
-    while (!last_ && held_ < kMaxBlocks && (queued_ < kStreamAhead || fifo_.empty())) {
+    // Without a kernel stream there is nothing to keep full: one block at a time.
+    const int ahead = explicitCache(w_) ? kStreamAhead : 0;
+    while (!last_ && held_ < kMaxBlocks && (queued_ < ahead || fifo_.empty())) {
         const int j = next_.fetch_add(1, std::memory_order_relaxed);
         if (j >= static_cast<int>(jobs_.size())) {
             last_ = true;
@@ -89,7 +93,7 @@ void SolidWorker::topUp() {
         rec.pci = w_.o.pci;
         rec.state.store(kJobRunning, std::memory_order_relaxed);
         held_++;
-        push({BlockStage::kBorder, j, 0, 52});
+        push({BlockStage::kBorder, j, 0, 52, kNoDegree});
     }
 }
 
@@ -112,47 +116,64 @@ void SolidWorker::run() {
     w_.cache.end();
 }
 
+// The block's record is written when it ends (records of neighbouring blocks share cache
+// lines and are written by different workers).
 void SolidWorker::runStage(const BlockStage& st) {
-    JobRecord& rec = jobs_[st.job];
     const int o = off(st.job), t = top(st.job);
     const SubBlocks sub(o, t);
-    w_.o.run.degree = kNoDegree;
+    w_.o.run.degree = st.degree;
     bool more = false;
     if (st.kind == BlockStage::kBorder) {
         if (!traceRect(w_, o, t, o + 15, t + 11) && !w_.stopped()) {
-            push({BlockStage::kSubBorders, st.job, 0, 80});
+            push({BlockStage::kSubBorders, st.job, 0, 80, w_.o.run.degree});
             more = true;
         }
     } else if (st.kind == BlockStage::kSubBorders) {
-        // With the kernel the four borders go first, then the interiors still needed: the
-        // sub-blocks share no pixel, and those pixels change no figure value, so the order
-        // does not matter. Otherwise each interior follows its border, as on one thread.
+        // With a stream the four borders go first, as one batch, then the interiors still
+        // needed (the sub-blocks share no pixel); the degree each wrote is kept, so that the
+        // block's is the last write of the one-thread order (border, interior, next border).
+        // Without one each interior follows its border, as on one thread.
         const bool batched = explicitCache(w_);
-        int mask = 0;
+        BlockStage next{BlockStage::kInteriors, st.job, 0, 0, st.degree};
         for (int i = 0; i < 4; i++) {
             const int* b = sub.b[i];
-            if (traceRect(w_, b[0], b[1], b[2], b[3])) continue;
-            if (batched)
-                mask |= 1 << i;
-            else
+            if (batched) w_.o.run.degree = kNoDegree;
+            const bool filled = traceRect(w_, b[0], b[1], b[2], b[3]);
+            if (batched) {
+                next.traced[i] = w_.o.run.degree;
+                if (!filled) next.mask |= 1 << i, next.pixels += 15;
+            } else if (!filled) {
                 evaluateInterior(w_, b[0], b[1], b[2], b[3]);
+            }
         }
-        if (mask && !w_.stopped()) {
-            push({BlockStage::kInteriors, st.job, mask, 15 * __builtin_popcount(mask)});
-            more = true;
+        if (batched) {
+            if (next.mask && !w_.stopped()) {
+                push(next);
+                more = true;
+            }
+            w_.o.run.degree = next.degree;
+            for (int i = 0; i < 4; i++)
+                if (next.traced[i] != kNoDegree) w_.o.run.degree = next.traced[i];
         }
     } else {
-        for (int i = 0; i < 4; i++)
-            if (st.mask >> i & 1) evaluateInterior(w_, sub.b[i][0], sub.b[i][1], sub.b[i][2], sub.b[i][3]);
+        int degree = st.degree;
+        for (int i = 0; i < 4; i++) {
+            if (st.traced[i] != kNoDegree) degree = st.traced[i];
+            if (!(st.mask >> i & 1)) continue;
+            w_.o.run.degree = kNoDegree;
+            evaluateInterior(w_, sub.b[i][0], sub.b[i][1], sub.b[i][2], sub.b[i][3]);
+            if (w_.o.run.degree != kNoDegree) degree = w_.o.run.degree;
+        }
+        w_.o.run.degree = degree;
     }
-    if (w_.o.run.degree != kNoDegree) rec.degree = w_.o.run.degree;
+    if (more) return;
+    JobRecord& rec = jobs_[st.job];
+    rec.degree = w_.o.run.degree;
     rec.limit = w_.o.run.limit;
     rec.pcr = w_.o.pcr;
     rec.pci = w_.o.pci;
-    if (!more) {
-        held_--;
-        rec.state.store(w_.stopped() ? kJobCut : kJobDone, std::memory_order_release);
-    }
+    held_--;
+    rec.state.store(w_.stopped() ? kJobCut : kJobDone, std::memory_order_release);
 }
 
 }  // namespace

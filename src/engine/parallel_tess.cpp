@@ -187,6 +187,7 @@ private:
     TessShared& s_;
     std::deque<Stage> fifo_;
     int queued_ = 0;   // pixels of the stages in fifo_
+    int ahead_ = 0;    // pixels to keep in the stream beyond the current stage
     std::vector<std::unique_ptr<WholePiece>> pieces_;
 };
 
@@ -214,7 +215,7 @@ bool TessWorker::topUp(std::unique_lock<std::mutex>& lk) {
     TessShared::Item taken[8];
     int n = 0, pixels = queued_;
     // More than one only while there is enough for every worker.
-    while (n < 8 && (n == 0 || (pixels < kStreamAhead && static_cast<int>(s_.waiting.size()) > s_.threads)) &&
+    while (n < 8 && (n == 0 || (pixels < ahead_ && static_cast<int>(s_.waiting.size()) > s_.threads)) &&
            s_.take(taken[n])) {
         const TessNode& t = *taken[n].node;
         pixels += taken[n].part >= 0 ? t.part[taken[n].part].to - t.part[taken[n].part].from
@@ -253,6 +254,7 @@ void TessWorker::run() {
     w_.fp.faults = 0;
     w_.tessactive = 1;
     cacheBegin(w_, kCacheExplicit);
+    ahead_ = explicitCache(w_) ? kStreamAhead : 0;   // without a stream: one piece at a time
     while (!w_.stopped()) {
         if (fifo_.empty()) {
             std::unique_lock<std::mutex> lk(s_.m);
@@ -266,7 +268,7 @@ void TessWorker::run() {
         const Stage st = fifo_.front();
         fifo_.pop_front();
         queued_ -= st.pixels;
-        if (queued_ < kStreamAhead && s_.waitingCount.load(std::memory_order_relaxed) > 0) {
+        if (queued_ < ahead_ && s_.waitingCount.load(std::memory_order_relaxed) > 0) {
             std::unique_lock<std::mutex> lk(s_.m);
             topUp(lk);
         }
