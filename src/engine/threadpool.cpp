@@ -90,7 +90,10 @@ int ThreadPool::run(int count, const std::function<void(int, int)>& job,
     generation_.fetch_add(1, std::memory_order_release);
     generation_.notify_all();
 
+    // One pump as the run starts, so what came before it (a key, a close) is seen while the
+    // run goes on however soon it ends; then one at least every pumpMs.
     unsigned stoppedAt = 0;   // next_ when the run was halted, with kHalt
+    if (pump && pump()) stoppedAt = next_.fetch_or(kHalt, std::memory_order_relaxed) | kHalt;
     std::unique_lock<std::mutex> lk(m_);
     auto finished = [this] {
         return next_.load(std::memory_order_relaxed) >= count_ && inside_.load(std::memory_order_acquire) == 0;

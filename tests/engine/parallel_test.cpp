@@ -354,7 +354,10 @@ TEST(ParallelStop, StoppedLineScanResumesAtAColumnBoundaryWithANarrowFront) {
         if (written > 0) last = x;
         if (written > 0 && written < 480) partly++;
     }
-    EXPECT_LE(partly, 4 * kThreads);
+    // At most the tiles the threads held (the current one and the few their streams ran
+    // ahead into, about four each) and the columns by which a band may run ahead of the one
+    // furthest behind before its thread looks again (two, plus three claims of two columns).
+    EXPECT_LE(partly, 4 * kThreads + 8);
     EXPECT_LT(last, 639);   // stopped early: the test says something
     setThreadCount(1);
 }
@@ -366,6 +369,10 @@ TEST(ThreadPool, RunsEveryJobOnceStopsOnRequestAndNests) {
         EXPECT_EQ(pool.run(count, [&](int i) { hits[i]++; }), count);
         for (auto& h : hits) ASSERT_EQ(h.load(), 1);
     }
+    // A run pumps as it starts, however soon it ends: what came before it is seen during it.
+    int early = 0;
+    pool.run(1, [](int) {}, [&] { return ++early > 0; }, 1000);
+    EXPECT_EQ(early, 1);
     // A stop from the pump: the jobs started are a prefix, each run once.
     std::vector<std::atomic<int>> hits(100000);
     int pumps = 0;
