@@ -20,7 +20,7 @@ void ThreadPool::resize(int threads) {
 
 void ThreadPool::start(int threads) {
     if (threads <= 0) threads = hardwareThreads();
-    quit_ = false;
+    quit_.store(false, std::memory_order_relaxed);
     workers_.reserve(threads);
     const unsigned now = generation_.load(std::memory_order_relaxed);
     for (int i = 0; i < threads; i++) workers_.emplace_back([this, i, now] {
@@ -28,14 +28,14 @@ void ThreadPool::start(int threads) {
         for (;;) {
             generation_.wait(seen, std::memory_order_acquire);
             seen = generation_.load(std::memory_order_acquire);
-            if (quit_) return;
+            if (quit_.load(std::memory_order_acquire)) return;
             runJobs(i);
         }
     });
 }
 
 void ThreadPool::stopWorkers() {
-    quit_ = true;
+    quit_.store(true, std::memory_order_release);
     generation_.fetch_add(1, std::memory_order_release);
     generation_.notify_all();
     for (std::thread& t : workers_) t.join();

@@ -55,7 +55,7 @@ private:
     const std::function<void(int, int)>* job_ = nullptr;
     unsigned count_ = 0;
     bool busy_ = false;   // a run is in progress (read by the calling thread only)
-    bool quit_ = false;   // workers leave
+    std::atomic<bool> quit_{false};   // workers leave (read by a worker that wakes late, too)
     std::mutex m_;
     std::condition_variable done_;   // a worker left the run
 };
