@@ -206,6 +206,21 @@ void fetchOnMiss(PlotRun& r, int column, int row) {
 
 bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
+// The pixel's start from the stream's input: a clean mapping there is the pixel's own;
+// otherwise the pixel maps itself, for its own flags, and the stream's result stands only
+// when the start is the same. False when it is not (the pixel then runs on its own).
+template <class In> bool startFrom(Orbit& o, const Plot& p, int column, int row, const In& in, bool clean) {
+    if (!clean) {
+        mapPixel(o, p, column, row);
+        return sameBits(in.zx, o.zx) && sameBits(in.zy, o.zy) && sameBits(in.pcr, o.pcr) && sameBits(in.pci, o.pci);
+    }
+    o.zx = in.zx;
+    o.zy = in.zy;
+    o.pcr = in.pcr;
+    o.pci = in.pci;
+    return true;
+}
+
 }  // namespace
 
 void cacheAdd(PlotRun& r, int x, int y) {
@@ -307,23 +322,10 @@ int inlineCached(PlotRun& r, int column, int row, bool& flagFree) {
         mapPixel(o, p, column, row);
         return inlineLoop(o, p);
     }
-    // A clean mapping of the pixel is the pixel's own; otherwise the pixel maps itself, for
-    // its own flags, and the kernel's result stands when the start is the same.
     const bool cleanMap = c.clean(i);
-    if (cleanMap) {
-        const KernelPixel& in = c.input(i);
-        o.zx = in.zx;
-        o.zy = in.zy;
-        o.pcr = in.pcr;
-        o.pci = in.pci;
-    } else {
-        mapPixel(o, p, column, row);
-        const KernelPixel& in = c.input(i);
-        if (!sameBits(in.zx, o.zx) || !sameBits(in.zy, o.zy) || !sameBits(in.pcr, o.pcr) ||
-            !sameBits(in.pci, o.pci)) {
-            c.passedOver();
-            return inlineLoop(o, p);
-        }
+    if (!startFrom(o, p, column, row, c.input(i), cleanMap)) {
+        c.passedOver();
+        return inlineLoop(o, p);
     }
     if (c.feed && c.ahead() < KernelCache::kAhead) c.feed(r, c.feedCtx);
     const KernelResult& k = c.result(i);
@@ -357,22 +359,14 @@ int generalCached(PlotRun& r, int column, int row, bool& flagFree) {
         fetchOnMiss(r, column, row);
         i = c.find(column, row);
     }
-    const bool cleanMap = i >= 0 && c.clean(i);
-    if (cleanMap) {
-        const LanePixel& in = c.laneInput(i);
-        o.zx = in.zx;
-        o.zy = in.zy;
-        o.pcr = in.pcr;
-        o.pci = in.pci;
-    } else {
+    if (i < 0) {
         mapPixel(o, p, column, row);
-        if (i < 0) return onePixel();
-        const LanePixel& in = c.laneInput(i);
-        if (!sameBits(in.zx, o.zx) || !sameBits(in.zy, o.zy) || !sameBits(in.pcr, o.pcr) ||
-            !sameBits(in.pci, o.pci)) {
-            c.passedOver();
-            return onePixel();
-        }
+        return onePixel();
+    }
+    const bool cleanMap = c.clean(i);
+    if (!startFrom(o, p, column, row, c.laneInput(i), cleanMap)) {
+        c.passedOver();
+        return onePixel();
     }
     if (c.feed && c.ahead() < KernelCache::kAhead) c.feed(r, c.feedCtx);
     const LaneResult& k = c.laneResult(i);
