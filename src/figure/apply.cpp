@@ -1,5 +1,5 @@
-// apply: a FigureRecord into the live figure, with version conversions and range rules;
-// and the figure resets.
+// Decoding a FigureRecord into a figure, with version conversions and range rules; apply,
+// which decodes into the live figure; and the figure resets.
 #include <algorithm>
 #include <cstring>
 
@@ -28,10 +28,10 @@ void repairArgText(char* z3) {
 
 }  // namespace
 
-void apply(FigureRecord& rec) {
-    Figure& f = fig;
-    const bool keep = templateload != 0;
-    if (exhandle) fpArmDivide();
+Figure decodeRecord(const FigureRecord& rec, const Figure& previous, const RecordContext& ctx) {
+    Figure f = previous;
+    const bool keep = ctx.templateload;
+    const int palcolors = ctx.palcolors;
 
     const int v = getI16(rec, off::version);
     f.version = v;
@@ -51,7 +51,6 @@ void apply(FigureRecord& rec) {
         f.fastflag = getI16(rec, off::fastflag);
     } else {
         f.penmode = f.fastflag = 0;
-        put16(rec, off::fastflag, 0);
     }
 
     if (v >= 325) {
@@ -91,7 +90,6 @@ void apply(FigureRecord& rec) {
     if (v < 312) {
         f.exclude = -1;
         f.epsilon = f.zlimit / 1000.0;
-        putD(rec, off::epsilon, f.epsilon);
     } else {
         f.epsilon = getD(rec, off::epsilon);
     }
@@ -113,8 +111,6 @@ void apply(FigureRecord& rec) {
         if (v < 315) {
             f.rtl = f.rmax;
             f.itl = f.imax;
-            putD(rec, off::rtl, f.rtl);
-            putD(rec, off::itl, f.itl);
         } else {
             f.rtl = getD(rec, off::rtl);
             f.itl = getD(rec, off::itl);
@@ -190,15 +186,9 @@ void apply(FigureRecord& rec) {
         f.qfactor = std::min(f.iterations, 500);
         f.decompangle = std::min(f.iterations, 256);
         if (f.colorflag == 3) f.colorflag = 10;
-        put16(rec, off::qfactor, f.qfactor);
-        if (!keep) {
-            f.si = 0;
-            putD(rec, off::si, 0);
-        }
+        if (!keep) f.si = 0;
         f.sliceflag = 1;
         f.outlinecolor = -1;
-        put16(rec, off::sliceflag, 1);
-        put16(rec, off::outlinecolor, -1);
         if (f.qflag) repairArgText(f.z3);
     } else {
         f.convlimit = getD(rec, off::convlimit);
@@ -230,7 +220,6 @@ void apply(FigureRecord& rec) {
     if (v < 323) {
         if (!keep) {
             f.rotation = 0;
-            put16(rec, off::rotation, 0);
             f.aspect = 1;
         }
         for (int* fn : {&f.fn1, &f.fn2, &f.fn3, &f.fn4})
@@ -256,10 +245,10 @@ void apply(FigureRecord& rec) {
     }
 
     if (!keep) {
-        int w = storedwidth, h = storedheight;
+        int w = ctx.storedwidth, h = ctx.storedheight;
         if (w == 0) {
-            w = picwidth;
-            h = picheight;
+            w = ctx.picwidth;
+            h = ctx.picheight;
         }
         if (f.rsteps > w) f.rsteps = w;
         if (f.rsteps > w / 2) f.sector = 0;
@@ -304,6 +293,33 @@ void apply(FigureRecord& rec) {
     }
 
     if (f.newflag || f.qflag) f.convcolor = f.boundflag = 0;
+    return f;
+}
+
+void upgradeRecord(FigureRecord& rec, const Figure& decoded, bool templateload) {
+    const int v = getI16(rec, off::version);
+    if (v < 312) putD(rec, off::epsilon, decoded.zlimit / 1000.0);
+    if (v < 315 && !templateload) {
+        putD(rec, off::rtl, decoded.rmax);
+        putD(rec, off::itl, decoded.imax);
+    }
+    if (v < 319) {
+        put16(rec, off::qfactor, std::min(decoded.iterations, 500));
+        if (!templateload) putD(rec, off::si, 0);
+        put16(rec, off::sliceflag, 1);
+        put16(rec, off::outlinecolor, -1);
+    }
+    if (v < 323 && !templateload) put16(rec, off::rotation, 0);
+    if (v < 327) put16(rec, off::fastflag, 0);
+}
+
+RecordContext recordContext() {
+    return {templateload != 0, palcolors, storedwidth, storedheight, picwidth, picheight};
+}
+
+void apply(FigureRecord& rec) {
+    fig = decodeRecord(rec, fig, recordContext());
+    upgradeRecord(rec, fig, templateload != 0);
     if (exhandle) fpArmFull();
 }
 

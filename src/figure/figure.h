@@ -102,9 +102,30 @@ extern int& storedheight;
 extern WorkingSet& workset;
 extern void (*&figureMenuRefresh)();
 
-// Writes every field of the live figure into rec (version 331); keeps reserved bytes.
+// What decoding a record reads besides the record: a Load Template keeps the figure's
+// formula, region and constants; the palette size bounds colours; the stored picture size
+// of the file read (0: none, the current picture size instead) bounds the plot size.
+struct RecordContext {
+    bool templateload = false;
+    int palcolors = 236;
+    int storedwidth = 0, storedheight = 0;
+    int picwidth = 1024, picheight = 768;
+};
+
+// Encoding: every field of f into rec as version 331; reserved bytes are kept.
+void encodeRecord(const Figure& f, FigureRecord& rec);
+// Decoding: the figure rec describes, converting old versions and clamping. Fields a
+// template load keeps, and the few an old version's conversion reads, come from `previous`.
+Figure decodeRecord(const FigureRecord& rec, const Figure& previous, const RecordContext& ctx);
+// Writes back into an old version's record the fields its decoding converted (`decoded` is
+// decodeRecord's result), so that the record reads as its figure does.
+void upgradeRecord(FigureRecord& rec, const Figure& decoded, bool templateload);
+
+// The context of the current figure state.
+RecordContext recordContext();
+// store: the live figure into rec (its version becomes 331). apply: the live figure from
+// rec (decoded and upgraded in place), then the floating-point guard armed as "ExHandle" says.
 void store(FigureRecord& rec);
-// Loads the live figure from rec, converting old versions and clamping; may rewrite rec.
 void apply(FigureRecord& rec);
 // Defaults into the live figure, then store into record n, apply it and refresh the menus.
 void resetfigure(int n);

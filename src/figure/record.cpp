@@ -1,4 +1,4 @@
-// store: the live figure into a FigureRecord, field by field from the offset table.
+// Encoding a figure into a FigureRecord, field by field from the offset table; store.
 #include "figure/record.h"
 
 #include <type_traits>
@@ -17,25 +17,25 @@ template <typename T> void putField(FigureRecord& r, int o, const T& v) {
 
 }  // namespace
 
-void store(FigureRecord& rec) {
-    fig.version = kRecordVersion;
-#define D(name, o) putField(rec, o, fig.name);
-#define D6(name, o) putField(rec, o, fig.name);
-#define T(name, o) putField(rec, o, fig.name);
-#define I32(name, o) putI32(rec, o, fig.name);
-#define I16(name, o) put16(rec, o, fig.name);
-#define U16(name, o) put16(rec, o, fig.name);
+void encodeRecord(const Figure& f, FigureRecord& rec) {
+#define D(name, o) putField(rec, o, f.name);
+#define D6(name, o) putField(rec, o, f.name);
+#define T(name, o) putField(rec, o, f.name);
+#define I32(name, o) putI32(rec, o, f.name);
+#define I16(name, o) put16(rec, o, f.name);
+#define U16(name, o) put16(rec, o, f.name);
 #define KORVO_STORE(name, offset, kind) kind(name, offset)
     const double ox = getD(rec, off::Ox), oy = getD(rec, off::Oy), rad = getD(rec, off::radius);
     KORVO_RECORD_FIELDS(KORVO_STORE)
+    put16(rec, off::version, kRecordVersion);
     // The inversion circle is only written while inversion is on.
-    if (fig.invert != 1) {
+    if (f.invert != 1) {
         putD(rec, off::Ox, ox);
         putD(rec, off::Oy, oy);
         putD(rec, off::radius, rad);
     }
-    rec.deep = deepRegionOf(fig);
-    rec.longiterations = fig.iterations > kRecordIterationsMax ? fig.iterations : 0;
+    rec.deep = deepRegionOf(f);
+    rec.longiterations = f.iterations > kRecordIterationsMax ? f.iterations : 0;
 #undef KORVO_STORE
 #undef D
 #undef D6
@@ -43,4 +43,9 @@ void store(FigureRecord& rec) {
 #undef I32
 #undef I16
 #undef U16
+}
+
+void store(FigureRecord& rec) {
+    fig.version = kRecordVersion;
+    encodeRecord(fig, rec);
 }

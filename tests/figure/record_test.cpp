@@ -392,6 +392,52 @@ TEST_F(RecordTest, TemplateKeepsFormulaRegionConstantsAndSizes) {
     EXPECT_EQ(fig.julia, 13);
 }
 
+// Decoding reads only its arguments: two contexts side by side on one record give their own
+// figures, and neither the record, the previous figure nor the live state changes.
+TEST_F(RecordTest, DecodingIsAFunctionOfRecordPreviousAndContext) {
+    fillDistinct(fig);
+    FigureRecord r{};
+    store(r);
+    put16(r, off::version, 318);   // old enough for conversions that rewrite the record
+    put16(r, off::rsteps, 900);
+    put16(r, off::biomorph, 400);
+    const FigureRecord original = r;
+    Figure previous{};
+    previous.iterations = 77;
+    previous.rmin = -3;
+    const Figure previousCopy = previous;
+    const Figure live = fig;
+
+    const RecordContext small{false, 16, 0, 0, 320, 240};
+    const RecordContext templ{true, 236, 800, 600, 1024, 768};
+    const Figure a = decodeRecord(r, previous, small);
+    const Figure b = decodeRecord(r, previous, templ);
+    EXPECT_EQ(0, memcmp(r.bytes, original.bytes, kRecordSize));
+    EXPECT_EQ(0, memcmp(&previous, &previousCopy, sizeof previous));
+    EXPECT_EQ(0, memcmp(&fig, &live, sizeof fig));
+    EXPECT_EQ(a.rsteps, 320);
+    EXPECT_EQ(a.isteps, 240);
+    EXPECT_EQ(a.biomorph, 15);    // bounded by 16 colours
+    EXPECT_EQ(a.rmin, getD(r, off::rmin));
+    EXPECT_EQ(b.iterations, 77);  // a template keeps the region, iterations and sizes
+    EXPECT_EQ(b.rmin, -3);
+    EXPECT_EQ(b.biomorph, 235);
+
+    // apply is decode + upgrade on the live state.
+    storedwidth = 800;
+    storedheight = 600;
+    templateload = 1;
+    fig = previous;
+    FigureRecord applied = r;
+    apply(applied);
+    templateload = 0;
+    EXPECT_EQ(0, memcmp(&fig, &b, sizeof fig));
+    FigureRecord upgraded = r;
+    upgradeRecord(upgraded, b, true);
+    EXPECT_EQ(0, memcmp(applied.bytes, upgraded.bytes, kRecordSize));
+    EXPECT_NE(0, memcmp(upgraded.bytes, original.bytes, kRecordSize));
+}
+
 TEST_F(RecordTest, ResetsAndCopy) {
     fig.rotation = 33;
     fig.iterations = 999;
