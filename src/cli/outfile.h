@@ -1,6 +1,7 @@
-// Output files written beside their target under a temporary name and renamed over it only
-// when complete, so an interrupted or failed write leaves no partial file and the previous
-// one intact. Also the PNG row writer and reader the poster, tile and join paths share.
+// Output files streamed to a new file beside their target and put in place only when complete
+// (the writers' one output path of files/output.h), so an interrupted or failed write leaves no
+// partial file and the previous one intact. Also the PNG row writer and reader the poster, tile
+// and join paths share.
 #pragma once
 
 #include <cstdint>
@@ -9,16 +10,17 @@
 #include <vector>
 
 #include "files/codecs.h"
+#include "files/output.h"
 
 struct OutputFile {
-    std::string target, temp;
+    StagedFile staged;
     FILE* file = nullptr;
     std::string error;   // what failed, for the message
-    // 1 when the temporary file is open for writing.
+    // 1 when the new file is open for writing (refusals as openStaged's).
     int open(const std::string& path);
-    // Flushes, closes and renames over the target; 1 on success (else the temporary is gone).
+    // Flushes and puts the file in place; 1 on success (else nothing is left of it).
     int commit();
-    // Closes and removes the temporary file; nothing else changes.
+    // Drops the new file; nothing else changes.
     void abort();
     ~OutputFile() { abort(); }
 };

@@ -20,6 +20,7 @@
 #include "figure/figure.h"
 #include "figure/fpsig.h"
 #include "files/files.h"
+#include "files/output.h"
 #include "files/report.h"
 #include "palette/palette.h"
 #include "surfaces/surfaces.h"
@@ -100,6 +101,25 @@ int resizeFigure(int width) {
     store(workset.records[figurenumber]);
     apply(workset.records[figurenumber]);
     return 1;
+}
+
+// The message of a picture that was not written, from the failure detail its writer left.
+int notWritten(const std::string& path) {
+    const std::string reason = fileErrorReason();
+    fprintf(stderr, "korvo-render: cannot write %s: I/O Error: %s%s\n", path.c_str(), fileErrorDetail(),
+            reason.empty() ? "" : (" (" + reason + ")").c_str());
+    return kRenderNotWritten;
+}
+
+// The output (a film's first frame) checked before anything is plotted, with the code its
+// writer would give: a missing folder, a folder, pipe or read-only file there are found at once.
+int outputWritable(const RenderOptions& opt) {
+    const BatchOptions& b = opt.batch;
+    const std::string path = b.frames ? frameName(opt.output, b.frame ? b.frame : 1, b.frames) : opt.output;
+    const int code = !opt.thumbnail && pictureKindOf(opt.output) == kGif ? 12 : 40;
+    if (checkOutputFile(path, code)) return 1;
+    notWritten(path);
+    return 0;
 }
 
 int writePicture(const RenderOptions& opt, ThreadPool* pool) {
@@ -234,6 +254,7 @@ int render(const RenderOptions& opt) {
     reportTaken = false;
     catchInterrupts();
     if (opt.batch.join) return joinPieces(opt);
+    if (opt.output && !outputWritable(opt)) return kRenderNotWritten;
     exhandle = 1;
     fpArmFull();
     const int threads = opt.threads > 0 ? opt.threads : ThreadPool::hardwareThreads();
@@ -323,12 +344,7 @@ int writeOrReport(const RenderOptions& opt, ThreadPool* pool) {
         return kRenderOk;
     }
     if (opt.output) {
-        if (!writePicture(opt, pool)) {
-            const std::string reason = fileErrorReason();
-            fprintf(stderr, "korvo-render: cannot write %s: I/O Error: %s%s\n", opt.output, fileErrorDetail(),
-                    reason.empty() ? "" : (" (" + reason + ")").c_str());
-            return kRenderNotWritten;
-        }
+        if (!writePicture(opt, pool)) return notWritten(opt.output);
     }
     if (opt.report && !printReportToStdout(opt.figure ? opt.figure : "")) {
         fprintf(stderr, "korvo-render: the report could not be written\n");

@@ -86,8 +86,8 @@ std::string tempName(const std::string& target) {
     return (dir == "/" ? "" : dir) + "/." + baseOf(target) + kTempMark + suffix;
 }
 
-// Removes temporaries of our pattern in dir whose process has ended. This process has none
-// between saves, so its own are stale too (a dead process's id given again).
+// Removes temporaries of our pattern in dir whose process has ended. This process's own are
+// left alone: a save of two files may hold one while it opens the other.
 void removeStaleTemporaries(const std::string& dir) {
     DIR* d = opendir(dir.c_str());
     if (!d) return;
@@ -98,7 +98,7 @@ void removeStaleTemporaries(const std::string& dir) {
         char* end = nullptr;
         long pid = strtol(mark + strlen(kTempMark), &end, 10);
         if (pid <= 0 || !end || *end != '-') continue;
-        if (pid != long(getpid()) && (kill(pid_t(pid), 0) == 0 || errno != ESRCH)) continue;
+        if (pid == long(getpid()) || kill(pid_t(pid), 0) == 0 || errno != ESRCH) continue;
         unlinkat(dirfd(d), e->d_name, 0);
     }
     closedir(d);
@@ -207,34 +207,35 @@ int readWholeFile(const std::string& path, std::vector<uint8_t>& out, size_t lim
 
 StagedFile::~StagedFile() { discardStaged(*this); }
 
-long stageFile(const std::string& path, const uint8_t* data, size_t n, StagedFile& s) {
-    discardStaged(s);
-    clearFailure();
-    if (n == 0 || baseOf(path).empty()) return -1;
-    s.target = writeTarget(path);
-    removeStaleTemporaries(folderOf(s.target));
-    // Only a regular file is replaced: a directory, device or pipe of that name stays.
-    s.fd = openTemporary(s.target, s.named);
-    if (s.fd < 0) {
-        failedErrno(s.target, errno);
-        return -1;
-    }
-    struct stat old;
-    s.replaces = stat(s.target.c_str(), &old) == 0;
-    if (s.replaces && !S_ISREG(old.st_mode)) {
-        discardStaged(s);
-        failed(s.target, kNotRegular);
-        return -1;
-    }
-    takeOverMode(s.fd, s.replaces ? &old : nullptr);
+namespace {
 
+bool refused(StagedFile& s, const std::string& file, const char* reason) {
+    failed(file, reason);
+    s.reason = reason;
+    return false;
+}
+
+bool refusedErrno(StagedFile& s, const std::string& file, int err) { return refused(s, file, strerror(err)); }
+
+// Whether what stands at the target may be replaced: nothing, or a regular file that may be
+// written. A file nobody may write is read-only for root too, as it is to the user.
+bool replaceable(StagedFile& s, const struct stat* old) {
+    if (!old) return true;
+    if (S_ISDIR(old->st_mode)) return refusedErrno(s, s.target, EISDIR);
+    if (!S_ISREG(old->st_mode)) return refused(s, s.target, kNotRegular);
+    if (faccessat(AT_FDCWD, s.target.c_str(), W_OK, AT_EACCESS) != 0) return refusedErrno(s, s.target, errno);
+    if (!(old->st_mode & (S_IWUSR | S_IWGRP | S_IWOTH))) return refusedErrno(s, s.target, EACCES);
+    return true;
+}
+
+// The bytes written before a write failed (all n when none did).
+size_t writeSome(StagedFile& s, const uint8_t* data, size_t n) {
     size_t done = 0;
-    bool ok = true;
     while (done < n) {
         size_t piece = std::min(kPiece, n - done);
         if (failBudget >= 0) {
             if (failBudget == 0) {
-                ok = failedErrno(s.target, ENOSPC);
+                refusedErrno(s, s.target, ENOSPC);
                 break;
             }
             piece = std::min(piece, size_t(failBudget));
@@ -242,20 +243,61 @@ long stageFile(const std::string& path, const uint8_t* data, size_t n, StagedFil
         ssize_t put = write(s.fd, data + done, piece);
         if (put < 0 && errno == EINTR) continue;
         if (put <= 0) {
-            ok = failedErrno(s.target, put < 0 ? errno : ENOSPC);
+            refusedErrno(s, s.target, put < 0 ? errno : ENOSPC);
             break;
         }
         done += size_t(put);
         if (failBudget >= 0) failBudget -= put;
         step(kStepWrote);
     }
-    if (ok && fsync(s.fd) != 0) ok = failedErrno(s.target, errno);
-    if (!ok) {
+    return done;
+}
+
+}  // namespace
+
+int openStaged(const std::string& path, StagedFile& s) {
+    discardStaged(s);
+    clearFailure();
+    s.reason.clear();
+    if (baseOf(path).empty()) return refused(s, path, "no file name");
+    s.target = writeTarget(path);
+    struct stat old;
+    s.replaces = stat(s.target.c_str(), &old) == 0;
+    if (!replaceable(s, s.replaces ? &old : nullptr)) return 0;
+    removeStaleTemporaries(folderOf(s.target));
+    s.fd = openTemporary(s.target, s.named);
+    if (s.fd < 0) return refusedErrno(s, s.target, errno);
+    takeOverMode(s.fd, s.replaces ? &old : nullptr);
+    return 1;
+}
+
+int writeStaged(StagedFile& s, const uint8_t* data, size_t n) {
+    if (s.fd < 0) return refusedErrno(s, s.target, EBADF);
+    return writeSome(s, data, n) == n;
+}
+
+int flushStaged(StagedFile& s) {
+    if (s.fd < 0) return refusedErrno(s, s.target, EBADF);
+    if (fsync(s.fd) != 0) return refusedErrno(s, s.target, errno);
+    step(kStepFlushed);
+    return 1;
+}
+
+long stageFile(const std::string& path, const uint8_t* data, size_t n, StagedFile& s) {
+    if (n == 0 || !openStaged(path, s)) return -1;
+    const size_t done = writeSome(s, data, n);
+    if (done < n || !flushStaged(s)) {
         discardStaged(s);
         return done < n ? long(done) : long(n) - 1;
     }
-    step(kStepFlushed);
     return long(n);
+}
+
+int checkOutputFile(const std::string& path, int code) {
+    StagedFile s;
+    if (openStaged(path, s)) return 1;
+    setDiskError(code);
+    return 0;
 }
 
 void discardStaged(StagedFile& s) {
@@ -272,7 +314,7 @@ int commitStaged(StagedFile* const* files, int count) {
     for (; placed < count; placed++) {
         StagedFile& s = *files[placed];
         if (s.fd < 0 || !nameTemporary(s)) {
-            ok = failedErrno(s.target, s.fd < 0 ? EBADF : errno);
+            ok = refusedErrno(s, s.target, s.fd < 0 ? EBADF : errno);
             break;
         }
         step(kStepNamed);
@@ -284,7 +326,7 @@ int commitStaged(StagedFile* const* files, int count) {
             s.swapped = false;
             s.named.clear();
         } else {
-            ok = failedErrno(s.target, errno);
+            ok = refusedErrno(s, s.target, errno);
             break;
         }
         step(kStepPlaced);

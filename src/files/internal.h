@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "files/files.h"
+#include "files/output.h"
 #include "figure/figure.h"
 #include "files/trailer.h"
 
@@ -39,26 +40,9 @@ void addDiskReason();
 // cannot be opened or read, or is not a regular file (a pipe, device or folder is never waited on).
 int readWholeFile(const std::string& path, std::vector<uint8_t>& out, size_t limit = SIZE_MAX);
 
-// A file written in full beside its target and flushed, not yet in place.
-struct StagedFile {
-    std::string target;  // the file it replaces (symbolic links followed)
-    int fd = -1;
-    std::string named;   // its temporary name while it has one
-    bool replaces = false, swapped = false;
-    StagedFile() = default;
-    StagedFile(const StagedFile&) = delete;
-    StagedFile& operator=(const StagedFile&) = delete;
-    ~StagedFile();
-};
-// Writes data, in pieces of at most 32768 bytes, to a new file beside path (the file a symbolic
-// link at path points to). Returns n on success, -1 when the file cannot be created or path names
-// something other than a regular file, otherwise the bytes written before a short write; nothing
-// is left on disk on failure.
+// openStaged, writeStaged and flushStaged: returns n on success, -1 when the file cannot be
+// created, otherwise the bytes written before a short write; nothing is left on disk on failure.
 long stageFile(const std::string& path, const uint8_t* data, size_t n, StagedFile& s);
-// Puts the staged files in place in the given order. 1, or 0 with every target as it was before.
-int commitStaged(StagedFile* const* files, int count);
-// Drops a staged file that is not to be put in place.
-void discardStaged(StagedFile& s);
 // stageFile and commitStaged for one file: returns n, -1 or the bytes of a short write.
 long writeFileAtomic(const std::string& path, const uint8_t* data, size_t n);
 

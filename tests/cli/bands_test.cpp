@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -177,6 +178,30 @@ protected:
         EXPECT_EQ(saveParameterFile(file.c_str(), FileOptions{0, 0, 1}), 1);
         releaseSurfaces();
         return file;
+    }
+    // What korvo-render shows on a terminal (stderr; stdout goes nowhere), and its status.
+    Outcome onTerminal(const std::string& args) const {
+        std::vector<std::string> all = {KORVO_RENDER};
+        for (const std::string& w : words(args)) all.push_back(w);
+        std::vector<char*> argv;
+        for (std::string& w : all) argv.push_back(w.data());
+        argv.push_back(nullptr);
+        int master = -1;
+        pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+        if (pid == 0) {
+            int null = open("/dev/null", O_WRONLY);
+            dup2(null, 1);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        Outcome r;
+        char buf[4096];
+        for (ssize_t n; (n = read(master, buf, sizeof buf)) > 0;) r.err.append(buf, size_t(n));
+        int s = 0;
+        waitpid(pid, &s, 0);
+        close(master);
+        r.status = WIFEXITED(s) ? WEXITSTATUS(s) : -1;
+        return r;
     }
     std::vector<std::string> files() const {
         std::vector<std::string> out;
@@ -361,33 +386,11 @@ TEST_F(Bands, FilmFramesAloneAreTheFramesOfTheRun) {
 }
 
 TEST_F(Bands, ProgressLineOnATerminalOnly) {
-    auto onTerminal = [&](const std::string& args) {
-        std::vector<std::string> all = {KORVO_RENDER};
-        for (const std::string& w : words(args)) all.push_back(w);
-        std::vector<char*> argv;
-        for (std::string& w : all) argv.push_back(w.data());
-        argv.push_back(nullptr);
-        int master = -1;
-        pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
-        if (pid == 0) {
-            int null = open("/dev/null", O_WRONLY);
-            dup2(null, 1);
-            execv(argv[0], argv.data());
-            _exit(127);
-        }
-        std::string seen;
-        char buf[4096];
-        for (ssize_t n; (n = read(master, buf, sizeof buf)) > 0;) seen.append(buf, size_t(n));
-        int s = 0;
-        waitpid(pid, &s, 0);
-        close(master);
-        EXPECT_TRUE(WIFEXITED(s) && WEXITSTATUS(s) == 0) << args;
-        return seen;
-    };
-    const std::string shown = onTerminal("--size 2048 --band-rows 256 -o " + path("p.png"));
-    EXPECT_NE(shown.find("korvo-render: 2048 x 1536  50%"), std::string::npos) << shown;
-    EXPECT_NE(shown.find("2048 x 1536 done in"), std::string::npos) << shown;
-    EXPECT_EQ(onTerminal("--size 2048 --band-rows 256 --quiet -o " + path("p.png")), "");
+    const Outcome shown = onTerminal("--size 2048 --band-rows 256 -o " + path("p.png"));
+    EXPECT_EQ(shown.status, 0);
+    EXPECT_NE(shown.err.find("korvo-render: 2048 x 1536  50%"), std::string::npos) << shown.err;
+    EXPECT_NE(shown.err.find("2048 x 1536 done in"), std::string::npos) << shown.err;
+    EXPECT_EQ(onTerminal("--size 2048 --band-rows 256 --quiet -o " + path("p.png")).err, "");
     EXPECT_EQ(run("--size 2048 --band-rows 256 -o " + path("p.png")).err, "") << "not a terminal";
 }
 
@@ -428,6 +431,105 @@ TEST_F(Bands, AnInterruptedRenderLeavesNoFile) {
         EXPECT_EQ(std::string(kept.begin(), kept.end()), "the old picture");
         fs::remove(path(c.output));
     }
+}
+
+// Targets that are not a file we may replace are refused before anything is plotted (no
+// progress line), on every path, with the system's reason; what is there stays as it was.
+TEST_F(Bands, OddTargetsAreRefusedBeforeAnythingIsPlotted) {
+    render("--size 640 --tile 1/2 -o " + path("p1.png"));
+    render("--size 640 --tile 2/2 -o " + path("p2.png"));
+    struct Target {
+        const char* what;
+        std::function<void(const std::string&)> make;
+        std::string reason;
+    };
+    const std::string old = "the old picture";
+    const Target targets[] = {
+        {"folder", [](const std::string& p) { fs::create_directory(p); }, strerror(EISDIR)},
+        {"link to a folder", [&](const std::string& p) { fs::create_directory(path("d")), fs::create_symlink(path("d"), p); },
+         strerror(EISDIR)},
+        {"pipe", [](const std::string& p) { mkfifo(p.c_str(), 0600); }, "not a regular file"},
+        {"link to a device", [](const std::string& p) { fs::create_symlink("/dev/null", p); }, "not a regular file"},
+        {"read-only file", [&](const std::string& p) { std::ofstream(p) << old, chmod(p.c_str(), 0444); },
+         strerror(EACCES)},
+    };
+    struct Way {
+        const char* what;
+        std::string args;   // OUT stands for the output
+        std::string file;   // the file the output names first
+    };
+    const Way ways[] = {
+        {"whole picture", "--size 640 -o OUT", "t.png"},
+        {"poster in bands", "--size 2048 --band-rows 256 -o OUT", "t.png"},
+        {"anti-aliased", "--size 640 --aa 2 -o OUT", "t.png"},
+        {"piece", "--size 1024 --tile 1/2 -o OUT", "t.png"},
+        {"film", "--size 640 --frames 2 --zoom 2 -o OUT", "t_00001.png"},
+        {"join", "--join OUT " + path("p1.png") + " " + path("p2.png"), "t.png"},
+    };
+    auto command = [&](const Way& w, const std::string& out) {
+        std::string args = w.args;
+        return args.replace(args.find("OUT"), 3, out);
+    };
+    for (const Way& w : ways) {
+        for (const Target& t : targets) {
+            SCOPED_TRACE(std::string(w.what) + ", " + t.what);
+            const std::string target = path(w.file);
+            t.make(target);
+            const Outcome r = onTerminal(command(w, path("t.png")));
+            EXPECT_EQ(r.status, 3);
+            EXPECT_NE(r.err.find("cannot write " + target), std::string::npos) << r.err;
+            EXPECT_NE(r.err.find(t.reason), std::string::npos) << r.err;
+            EXPECT_EQ(r.err.find('%'), std::string::npos) << "plotted first: " << r.err;
+            EXPECT_EQ(r.err.find("done in"), std::string::npos) << "plotted first: " << r.err;
+            struct stat st;
+            EXPECT_EQ(stat(target.c_str(), &st), 0);
+            if (S_ISREG(st.st_mode)) EXPECT_EQ(bytesOf(target), std::vector<uint8_t>(old.begin(), old.end()));
+            for (const std::string& f : files()) EXPECT_NE(f[0], '.') << "a temporary file was left: " << f;
+            fs::remove(target);
+            fs::remove_all(path("d"));
+        }
+        SCOPED_TRACE(std::string(w.what) + ", missing folder");
+        const Outcome r = onTerminal(command(w, path("no/such/t.png")));
+        EXPECT_EQ(r.status, 3);
+        EXPECT_NE(r.err.find(strerror(ENOENT)), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("done in"), std::string::npos) << "plotted first: " << r.err;
+    }
+
+    // A link to a file is followed: the file it points to is written and the link stays.
+    fs::create_directory(path("real"));
+    std::ofstream(path("real/r.png")) << old;
+    fs::create_symlink(path("real/r.png"), path("l.png"));
+    render("--size 2048 --band-rows 256 -o " + path("l.png"));
+    EXPECT_TRUE(fs::is_symlink(path("l.png")));
+    EXPECT_EQ(readPng(path("real/r.png")).width, 2048);
+    EXPECT_EQ(fs::directory_iterator(path("real"))->path().filename(), "r.png");
+}
+
+// A render killed outright leaves nothing; a temporary name left by a process that ended
+// between naming its file and putting it in place is removed by the next run in that folder.
+TEST_F(Bands, AKilledRenderLeavesNothingBehind) {
+    const std::string slow = figure("slow.kv", [](Figure& f) {
+        f.iterations = 30000;
+        f.solidflag = 0;
+    });
+    pid_t pid = spawnRender(words(slow + " --size 8000 --band-rows 64 -o " + path("p.png")), "/dev/null", "/dev/null");
+    ASSERT_GT(pid, 0);
+    while (cpuSeconds(pid) >= 0 && cpuSeconds(pid) < 0.5) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    kill(pid, SIGKILL);
+    int s = 0;
+    ASSERT_EQ(waitpid(pid, &s, 0), pid);
+    EXPECT_EQ(files(), std::vector<std::string>{"slow.kv"});
+
+    // A process that has ended, and one that is still running (this one).
+    const pid_t gone = fork();
+    if (gone == 0) _exit(0);
+    ASSERT_EQ(waitpid(gone, &s, 0), gone);
+    const std::string stale = ".p.png.korvo-tmp-" + std::to_string(gone) + "-0badf00d";
+    const std::string live = ".q.png.korvo-tmp-" + std::to_string(getpid()) + "-0badf00d";
+    std::ofstream(path(stale)) << "left by a killed render";
+    std::ofstream(path(live)) << "being written";
+    render("--size 640 -o " + path("p.png"));
+    EXPECT_EQ(files(), (std::vector<std::string>{live, "p.png", "slow.kv"}));
 }
 
 // A 32000 x 24000 poster (768 MB of picture bytes) held to a few bands: the peak resident

@@ -245,6 +245,27 @@ TEST_F(Saves, SavingThroughLinksWritesTheFilesTheyPointTo) {
     EXPECT_TRUE(std::filesystem::is_directory(path("d.kv")));
 }
 
+// A read-only file is not replaced, for root too: the save fails with the code of the file
+// that cannot be created and the system's reason, and the pair stays as it was.
+TEST_F(Saves, AReadOnlyFileIsRefusedWithTheReason) {
+    firstPair("r");
+    struct Case {
+        const char* file;
+        int code;
+    };
+    for (const Case& c : {Case{"r.kv", 1}, Case{"r.bmp", 40}}) {
+        SCOPED_TRACE(c.file);
+        ASSERT_EQ(chmod(path(c.file).c_str(), 0444), 0);
+        EXPECT_EQ(saveParameterFile(path("r.kv").c_str(), rgb()), 0);
+        EXPECT_EQ(fileErrorCode(), c.code);
+        EXPECT_EQ(fileErrorReason(), path(c.file) + ": " + strerror(EACCES));
+        EXPECT_EQ(readFile(path("r.kv")), oldKv);
+        EXPECT_EQ(readFile(path("r.bmp")), oldBmp);
+        EXPECT_EQ(names(dir), (std::vector<std::string>{"r.bmp", "r.kv"}));
+        ASSERT_EQ(chmod(path(c.file).c_str(), 0644), 0);
+    }
+}
+
 TEST_F(Saves, PipesAndFoldersAreRefusedAtOnce) {
     ASSERT_EQ(mkfifo(path("pipe.pl").c_str(), 0600), 0);
     ASSERT_EQ(mkfifo(path("pipe.kv").c_str(), 0600), 0);
