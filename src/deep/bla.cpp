@@ -99,7 +99,7 @@ double deepEscapeRoom(const DeepTest& t, double x, double y) {
     default: h = b > 0 ? std::sqrt(b) - std::sqrt(x * x + y * y) : 0; break;
     }
     if (t.bio) h = std::fmin(h, t.biolimit - big);
-    if (t.floatcap) h = std::fmin(h, kFloatMax - big);
+    if (t.floatcap) h = std::fmin(h, kDeepFloatMax - big);
     return h > 0 ? h : 0;   // NaN too
 }
 

@@ -12,6 +12,9 @@
 #include "deep/floatexp.h"
 #include "figure/deepregion.h"
 
+// Largest float: the general loop's cap on the parts of z.
+constexpr double kDeepFloatMax = 3.4028234663852886e+38;
+
 // The escape test of a deep orbit, on z as a double, in the order the double loops test:
 // with `bio`, |x| > biolimit or |y| > biolimit; then the Map quantity of `map` (the figure's
 // limitflag: 0 x + y, 1 max(|x|, |y|), 2 x^2 + y^2, 3 x, 4 y, 5 min(|x|, |y|), 6 |x|,
@@ -142,6 +145,21 @@ Fe deepWidth(const DeepRegion& r);
 DeepRegion deepRegionOfFigure(const Figure& f);
 // Gives the figure a region: the corners its rounded image, the region kept as its own.
 void deepSetFigureRegion(Figure& f, DeepRegion r);
+// A region as a zoom path sees it: the centre, the vector along the top edge (top left to
+// top right corner), and the vector down the right edge as a multiple of that one.
+struct DeepShape {
+    std::string re, im;
+    Cfe width;
+    double downx = 0, downy = 0;
+};
+DeepShape deepShapeOf(const DeepRegion& r);
+DeepRegion deepRegionOfShape(const DeepShape& s);
+// The shape at t (0..1) on the way from a to b along the spiral similarity z -> p + q^t (z - p)
+// that takes a to b (q the ratio of their widths as complex numbers, so a turn between them is
+// part of it): the width changes geometrically and the point p stays put on the screen. The
+// centre is computed in full precision from the end nearer in size, so a deep end keeps its
+// digits; t = 0 and t = 1 give the ends themselves.
+DeepShape deepPathShape(const DeepShape& a, const DeepShape& b, double t);
 // Finest pixel step of a grid relative to the size of its coordinates, as a power of two:
 // doubles resolve the grid while this stays above about -46.
 double deepRelativeStep(const DeepRegion& r, int columns, int rows);

@@ -110,6 +110,12 @@ inline Fe cfeImFe(Cfe a) { return feNorm(a.y, a.e); }
 inline Cfe cfeMul(Cfe a, Cfe b) {
     return cfeNorm(a.x * b.x - a.y * b.y, a.x * b.y + a.y * b.x, a.e + b.e);
 }
+// a / b; zero for b zero.
+inline Cfe cfeDiv(Cfe a, Cfe b) {
+    double n = b.x * b.x + b.y * b.y;
+    if (n == 0 || (a.x == 0 && a.y == 0)) return Cfe{};
+    return cfeNorm((a.x * b.x + a.y * b.y) / n, (a.y * b.x - a.x * b.y) / n, a.e - b.e);
+}
 inline Cfe cfeSqr(Cfe a) { return cfeNorm((a.x + a.y) * (a.x - a.y), 2 * a.x * a.y, 2 * a.e); }
 inline Cfe cfeScale(Cfe a, double k) { return cfeNorm(a.x * k, a.y * k, a.e); }
 inline Cfe cfeMul2(Cfe a) { return Cfe{a.x, a.y, a.x == 0 && a.y == 0 ? a.e : a.e + 1}; }

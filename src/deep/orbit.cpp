@@ -1,45 +1,12 @@
 // Reference orbits in MPFR at the precision the view needs, stored rounded to doubles (and,
 // for the scaled path, with their own exponents).
-#include <mpfr.h>
-
 #include <algorithm>
 #include <cstdlib>
 
+#include "deep/mp.h"
 #include "deep/plan.h"
 
 namespace {
-struct Mp {
-    mpfr_t v;
-    explicit Mp(long prec) { mpfr_init2(v, prec); }
-    ~Mp() { mpfr_clear(v); }
-    Mp(const Mp&) = delete;
-    Mp& operator=(const Mp&) = delete;
-};
-
-// Binary exponent of |x| (x in [2^(e-1), 2^e)); very small for zero.
-long textExponent(const std::string& s) {
-    if (!deepNumberText(s)) return 0;
-    Mp x(64);
-    mpfr_set_str(x.v, s.c_str(), 10, MPFR_RNDN);
-    if (mpfr_zero_p(x.v)) return -(1L << 40);
-    return mpfr_get_exp(x.v);
-}
-
-Cfe toCfe(const mpfr_t x, const mpfr_t y) {
-    Fe fx, fy;
-    if (!mpfr_zero_p(x)) {
-        long e;
-        double m = mpfr_get_d_2exp(&e, x, MPFR_RNDN);
-        fx = feNorm(m, e);
-    }
-    if (!mpfr_zero_p(y)) {
-        long e;
-        double m = mpfr_get_d_2exp(&e, y, MPFR_RNDN);
-        fy = feNorm(m, e);
-    }
-    return cfeFrom(fx, fy);
-}
-
 double flushed(double v) { return std::fabs(v) < 0x1p-1000 ? 0.0 : v; }
 
 struct OrbitJob {
@@ -66,7 +33,7 @@ bool runOrbit(RefOrbit& out, const OrbitJob& job, long prec, const DeepProgress&
         double zx = mpfr_get_d(x.v, MPFR_RNDN), zy = mpfr_get_d(y.v, MPFR_RNDN);
         out.z.push_back(flushed(zx));
         out.z.push_back(flushed(zy));
-        if (job.scaled) out.zf.push_back(toCfe(x.v, y.v));
+        if (job.scaled) out.zf.push_back(mpToCfe(x.v, y.v));
         return deepEscape(job.test, zx, zy) != 0 || !(zx * zx + zy * zy < 1e200);
     };
     store();

@@ -71,7 +71,7 @@ int deepEscape(const DeepTest& t, double x, double y) {
     default: q = x * x + y * y; break;
     }
     if (q > t.bailout) return 1;
-    if (t.floatcap && (ax > kFloatMax || ay > kFloatMax)) return 2;
+    if (t.floatcap && (ax > kDeepFloatMax || ay > kDeepFloatMax)) return 2;
     return 0;
 }
 

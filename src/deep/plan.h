@@ -43,8 +43,6 @@ struct DeepPlan {
     double ox = 0, oy = 0, cx = 0, cy = 0, rx = 0, ry = 0;   // offsets as doubles
 };
 
-constexpr double kFloatMax = 3.4028234663852886e+38;
-
 // The escape test on a double value: 0 goes on, 1 escapes, 2 ends as never escaping (float
 // cap), 3 not a number.
 int deepEscape(const DeepTest& t, double x, double y);

@@ -1,24 +1,13 @@
 // Deep regions: decimal texts, pixel grids, corners in doubles, zooming to a box of pixels
 // and turning, all with the centre in MPFR and the offsets with their own exponents.
-#include <mpfr.h>
-
 #include <algorithm>
 #include <cmath>
 
 #include "deep/deep.h"
+#include "deep/mp.h"
 #include "figure/figure.h"
 
-namespace {
-struct Mp {
-    mpfr_t v;
-    explicit Mp(long prec) { mpfr_init2(v, std::max(prec, 64L)); }
-    ~Mp() { mpfr_clear(v); }
-    Mp(const Mp&) = delete;
-    Mp& operator=(const Mp&) = delete;
-};
-
-Fe toFe(const DeepPart& p) { return p.m == 0 ? Fe{} : Fe{p.m, p.e}; }
-DeepPart toPart(Fe f) { return f.m == 0 ? DeepPart{} : DeepPart{f.m, f.e}; }
+Mp::Mp(long prec) { mpfr_init2(v, std::max(prec, 53L)); }
 
 Fe mpToFe(const mpfr_t x) {
     if (mpfr_zero_p(x) || !mpfr_number_p(x)) return Fe{};
@@ -32,7 +21,8 @@ void feToMp(mpfr_t out, Fe f) {
     if (f.m != 0) mpfr_mul_2si(out, out, static_cast<long>(f.e), MPFR_RNDN);
 }
 
-// Binary exponent of a decimal text's value (very small for zero, 0 for no number).
+Cfe mpToCfe(const mpfr_t x, const mpfr_t y) { return cfeFrom(mpToFe(x), mpToFe(y)); }
+
 long textExponent(const std::string& s) {
     if (!deepNumberText(s)) return 0;
     Mp x(64);
@@ -41,9 +31,6 @@ long textExponent(const std::string& s) {
     return mpfr_get_exp(x.v);
 }
 
-int64_t feExp(Fe f) { return f.m == 0 ? -(int64_t(1) << 40) : f.e + 1; }
-
-// Decimal text of x with enough digits to resolve `unit` (a power of two) beside it.
 std::string centreText(const mpfr_t x, int64_t unitExp) {
     if (mpfr_zero_p(x)) return "0";
     int64_t bits = std::max<int64_t>(mpfr_get_exp(x) - unitExp, 0) + 80;
@@ -61,6 +48,12 @@ std::string centreText(const mpfr_t x, int64_t unitExp) {
     out.erase(cut, end - cut);
     return out;
 }
+
+namespace {
+Fe toFe(const DeepPart& p) { return p.m == 0 ? Fe{} : Fe{p.m, p.e}; }
+DeepPart toPart(Fe f) { return f.m == 0 ? DeepPart{} : DeepPart{f.m, f.e}; }
+
+int64_t feExp(Fe f) { return f.m == 0 ? -(int64_t(1) << 40) : f.e + 1; }
 
 struct Corners {
     Cfe c[3];   // top left, top right, bottom right, as offsets from the centre
@@ -122,7 +115,7 @@ DeepRegion recentred(const DeepRegion& r, Cfe shift, const Corners& k, int64_t u
 
 bool deepTextToFe(const std::string& text, Fe& out) {
     if (!deepNumberText(text)) return false;
-    Mp v(64);
+    Mp v(53);   // rounded once, so the shortest text of a double gives it back
     mpfr_set_str(v.v, text.c_str(), 10, MPFR_RNDN);
     out = mpToFe(v.v);
     return true;
@@ -172,16 +165,30 @@ bool deepCentredRegion(const std::string& re, const std::string& im, const std::
     if (!deepNumberText(re) || !deepNumberText(im) || !deepTextToFe(width, w) || columns <= 0 || rows <= 0)
         return false;
     if (w.m < 0) w = feNeg(w);
-    Fe hw = feMul(w, feFrom(0.5)), hh = feMul(hw, feFrom(static_cast<double>(rows) / columns));
-    out = DeepRegion{};
-    out.re = re;
-    out.im = im;
-    Corners k;
-    k.c[0] = cfeFrom(feNeg(hw), hh);
-    k.c[1] = cfeFrom(hw, hh);
-    k.c[2] = cfeFrom(hw, feNeg(hh));
-    putCorners(out, k);
+    out = deepRegionOfShape(DeepShape{re, im, cfeFrom(w, Fe{}), 0, -static_cast<double>(rows) / columns});
     return true;
+}
+
+DeepShape deepShapeOf(const DeepRegion& r) {
+    Corners k = cornersOf(r);
+    DeepShape s{r.re, r.im, cfeSub(k.c[1], k.c[0])};
+    Cfe down = cfeDiv(cfeSub(k.c[2], k.c[1]), s.width);
+    s.downx = cfeRe(down);
+    s.downy = cfeIm(down);
+    return s;
+}
+
+DeepRegion deepRegionOfShape(const DeepShape& s) {
+    const Cfe w = s.width, v = cfeMul(w, cfeFrom(s.downx, s.downy));
+    Corners k;
+    k.c[0] = cfeScale(cfeAdd(w, v), -0.5);
+    k.c[1] = cfeScale(cfeSub(w, v), 0.5);
+    k.c[2] = cfeScale(cfeAdd(w, v), 0.5);
+    DeepRegion out;
+    out.re = s.re;
+    out.im = s.im;
+    putCorners(out, k);
+    return out;
 }
 
 DeepRegion deepRegionFromCorners(const double c[6]) {

@@ -15,17 +15,6 @@ namespace {
 // Below this relative pixel step (a power of two of the coordinates' size) doubles no longer
 // resolve a picture; every view above it plots in doubles exactly as before.
 constexpr double kDeepBelow = -46;
-constexpr double kFloatMax = 3.4028234663852886e+38;
-
-void cornersOf(const Figure& f, double c[6]) {
-    c[kDeepRmin] = f.rmin, c[kDeepImax] = f.imax, c[kDeepRtl] = f.rtl;
-    c[kDeepItl] = f.itl, c[kDeepRmax] = f.rmax, c[kDeepImin] = f.imin;
-}
-
-void setCorners(Figure& f, const double c[6]) {
-    f.rmin = c[kDeepRmin], f.imax = c[kDeepImax], f.rtl = c[kDeepRtl];
-    f.itl = c[kDeepItl], f.rmax = c[kDeepRmax], f.imin = c[kDeepImin];
-}
 
 // Finest pixel step of the double corners against their size, as a power of two.
 double doubleRelativeStep(const Plot& p) {
@@ -71,22 +60,16 @@ DeepPlanPtr deepSetup(Plot& p, PlotRun& r, PlotResult& res) {
     if (f.fastflag && p.fasttest == 0) return nullptr;   // Fast/Orbit and Fast/Newton only count
 
     const unsigned held = fpFlagsHold();
-    double c[6];
-    cornersOf(f, c);
-    DeepRegion cur = region ? *region : deepRegionFromCorners(c);
+    DeepRegion cur = deepRegionOfFigure(f);
     bool changed = !region;
     if (f.rotation != 0) {   // the first mapping's turn, in full precision
         cur = deepRotated(cur, f.rotation);
         f.rotation = 0;
-        deepCorners(cur, c);
-        setCorners(f, c);
+        deepSetFigureRegion(f, cur);
         computeSteps(p);
         changed = true;
     }
-    if (changed) {
-        stampDeepRegion(cur, f);
-        res.deep = keepDeepRegion(cur);
-    }
+    if (changed) res.deep = deepRegionOf(f) ? f.deep : keepDeepRegion(cur);
     if (f.invert) res.deepignored |= kDeepNoInversion, f.invert = 0;
     if (f.spinflag) res.deepignored |= kDeepNoSpin, f.spinflag = 0;
     if (f.switchflag == 1) res.deepignored |= kDeepNoSwitch, f.switchflag = 0;
@@ -188,7 +171,7 @@ int deepProbe(Orbit& o, const Plot& p, int column, int row) {
         for (int n = 0; n < f.iterations; n++) {
             deepNext(d, o.zx, o.zy);
             mapQuantity(o, p);
-            if (o.mapval > p.bailout || std::fabs(o.zx) > kFloatMax || std::fabs(o.zy) > kFloatMax) break;
+            if (o.mapval > p.bailout || std::fabs(o.zx) > kDeepFloatMax || std::fabs(o.zy) > kDeepFloatMax) break;
         }
         escaped = o.mapval > p.bailout;
     }

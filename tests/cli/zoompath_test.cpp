@@ -1,11 +1,13 @@
-// Zoom paths: decimal arithmetic for deep centres, and frame regions that keep one point of
-// the plane fixed on the screen while the width changes geometrically.
+// Zoom paths: frame regions that keep one point of the plane fixed on the screen while the
+// width changes geometrically, deep frames that keep their centres' digits, and deep frames
+// laid out as a direct render of their centre and width lays them out.
 #include <gtest/gtest.h>
+#include <mpfr.h>
 
 #include <cmath>
 #include <complex>
+#include <cstring>
 
-#include "cli/decimal.h"
 #include "cli/zoompath.h"
 #include "deep/deep.h"
 
@@ -13,89 +15,83 @@ namespace {
 
 using cplx = std::complex<double>;
 
-Decimal dec(const char* text) {
-    Decimal d;
-    EXPECT_EQ(parseDecimal(text, d), 1) << text;
-    return d;
-}
-
-TEST(Decimal, ParsesAddsRoundsAndWrites) {
-    struct Case {
-        const char *a, *b, *sum;
-    };
-    const Case sums[] = {
-        {"1", "2", "3e0"},
-        {"0.999", "0.001", "1e0"},
-        {"-1.5", "1.5", "0"},
-        {"1e-40", "-3", "-2.9999999999999999999999999999999999999999e0"},
-        {"-0.00012", "0.0001", "-2e-5"},
-        {"123456789012345678901234567890", "1e-5", "1.2345678901234567890123456789000001e29"},
-        {"+7.25E3", "-7250", "0"},
-    };
-    for (const Case& c : sums) {
-        EXPECT_EQ(decimalText(add(dec(c.a), dec(c.b))), c.sum) << c.a << " + " << c.b;
-        EXPECT_EQ(decimalText(add(dec(c.b), dec(c.a))), c.sum) << c.b << " + " << c.a;
+// A point of the plane in 3000 bits.
+struct Point {
+    mpfr_t x, y;
+    Point(const std::string& re, const std::string& im) {
+        mpfr_inits2(3000, x, y, static_cast<mpfr_ptr>(nullptr));
+        mpfr_set_str(x, re.c_str(), 10, MPFR_RNDN);
+        mpfr_set_str(y, im.c_str(), 10, MPFR_RNDN);
     }
-    EXPECT_EQ(decimalText(roundedTo(dec("1.2345"), -2)), "1.23e0");
-    EXPECT_EQ(decimalText(roundedTo(dec("-1.235"), -2)), "-1.24e0");
-    EXPECT_EQ(decimalText(roundedTo(dec("0.00049"), -3)), "0");
-    EXPECT_EQ(decimalText(roundedTo(dec("0.0005"), -3)), "1e-3");
-    EXPECT_EQ(decimalText(roundedTo(dec("9.996"), -2)), "1e1");
-    for (double v : {-0.7436438870371587, 1e-300, 3.0, -2.5e17})
-        EXPECT_EQ(toDouble(decimalOf(v)), v) << v;
-    Decimal d;
-    for (const char* bad : {"", "-", "1.2.3", "1e", "e5", "0x10", "1 ", "1e99999999"})
-        EXPECT_EQ(parseDecimal(bad, d), 0) << bad;
+    ~Point() { mpfr_clears(x, y, static_cast<mpfr_ptr>(nullptr)); }
+    void add(Cfe c) {
+        mpfr_t t;
+        mpfr_init2(t, 3000);
+        for (int k = 0; k < 2; k++) {
+            mpfr_set_d(t, k ? c.y : c.x, MPFR_RNDN);
+            mpfr_mul_2si(t, t, static_cast<long>(c.e), MPFR_RNDN);
+            mpfr_add(k ? y : x, k ? y : x, t, MPFR_RNDN);
+        }
+        mpfr_clear(t);
+    }
+    // This point minus another, with its own exponent.
+    Cfe minus(const Point& o) const {
+        mpfr_t a, b;
+        mpfr_inits2(3000, a, b, static_cast<mpfr_ptr>(nullptr));
+        mpfr_sub(a, x, o.x, MPFR_RNDN);
+        mpfr_sub(b, y, o.y, MPFR_RNDN);
+        long ea = 0, eb = 0;
+        const double ma = mpfr_zero_p(a) ? 0 : mpfr_get_d_2exp(&ea, a, MPFR_RNDN);
+        const double mb = mpfr_zero_p(b) ? 0 : mpfr_get_d_2exp(&eb, b, MPFR_RNDN);
+        mpfr_clears(a, b, static_cast<mpfr_ptr>(nullptr));
+        return cfeFrom(feNorm(ma, ea), feNorm(mb, eb));
+    }
+};
+
+DeepShape shape(const char* re, const char* im, cplx width) {
+    return DeepShape{re, im, cfeFrom(width.real(), width.imag()), 0, -0.75};
 }
 
-// A region from centre, complex width and a 4:3 shape (the right edge going down).
-Region region(const char* cre, const char* cim, cplx width) {
-    Region r;
-    r.cre = dec(cre);
-    r.cim = dec(cim);
-    r.width = scaled(width);
-    r.down = cplx(0, -0.75);
-    return r;
+// The fixed point of the zoom from a to b: p = c1 + d q / (1 - q), d = c1 - c0, q = w1 / w0.
+void fixedPoint(const DeepShape& a, const DeepShape& b, Point& p) {
+    const Cfe q = cfeDiv(b.width, a.width);
+    const Cfe d = Point(b.re, b.im).minus(Point(a.re, a.im));
+    p.add(cfeDiv(cfeMul(d, q), cfeSub(cfeFrom(1, 0), q)));
 }
 
-// Where a point of the plane is in a region: (point - centre) / width, from decimals, so
-// it stays exact however deep the region is.
-cplx placeIn(const Region& r, const Decimal& pre, const Decimal& pim) {
-    const Scaled off = scaled(add(pre, negated(r.cre)), add(pim, negated(r.cim)));
-    const Scaled s = off / r.width;
-    return s.m * std::pow(10.0, double(s.e));
+// Where a point of the plane is in a region: (point - centre) / width.
+cplx placeIn(const DeepShape& r, const Point& p) {
+    const Cfe s = cfeDiv(p.minus(Point(r.re, r.im)), r.width);
+    return cplx(cfeRe(s), cfeIm(s));
 }
+
+double log10Abs(Cfe c) { return (static_cast<double>(c.e) + std::log2(std::hypot(c.x, c.y))) * std::log10(2.0); }
 
 TEST(ZoomPath, WidthIsGeometricAndOnePointStaysPut) {
     struct Case {
         const char* name;
-        Region a, b;
+        DeepShape a, b;
     };
     const Case cases[] = {
-        {"zoom in", region("-0.5", "0", cplx(4, 0)), region("-0.7453", "0.1127", cplx(0.004, 0))},
-        {"zoom out", region("-0.7453", "0.1127", cplx(0.004, 0)), region("-0.5", "0", cplx(4, 0))},
-        {"zoom with a turn", region("0", "0", cplx(3, 0)), region("0.25", "-0.5", std::polar(0.01, 0.6))},
-        {"deep", region("-0.5", "0", cplx(3, 0)),
-         region("-0.743643887037158704752191506114774443873761205", "0.131825904205311970493132056385139300332590",
-                cplx(2e-40, 0))},
+        {"zoom in", shape("-0.5", "0", cplx(4, 0)), shape("-0.7453", "0.1127", cplx(0.004, 0))},
+        {"zoom out", shape("-0.7453", "0.1127", cplx(0.004, 0)), shape("-0.5", "0", cplx(4, 0))},
+        {"zoom with a turn", shape("0", "0", cplx(3, 0)), shape("0.25", "-0.5", std::polar(0.01, 0.6))},
+        {"deep", shape("-0.5", "0", cplx(3, 0)),
+         shape("-0.743643887037158704752191506114774443873761205", "0.131825904205311970493132056385139300332590",
+               cplx(2e-40, 0))},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        // The fixed point of the zoom: p = c1 + d q / (1 - q), d = c1 - c0, q = w1 / w0.
-        const Scaled q = c.b.width / c.a.width;
-        const Scaled d = scaled(add(c.b.cre, negated(c.a.cre)), add(c.b.cim, negated(c.a.cim)));
-        const Scaled k = d * q / (scaled(cplx(1, 0)) - q);
-        const Decimal pre = add(c.b.cre, decimalOf(k.m.real(), k.e)), pim = add(c.b.cim, decimalOf(k.m.imag(), k.e));
-        const cplx place = placeIn(c.a, pre, pim);
-        const double la = std::log(std::abs(c.a.width.m)) + c.a.width.e * std::log(10.0);
-        const double lb = std::log(std::abs(c.b.width.m)) + c.b.width.e * std::log(10.0);
+        Point p(c.b.re, c.b.im);
+        fixedPoint(c.a, c.b, p);
+        const cplx place = placeIn(c.a, p);
+        const double la = log10Abs(c.a.width), lb = log10Abs(c.b.width);
         for (double t : {0.0, 0.1, 0.5, 0.9, 0.999, 1.0}) {
-            const Region r = pathRegion(c.a, c.b, t);
-            const double lw = std::log(std::abs(r.width.m)) + r.width.e * std::log(10.0);
-            EXPECT_NEAR(lw, la + t * (lb - la), 1e-9) << t;
-            EXPECT_LT(std::abs(placeIn(r, pre, pim) - place), 1e-9) << t;
+            const DeepShape r = deepPathShape(c.a, c.b, t);
+            EXPECT_NEAR(log10Abs(r.width), la + t * (lb - la), 1e-9) << t;
+            EXPECT_LT(std::abs(placeIn(r, p) - place), 1e-9) << t;
         }
-        EXPECT_EQ(decimalText(pathRegion(c.a, c.b, 1).cre), decimalText(c.b.cre));
+        EXPECT_EQ(deepPathShape(c.a, c.b, 1).re, c.b.re);
     }
 }
 
@@ -164,34 +160,56 @@ TEST(ZoomPath, DeepFiguresGiveDeepFrames) {
     const char* im = "0.131825904205311970493132056385139300332590";
     const Figure a = deepFigure(re, im, "1e-30");
     const Figure b = deepFigure("-0.7436438870371587047521915061147744434", "0.1318259042053119704931320563851393", "1e-34");
-    auto log10Width = [](const Figure& f) {
-        const Fe w = deepWidth(*deepRegionOf(f));
-        return (double(w.e) + std::log2(std::fabs(w.m))) * std::log10(2.0);
-    };
+    auto log10Width = [](const Figure& f) { return log10Abs(deepShapeOf(*deepRegionOf(f)).width); };
     // Straight in by 10^10: the centre stays, every digit of it.
     const Film zoom = filmZoom(a, 1e10, 3);
+    const Point centre(re, im);
     for (int k : {2, 3}) {
         const Figure f = frameFigure(zoom, k);
         ASSERT_NE(deepRegionOf(f), nullptr) << k;
         EXPECT_NEAR(log10Width(f), -30 - 5 * (k - 1), 1e-9) << k;
-        const Region r = regionOf(f, false);
-        const Scaled off = scaled(add(r.cre, negated(dec(re))), add(r.cim, negated(dec(im))));
-        EXPECT_TRUE(off.m == cplx(0, 0) || magnitude(off) < -70) << k << ": the centre moved";
+        const DeepShape r = regionOf(f, false);
+        const Cfe off = Point(r.re, r.im).minus(centre);
+        EXPECT_TRUE((off.x == 0 && off.y == 0) || log10Abs(off) < -70) << k << ": the centre moved";
     }
     // To a second deep figure: the point that stays put is where it was in the first frame.
     const Film film = filmTo(a, b, 9);
-    const Region ra = regionOf(a, false), rb = regionOf(b, false);
-    const Scaled q = rb.width / ra.width;
-    const Scaled d = scaled(add(rb.cre, negated(ra.cre)), add(rb.cim, negated(ra.cim)));
-    const Scaled k = d * q / (scaled(cplx(1, 0)) - q);
-    const Decimal pre = add(rb.cre, decimalOf(k.m.real(), k.e)), pim = add(rb.cim, decimalOf(k.m.imag(), k.e));
-    const cplx place = placeIn(ra, pre, pim);
+    const DeepShape ra = regionOf(a, false), rb = regionOf(b, false);
+    Point p(rb.re, rb.im);
+    fixedPoint(ra, rb, p);
+    const cplx place = placeIn(ra, p);
     for (int f = 2; f <= 9; f++) {
         const Figure frame = frameFigure(film, f);
         ASSERT_NE(deepRegionOf(frame), nullptr) << f;
         EXPECT_NEAR(log10Width(frame), -30 - 0.5 * (f - 1), 1e-9) << f;
-        EXPECT_LT(std::abs(placeIn(regionOf(frame, false), pre, pim) - place), 1e-9) << f;
+        EXPECT_LT(std::abs(placeIn(regionOf(frame, false), p) - place), 1e-9) << f;
     }
+}
+
+// A deep frame's region is the one --center and --width make of its centre and width, to
+// the last bit of every corner: the picture cannot differ from a direct render.
+TEST(ZoomPath, DeepFramesAreLaidOutAsADirectView) {
+    Figure a{};
+    a.julia = 10;
+    a.rsteps = 640;
+    a.isteps = 480;
+    a.iterations = 1000;
+    DeepRegion r;
+    ASSERT_TRUE(deepCentredRegion("-1.0200461822593852170918657148356828564855302", "0.3674840351832474379034844057678939574", "3e-30",
+                                  640, 480, r));
+    deepSetFigureRegion(a, r);
+    Figure b = a;
+    ASSERT_TRUE(deepCentredRegion("-1.02004618225938521709186571483568285648553", "0.36748403518324743790348440576", "7e-36",
+                                  640, 480, r));
+    deepSetFigureRegion(b, r);
+    for (const Film& film : {filmZoom(a, 1e7, 5), filmTo(a, b, 6)})
+        for (int k = 2; k < film.frames; k++) {
+            const DeepRegion frame = *deepRegionOf(frameFigure(film, k));
+            const std::string width = deepFeText(deepWidth(frame), 17);
+            DeepRegion direct;
+            ASSERT_TRUE(deepCentredRegion(frame.re, frame.im, width, 640, 480, direct));
+            for (int c = 0; c < 6; c++) EXPECT_EQ(frame.off[c], direct.off[c]) << "frame " << k << " corner part " << c;
+        }
 }
 
 }  // namespace
