@@ -49,8 +49,21 @@ enum MsgKind {
     kMsgDlgScroll,    // dialogs: a = scroll-bar control id, b = ScrollCode | position << 8
     kMsgDlgPaint,     // dialogs: a = drawn-area control id to repaint
     kMsgDlgClose,     // dialogs: the window's close button
+    kMsgWheel,        // the mouse wheel over the picture view: wheelMessage / wheelParts
     kMsgUser = 1000,  // free for the program's own messages
 };
+
+// kMsgWheel packs the pointer (device pixels of the view, as kMsgMouseMove), the whole notches
+// turned (positive away from the user) and the modifier bits held (kMod*).
+inline Message wheelMessage(int window, int x, int y, int notches, int modifiers) {
+    return {window, kMsgWheel, static_cast<long>(y) << 16 | (x & 0xFFFF), static_cast<long>(notches) * 256 + (modifiers & 0xFF)};
+}
+inline void wheelParts(const Message& m, int& x, int& y, int& notches, int& modifiers) {
+    x = static_cast<int16_t>(m.a & 0xFFFF);
+    y = static_cast<int>(m.a >> 16);
+    modifiers = static_cast<int>(m.b & 0xFF);
+    notches = static_cast<int>((m.b - modifiers) / 256);
+}
 
 // Window procedure: the program's handler of every message for one window.
 using WindowProc = long (*)(const Message& m);

@@ -183,6 +183,7 @@ long mainWindowProc(const Message& m) {
         else if (paletteEditorWindow())
             paletteEditorPick(static_cast<int>(m.a) + scrollx, static_cast<int>(m.b) + scrolly);
         return 0;
+    case kMsgWheel: wheelZoom(m); return 0;
     case kMsgTimer:
         if (m.a == kAutoSaveTimer) autoSaveTick();
         return 0;

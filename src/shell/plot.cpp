@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "engine/engine.h"
@@ -91,6 +92,22 @@ void plotPump(void*) {
     }
 }
 
+void deferWhilePlotting(const Message& m) {
+    stopflag = 1;
+    std::vector<Message>& held = shellstate.deferred;
+    if (m.kind == kMsgWheel && !held.empty() && held.back().kind == kMsgWheel) {
+        int x, y, n, mods, x2, y2, n2, mods2;
+        wheelParts(held.back(), x, y, n, mods);
+        wheelParts(m, x2, y2, n2, mods2);
+        if (mods == mods2) {
+            held.back() = wheelMessage(m.window, x2, y2, n + n2, mods);
+            return;
+        }
+    }
+    // A flood of other input is not kept beyond what a user could mean.
+    if (held.size() < 64) held.push_back(m);
+}
+
 void setPlotThreads(int threads) { shellstate.plotthreads = threads < 0 ? 0 : threads; }
 
 void restoreScrollRanges() {
@@ -133,6 +150,7 @@ void runDriver(bool withAutosave) {
     cursorSet(kCursorArrow);
     viewUpdate(0, 0, picwidth, picheight);
     dumpViewForTests();
+    for (const Message& m : std::exchange(shellstate.deferred, {})) postMessage(m);
 }
 
 void plotSequence(int kind) {

@@ -93,6 +93,9 @@ void runDriver(bool withAutosave);
 void setPlotThreads(int threads);
 // The throttled message pump of a running plot.
 void plotPump(void*);
+// Stops the running plot and keeps m to be posted again once the plot has ended: input that
+// starts a plot of its own (the wheel, the view history's keys). Wheel turns in a row add up.
+void deferWhilePlotting(const Message& m);
 // Scroll bars back to 0..scrollmaxx + 1 and 0..scrollmaxy + 1.
 void restoreScrollRanges();
 

@@ -45,6 +45,7 @@ std::string& loadpattern = shellstate.loadpattern;
 FileKindFlags& filekind = shellstate.filekind;
 
 BoxRect& zoomrect = shellstate.zoomrect;
+ZoomArea& zoomarea = shellstate.zoomarea;
 int& boxangle = shellstate.boxangle;
 
 PlotProgress& plotprogress = shellstate.plotprogress;

@@ -54,6 +54,7 @@ struct ShellState {
 
     // The zoom box (zoom.h).
     BoxRect zoomrect = {-1, -1, -1, -1};
+    ZoomArea zoomarea = {-1, -1, -1, -1};
     int boxangle = 0;
 
     // The running plot: what it publishes, the pump's last toolkit call, the worker pool, and
@@ -63,6 +64,8 @@ struct ShellState {
     std::unique_ptr<ThreadPool> pool;
     std::vector<uint8_t> viewCopy;
     bool viewingCopy = false;
+    // Input a plot stopped for, to run once it has ended (deferWhilePlotting).
+    std::vector<Message> deferred;
 
     // Deep figures: the last plot's options left out (kDeepNo... bits) and the reference
     // orbit's progress shown last (-1 none).

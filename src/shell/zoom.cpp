@@ -1,5 +1,6 @@
 // From box to region: pixel spans and plane points of the figure area, the new corners of
 // a zoom (with the Julia Tower constants), and the Zoom command with its "Z", "P" and "J" keys.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -132,7 +133,7 @@ double relativeStep(double rmin, double imax, double rtl, double itl, double rma
 
 // Whether the zoom from the present region to the box needs full precision: the region is
 // already deep, or the box's would be.
-bool zoomsDeep(int x0, int x1, int y0, int y1, int left, int top, int right, int bottom) {
+bool zoomsDeep(int x0, int x1, int y0, int y1, double left, double top, double right, double bottom) {
     if (const DeepRegion* r = deepRegionOf(fig))
         if (deepRelativeStep(*r, fig.rsteps, fig.isteps) < kKeepDeep) return true;
     double c[6];
@@ -144,10 +145,10 @@ bool zoomsDeep(int x0, int x1, int y0, int y1, int left, int top, int right, int
 
 // The box's corners from the present region in full precision: pixel positions of the figure
 // area as its grid (column x at rmin + x steps, the last pixel one step short of rtl) maps them.
-int deepZoom(int x0, int x1, int y0, int y1, int left, int top, int right, int bottom) {
+int deepZoom(int x0, int x1, int y0, int y1, double left, double top, double right, double bottom) {
     const DeepRegion from = deepRegionOfFigure(fig);
-    auto gx = [&](int px) { return double(px - x0) / (x1 - x0) * fig.rsteps; };
-    auto gy = [&](int py) { return double(py - y0) / (y1 - y0) * fig.isteps; };
+    auto gx = [&](double px) { return (px - x0) / (x1 - x0) * fig.rsteps; };
+    auto gy = [&](double py) { return (py - y0) / (y1 - y0) * fig.isteps; };
     const double x[3] = {gx(left), gx(right), gx(right)}, y[3] = {gy(top), gy(top), gy(bottom)};
     const DeepRegion to = deepRegionAtPixels(from, fig.rsteps, fig.isteps, x, y);
     double c[6];
@@ -163,14 +164,15 @@ int deepZoom(int x0, int x1, int y0, int y1, int left, int top, int right, int b
 }
 }  // namespace
 
-int applyZoom(int left, int top, int right, int bottom) {
+int applyZoom(double left, double top, double right, double bottom) {
     int x0, x1, y0, y1;
     if (!figureRegion(x0, x1, y0, y1)) {
         cursorSet(kCursorArrow);
         return 0;
     }
     // A box without width or height would collapse the region into a line or a point.
-    if (left == right || top == bottom) {
+    const bool finite = std::isfinite(left) && std::isfinite(top) && std::isfinite(right) && std::isfinite(bottom);
+    if (!finite || left == right || top == bottom) {
         refuse();
         return 0;
     }
@@ -231,8 +233,34 @@ void zoomCommand() {
         return;
     }
     cursorSet(kCursorWait);
-    if (!applyZoom(zoomrect.left, zoomrect.top, zoomrect.right, zoomrect.bottom)) {
+    if (!applyZoom(zoomarea.left, zoomarea.top, zoomarea.right, zoomarea.bottom)) {
         thawScroll();
+        cursorSet(kCursorArrow);
+        return;
+    }
+    plotSequence(kPlotNew);
+}
+
+ZoomArea zoomAbout(int x0, int x1, int y0, int y1, double px, double py, double factor) {
+    return {px - (px - x0) / factor, py - (py - y0) / factor, px + (x1 - px) / factor, py + (y1 - py) / factor};
+}
+
+void wheelZoom(const Message& m) {
+    if (plotting) {
+        deferWhilePlotting(m);
+        return;
+    }
+    int x, y, notches, modifiers;
+    wheelParts(m, x, y, notches, modifiers);
+    // Where the Zoom command is greyed the wheel does nothing either.
+    if (notches == 0 || boxOrPickRunning() || fig.regionmode || fig.code1 == 4 || fig.code1 == 5) return;
+    int x0, x1, y0, y1;
+    if (!picbits || !figureRegion(x0, x1, y0, y1)) return;
+    const int doublings = std::clamp(notches, -100, 100) * (modifiers & kModShift ? 3 : 1);
+    const ZoomArea a = zoomAbout(x0, x1, y0, y1, x + scrollx, y + scrolly, std::exp2(doublings));
+    writeUndo();
+    cursorSet(kCursorWait);
+    if (!applyZoom(a.left, a.top, a.right, a.bottom)) {
         cursorSet(kCursorArrow);
         return;
     }
@@ -244,7 +272,7 @@ void zoomKey() {
     boxangle = 0;
     if (picbits && boxWithShellHidden()) {
         cursorSet(kCursorWait);
-        applyZoom(zoomrect.left, zoomrect.top, zoomrect.right, zoomrect.bottom);
+        applyZoom(zoomarea.left, zoomarea.top, zoomarea.right, zoomarea.bottom);
         cursorSet(kCursorArrow);
     }
     thawScroll();

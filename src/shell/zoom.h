@@ -9,6 +9,12 @@ struct BoxRect {
     int left, top, right, bottom;
 };
 extern BoxRect& zoomrect;
+// The same box exactly, in fractions of pixels: what a zoom takes, so that a box of any size
+// keeps the region's aspect.
+struct ZoomArea {
+    double left, top, right, bottom;
+};
+extern ZoomArea& zoomarea;
 // Turn of the box outline in whole degrees, -359..359.
 extern int& boxangle;
 
@@ -22,10 +28,13 @@ int figureRegion(int& x0, int& x1, int& y0, int& y1);
 // The plane point of pixel (px, py) of that span, through the figure's three corners.
 void planePoint(int x0, int x1, int y0, int y1, double px, double py, double& re, double& im);
 
-// Makes the rectangle (picture pixels, both ends included) the figure's new region; for
-// Julia Tower also rescales the tower constants. 1 on success; a refusal beeps, sets
-// rotation to 0 and returns 0; a degenerate figure region returns 0 silently.
-int applyZoom(int left, int top, int right, int bottom);
+// Makes the rectangle (picture pixels, both ends included, fractions allowed) the figure's
+// new region; for Julia Tower also rescales the tower constants. 1 on success; a refusal
+// beeps, sets rotation to 0 and returns 0; a degenerate figure region returns 0 silently.
+int applyZoom(double left, double top, double right, double bottom);
+// The rectangle of a zoom by `factor` (above 1 in, below 1 out) about picture point (px, py)
+// of the figure area x0..x1, y0..y1: that point stays where it is.
+ZoomArea zoomAbout(int x0, int x1, int y0, int y1, double px, double py, double factor);
 
 // Runs the box (the aspect box, or the free box when aspect is 0) in its own message loop.
 // 1 when accepted (zoomrect set, the figure's rotation = boxangle), 0 when cancelled.
@@ -39,6 +48,10 @@ void boxOutline(const BoxRect& r, double cx, double cy, int angle, OutlineLine o
 
 // Zoom In/Out (kCmdZoom): undo file, box, new region, new plot.
 void zoomCommand();
+// The wheel over the picture (kMsgWheel): each notch zooms 2x (8x with Shift) about the
+// pointer, in when turned away from the user, and plots. While a plot runs the turn waits
+// for its end (and stops it).
+void wheelZoom(const Message& m);
 // "Z": the box and the new region, without plotting and without the undo file.
 void zoomKey();
 // "P": a clicked point becomes the Julia constant.

@@ -48,6 +48,7 @@ private:
 struct Box {
     double cx = 0, cy = 0;  // centre
     double hw = 0, hh = 0;  // half sides
+    double ratio = 0.75;    // aspect box: hh / hw, the shape of the figure area
     bool integral = false;  // free box: whole-pixel half sides that change together
     int button = kNoButton;
     bool resizeDue = false;
@@ -86,23 +87,47 @@ bool staleMove(const Message& m, int& remaining) {
     return false;
 }
 
-double aspectHeight(double hw) { return aspect == 2 ? hw : hw * 3 / 4 + 0.5; }
+// Half sides stay within a few screens, so the outline's corners are whole numbers of any
+// size without overflow; a box that reaches past the bound is refused when applied.
+constexpr double kLargestHalf = 1 << 20;
+
+// The aspect box takes its half height from its half width, so that the region it gives has
+// the shape of the present one at every size, down to half sides of one pixel.
+double smallestHalfWidth(const Box& b) { return std::max(1.0, 1 / b.ratio); }
+void setHalfWidth(Box& b, double hw) {
+    b.hw = std::clamp(hw, smallestHalfWidth(b), kLargestHalf);
+    b.hh = b.hw * b.ratio;
+}
 
 void applyButton(Box& b) {
-    if (b.button == kShrink) {
-        if (b.hw > 1 && b.hh > 1) {
-            b.hw -= 1;
-            b.hh = b.integral ? b.hh - 1 : aspectHeight(b.hw);
+    if (b.button == kNoButton) return;
+    const double step = b.button == kShrink ? -1 : 1;
+    if (b.integral) {
+        if (b.button == kShrink ? b.hw > 1 && b.hh > 1 : b.hw < kLargestHalf && b.hh < kLargestHalf) {
+            b.hw += step;
+            b.hh += step;
         }
-    } else if (b.button == kGrow) {
-        b.hw += 1;
-        b.hh = b.integral ? b.hh + 1 : aspectHeight(b.hw);
+    } else if (b.hw + step >= smallestHalfWidth(b)) {
+        setHalfWidth(b, b.hw + step);
+    }
+}
+
+// The wheel halves the box per notch turned away from the user and doubles it per notch
+// toward (8x with Shift), about its centre.
+void scaleBox(Box& b, int notches, int modifiers) {
+    const double f = std::pow(modifiers & kModShift ? 8.0 : 2.0, -std::clamp(notches, -60, 60));
+    if (b.integral) {
+        b.hw = std::floor(std::clamp(b.hw * f, 1.0, kLargestHalf));
+        b.hh = std::floor(std::clamp(b.hh * f, 1.0, kLargestHalf));
+    } else {
+        setHalfWidth(b, b.hw * f);
     }
 }
 
 void placeBox(const Box& b) {
-    zoomrect = {static_cast<int>(b.cx - b.hw), static_cast<int>(b.cy - b.hh), static_cast<int>(b.cx + b.hw),
-                static_cast<int>(b.cy + b.hh)};
+    zoomarea = {b.cx - b.hw, b.cy - b.hh, b.cx + b.hw, b.cy + b.hh};
+    zoomrect = {static_cast<int>(zoomarea.left), static_cast<int>(zoomarea.top), static_cast<int>(zoomarea.right),
+                static_cast<int>(zoomarea.bottom)};
 }
 
 void drawBox(Overlay& o, const Box& b) {
@@ -150,6 +175,15 @@ int runBox(Box& b, bool skipStaleMoves) {
             case kMsgRightUp:
                 b.button = kNoButton;
                 break;
+            case kMsgWheel: {
+                int x, y, notches, modifiers;
+                wheelParts(m, x, y, notches, modifiers);
+                o.erase();
+                scaleBox(b, notches, modifiers);
+                placeBox(b);
+                drawBox(o, b);
+                break;
+            }
             case kMsgKeyDown:
                 if (m.a == kKeyEnter || m.a == kKeySpace) {
                     fig.rotation = boxangle;
@@ -261,6 +295,7 @@ int freeBox() {
     o.clear();
 
     zoomrect = band;
+    zoomarea = {double(band.left), double(band.top), double(band.right), double(band.bottom)};
     Box b;
     b.integral = true;
     b.hw = std::abs(mx - ax) / 2;
@@ -288,17 +323,20 @@ void boxOutline(const BoxRect& r, double cx, double cy, int angle, OutlineLine o
 int zoomBox() {
     if (aspect == 0) return freeBox();
     Box b;
-    b.hw = fig.rsteps / 4.0;
-    b.hh = aspectHeight(b.hw);
     // Until the mouse moves the box stands over the middle of the figure area.
     int x0, x1, y0, y1;
     if (figureRegion(x0, x1, y0, y1)) {
+        b.ratio = double(y1 - y0) / (x1 - x0);
         b.cx = (x0 + x1) / 2;
         b.cy = (y0 + y1) / 2;
     } else {
+        b.ratio = aspect == 2 ? 1 : 0.75;
         b.cx = picwidth / 2;
         b.cy = picheight / 2;
     }
+    // A figure area one pixel high or wide has no shape worth keeping.
+    if (!(b.ratio > 0)) b.ratio = aspect == 2 ? 1 : 0.75;
+    setHalfWidth(b, fig.rsteps / 4.0);
     placeBox(b);
     return runBox(b, true);
 }

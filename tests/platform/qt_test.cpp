@@ -146,23 +146,38 @@ TEST_F(QtBackend, MouseAndKeysBecomeMessages) {
         QKeyEvent e(QEvent::KeyPress, k.qtKey, k.mods, QString::fromLatin1(k.text));
         QCoreApplication::sendEvent(v, &e);
     }
-    // Two notches of the wheel scroll up two lines; one notch with Shift scrolls sideways.
-    QWheelEvent up(QPointF(5, 5), v->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, 240), Qt::NoButton,
-                   Qt::NoModifier, Qt::NoScrollPhase, false);
-    QCoreApplication::sendEvent(v, &up);
-    QWheelEvent side(QPointF(5, 5), v->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, -120), Qt::NoButton,
-                     Qt::ShiftModifier, Qt::NoScrollPhase, false);
-    QCoreApplication::sendEvent(v, &side);
+    // Wheel turns become whole notches with the pointer and the modifiers: two notches away,
+    // one toward with Shift, a sideways turn with Shift (a vertical wheel as some systems
+    // report it under Shift) and a sideways swipe without it, which is dropped; two half
+    // notches make one.
+    auto turn = [v](QPoint delta, Qt::KeyboardModifiers mods) {
+        QWheelEvent e(QPointF(5, 6), v->mapToGlobal(QPointF(5, 6)), QPoint(), delta, Qt::NoButton, mods,
+                      Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(v, &e);
+    };
+    turn({0, 240}, Qt::NoModifier);
+    turn({0, -120}, Qt::ShiftModifier);
+    turn({120, 0}, Qt::ShiftModifier);
+    turn({-120, 0}, Qt::NoModifier);
+    turn({0, 60}, Qt::NoModifier);
+    turn({0, 60}, Qt::NoModifier);
     std::vector<Message> got = drain();
+    struct Notch {
+        int notches, mods;
+    } const want[] = {{2, 0}, {-1, kModShift}, {1, kModShift}, {1, 0}};
     std::vector<Message> wheel;
     for (const Message& m : got)
-        if (m.kind == kMsgVScroll || m.kind == kMsgHScroll) wheel.push_back(m);
-    ASSERT_EQ(wheel.size(), 3u);
-    EXPECT_EQ(wheel[0].kind, kMsgVScroll);
-    EXPECT_EQ(wheel[0].a, kScrollLineUp);
-    EXPECT_EQ(wheel[1].kind, kMsgVScroll);
-    EXPECT_EQ(wheel[2].kind, kMsgHScroll);
-    EXPECT_EQ(wheel[2].a, kScrollLineDown);
+        if (m.kind == kMsgWheel) wheel.push_back(m);
+    ASSERT_EQ(wheel.size(), std::size(want));
+    for (size_t n = 0; n < wheel.size(); ++n) {
+        int x, y, notches, mods;
+        wheelParts(wheel[n], x, y, notches, mods);
+        EXPECT_EQ(wheel[n].window, kMainWindow);
+        EXPECT_EQ(x, 10);  // device pixels at a ratio of 2
+        EXPECT_EQ(y, 12);
+        EXPECT_EQ(notches, want[n].notches) << n;
+        EXPECT_EQ(mods, want[n].mods) << n;
+    }
     std::vector<Message> input;
     for (const Message& m : got)
         if (m.kind == kMsgMouseDown || m.kind == kMsgKeyDown || m.kind == kMsgChar) input.push_back(m);

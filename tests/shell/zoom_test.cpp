@@ -13,6 +13,7 @@
 #include "../deep/views.h"
 #include "deep/deep.h"
 #include "fixture.h"
+#include "shell/state.h"
 #include "shell/zoom.h"
 
 namespace {
@@ -136,14 +137,22 @@ protected:
 
 // ---- The aspect box ----------------------------------------------------------------------------
 
+// The box has the shape of the figure area's pixel span (799 x 599 for 800 x 600), so the
+// region it gives has the shape of the present one.
 TEST_F(ZoomTest, AspectBoxStartsAtAQuarterOfThePlotWidth) {
     struct Case {
-        int aspect;
-        BoxRect rect;  // around (400, 300): hw 200 and hh 150.5 (4:3) or 200 (1:1)
-    } cases[] = {{1, {200, 149, 600, 450}}, {2, {200, 100, 600, 500}}};
+        int aspect, rsteps, isteps;
+        BoxRect rect;  // around (400, 300): hw = rsteps / 4, hh = hw * the span's shape
+    } cases[] = {
+        {1, 800, 600, {200, 150, 600, 449}},  // hh 149.94
+        {2, 600, 600, {250, 150, 550, 450}},  // a square area: hh = hw = 150
+        {2, 800, 600, {200, 150, 600, 449}},  // 1:1 over a 4:3 area keeps the 4:3 region
+    };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.aspect);
+        SCOPED_TRACE(testing::Message() << c.aspect << " " << c.rsteps << "x" << c.isteps);
         aspect = c.aspect;
+        fig.rsteps = c.rsteps;
+        fig.isteps = c.isteps;
         snapshots.clear();
         staleMoves();
         move(400, 300);
@@ -151,6 +160,9 @@ TEST_F(ZoomTest, AspectBoxStartsAtAQuarterOfThePlotWidth) {
         key(kKeyEnter);
         ASSERT_EQ(zoomBox(), 1);
         EXPECT_TRUE(sameRect(zoomrect, c.rect));
+        EXPECT_DOUBLE_EQ(zoomarea.right - zoomarea.left, c.rsteps / 2.0);
+        EXPECT_DOUBLE_EQ((zoomarea.bottom - zoomarea.top) / (zoomarea.right - zoomarea.left),
+                         (c.isteps - 1.0) / (c.rsteps - 1));
         ASSERT_EQ(snapshots.size(), 1u);
         const std::vector<OutlineLine>& o = snapshots[0].outline;
         ASSERT_EQ(o.size(), 4u);
@@ -168,7 +180,7 @@ TEST_F(ZoomTest, AspectBoxStartsAtAQuarterOfThePlotWidth) {
 
 TEST_F(ZoomTest, OnlyLeadingMouseMovesAreSkipped) {
     // Without a move the box stays over the middle of the figure area (511, 383).
-    const BoxRect middle = {311, 232, 711, 533}, atMouse = {-100, -50, 300, 250};
+    const BoxRect middle = {311, 233, 711, 532}, atMouse = {-100, -49, 300, 249};
     struct Case {
         const char* what;
         void (*queue)();
@@ -188,18 +200,27 @@ TEST_F(ZoomTest, OnlyLeadingMouseMovesAreSkipped) {
     }
 }
 
-TEST_F(ZoomTest, HeldButtonsShrinkAndGrowTheBox) {
+// Held buttons change the half width by a pixel, the wheel halves or doubles it (8x with
+// Shift); the half height follows, so the shape stays that of the 799 x 599 span down to the
+// smallest box (a half height of a pixel or more).
+TEST_F(ZoomTest, HeldButtonsAndTheWheelShrinkAndGrowTheBox) {
     struct Case {
         const char* what;
         void (*queue)();
         BoxRect rect;
+        double hw;
     } cases[] = {
-        // hw 200 down to 1 (the box two pixels wide), then no further.
-        {"shrink to the end", [] { post(kMsgMouseDown, 400, 300); ticks(1000); }, {399, 298, 401, 301}},
-        {"grow by ten", [] { post(kMsgRightDown, 400, 300); ticks(10); }, {190, 142, 610, 458}},
-        {"moves resize too", [] { post(kMsgRightDown, 400, 300); move(400, 300, 3); }, {197, 147, 603, 452}},
+        {"shrink to the end", [] { post(kMsgMouseDown, 400, 300); ticks(1000); }, {398, 298, 402, 301}, 2},
+        {"grow by ten", [] { post(kMsgRightDown, 400, 300); ticks(10); }, {190, 142, 610, 457}, 210},
+        {"moves resize too", [] { post(kMsgRightDown, 400, 300); move(400, 300, 3); }, {197, 147, 603, 452}, 203},
         {"released", [] { post(kMsgRightDown, 400, 300); ticks(2); post(kMsgRightUp, 400, 300); ticks(5); },
-         {198, 148, 602, 452}},
+         {198, 148, 602, 451}, 202},
+        {"wheel halves", [] { move(400, 300); postMessage(wheelMessage(kMainWindow, 400, 300, 1, 0)); },
+         {300, 225, 500, 374}, 100},
+        {"wheel with Shift", [] { move(400, 300); postMessage(wheelMessage(kMainWindow, 0, 0, -1, kModShift)); },
+         {-1200, -899, 2000, 1499}, 1600},
+        {"wheel to the smallest", [] { move(400, 300); postMessage(wheelMessage(kMainWindow, 9, 9, 30, 0)); },
+         {398, 299, 401, 301}, 799.0 / 599},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -209,6 +230,8 @@ TEST_F(ZoomTest, HeldButtonsShrinkAndGrowTheBox) {
         ASSERT_EQ(zoomBox(), 1);
         EXPECT_TRUE(sameRect(zoomrect, c.rect))
             << zoomrect.left << " " << zoomrect.top << " " << zoomrect.right << " " << zoomrect.bottom;
+        EXPECT_NEAR(zoomarea.right - zoomarea.left, 2 * c.hw, 1e-9);
+        EXPECT_NEAR((zoomarea.bottom - zoomarea.top) / (zoomarea.right - zoomarea.left), 599.0 / 799, 1e-12);
     }
 }
 
@@ -238,7 +261,7 @@ TEST_F(ZoomTest, TurnedOutlineTurnsClockwiseAboutTheCentre) {
     ASSERT_EQ(snapshots.size(), 1u);
     const std::vector<OutlineLine>& o = snapshots[0].outline;
     ASSERT_EQ(o.size(), 4u);
-    // The top-left corner (200, 149.5) turns a quarter to the top-right: (550.5, 100).
+    // The top-left corner (200, 150.06) turns a quarter to the top-right: (549.94, 100).
     EXPECT_NEAR(o[0].x0, 550, 1);
     EXPECT_NEAR(o[0].y0, 100, 1);
     int minx = o[0].x0, maxx = o[0].x0, miny = o[0].y0, maxy = o[0].y0;
@@ -246,10 +269,10 @@ TEST_F(ZoomTest, TurnedOutlineTurnsClockwiseAboutTheCentre) {
         minx = std::min(minx, l.x0), maxx = std::max(maxx, l.x0);
         miny = std::min(miny, l.y0), maxy = std::max(maxy, l.y0);
     }
-    EXPECT_NEAR(maxx - minx, 301, 2);
+    EXPECT_NEAR(maxx - minx, 300, 2);
     EXPECT_NEAR(maxy - miny, 400, 2);
     // The accepted rectangle itself stays upright; the turn goes to the figure.
-    EXPECT_TRUE(sameRect(zoomrect, {200, 149, 600, 450}));
+    EXPECT_TRUE(sameRect(zoomrect, {200, 150, 600, 449}));
     EXPECT_EQ(fig.rotation, 90);
 }
 
@@ -340,6 +363,8 @@ TEST_F(ZoomTest, FreeBoxKeepsWholeHalfSidesAfterTheFix) {
         // Both sides shrink together until the shorter is 1.
         {"shrunk", [] { move(400, 300); post(kMsgMouseDown, 400, 300); ticks(500); }, {374, 299, 426, 301}},
         {"mouse off the picture", [] { move(-50, 2000); }, {-150, 1925, 50, 2075}},
+        // Whole pixels both: 75 halves to 37.
+        {"wheel", [] { move(400, 300); postMessage(wheelMessage(kMainWindow, 0, 0, 1, 0)); }, {350, 263, 450, 337}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -527,7 +552,7 @@ TEST_F(ZoomTest, ZoomCommandPlotsTheNewRegion) {
 
     postMessage({kMainWindow, kMsgCommand, kCmdZoom, 0});
     staleMoves();
-    move(160, 120);  // box (0, 0, 320, 240): hw 160, hh 120.5
+    move(160, 120);  // box about (160, 120): hw 160, hh 160 * 479 / 639
     probe();
     key(kKeyEnter);
     headlessDrain();
@@ -540,8 +565,11 @@ TEST_F(ZoomTest, ZoomCommandPlotsTheNewRegion) {
     EXPECT_EQ(during.scrollMax, 0);
     EXPECT_EQ(during.zooming, 1);
 
-    const double re = -2.5 + 4.0 * 320 / 639, im = 1.5 - 3.0 * 240 / 479;
-    expectCorners({-2.5, 1.5, re, 1.5, re, im}, "after the zoom");
+    // A quarter of the area, of the same 4:3 shape: half as wide and half as high.
+    const double hh = 160.0 * 479 / 639, top = 1.5 - 3.0 * (120 - hh) / 479;
+    const double re = -2.5 + 4.0 * 320 / 639, im = 1.5 - 3.0 * (120 + hh) / 479;
+    expectCorners({-2.5, top, re, top, re, im}, "after the zoom");
+    EXPECT_NEAR((top - im) / (re + 2.5), 0.75, 1e-12);
     EXPECT_NE(picture(), before);
     EXPECT_EQ(changed, 1);
     EXPECT_TRUE(std::filesystem::exists(undo));
@@ -627,16 +655,17 @@ TEST_F(ZoomTest, ZKeySetsTheRegionWithoutPlotOrUndo) {
     setCorners({-2, 1.5, 2, 1.5, 2, -1.5});
     const std::vector<uint8_t> pic = picture();
     scrollmaxx = 6;
-    // 1:1 box around (311, 233): hw = hh = 200.25 gives (110, 32, 511, 433).
-    aspect = 2;
+    // Around (311, 233): hw = 200.25 and the span's 4:3, hh = 150.1875, give
+    // (110.75, 82.8125, 511.25, 383.1875) of the span 111..911 x 83..683.
     staleMoves();
     move(311, 233);
     key(kKeyEnter);
     charKey('Z');
     EXPECT_EQ(picture(), pic);
-    EXPECT_NEAR(fig.rmin, -2 - 0.005, 1e-12);
-    EXPECT_NEAR(fig.imax, 1.5 + 0.255, 1e-12);
-    EXPECT_NEAR(fig.rmax, 0, 1e-12);
+    EXPECT_NEAR(fig.rmin, -2 - 0.00125, 1e-12);
+    EXPECT_NEAR(fig.imax, 1.5 + 0.0009375, 1e-12);
+    EXPECT_NEAR(fig.rmax, 0.00125, 1e-12);
+    EXPECT_NEAR(fig.imin, 1.5 - 3 * 300.1875 / 600, 1e-12);
     EXPECT_FALSE(std::filesystem::exists(housekeepingPath(kUndoFile)));
     EXPECT_TRUE(greyed(kCmdUndo));
     EXPECT_EQ(scrollfrozen, 0);
@@ -797,6 +826,120 @@ TEST_F(ZoomTest, JKeyBeepsForAPointOutsideTheBoundAndADegenerateRegion) {
         EXPECT_EQ(fig.rsteps, c.rsteps);
         headlessDrain();
     }
+}
+
+// ---- The wheel ----------------------------------------------------------------------------------
+
+Fe part(const DeepPart& p) { return Fe{p.m, p.m == 0 ? kZeroExp : p.e}; }
+// Length of the edge from corner a to corner b (kDeepRmin, kDeepRtl, kDeepRmax: the re parts).
+Fe edge(const DeepRegion& r, int a, int b) {
+    const Fe dx = feAdd(part(r.off[b]), feNeg(part(r.off[a])));
+    const Fe dy = feAdd(part(r.off[b + 1]), feNeg(part(r.off[a + 1])));
+    return feSqrt(feAdd(feMul(dx, dx), feMul(dy, dy)));
+}
+
+// Each notch zooms 2x (8x with Shift) about the pointer at every depth: the point under the
+// pointer stays there, the width changes by the factor and the shape stays the same. The
+// figure is plotted.
+TEST_F(ZoomTest, WheelZoomsAboutThePointerAtEveryDepth) {
+    command(kCmdSize640);
+    struct Case {
+        const char* what;
+        const char* width;  // a view of this width about the spiral point; null: the start-up view
+        int notches, modifiers, scroll;
+        double factor;
+    } cases[] = {
+        {"start-up, in", nullptr, 1, 0, 0, 2},
+        {"start-up, out from a scrolled view", nullptr, -1, 0, 7, 0.5},
+        {"1e-20, in with Shift", "1e-20", 1, kModShift, 0, 8},
+        {"1e-60, out", "1e-60", -1, 0, 0, 0.5},
+        {"3e-300, two notches in", "3e-300", 2, 0, 0, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fig.rsteps = 640;
+        fig.isteps = 480;
+        fig.iterations = 60;
+        fig.rotation = 0;
+        setCorners({-2.5, 1.5, 1.5, 1.5, 1.5, -1.5});
+        if (c.width) {
+            DeepRegion r;
+            ASSERT_TRUE(deepCentredRegion(kSpiralPointRe, kSpiralPointIm, c.width, fig.rsteps, fig.isteps, r));
+            deepSetFigureRegion(fig, r);
+        }
+        const char* re = c.width ? kSpiralPointRe : "-0.3";
+        const char* im = c.width ? kSpiralPointIm : "0.6";
+        int x0, x1, y0, y1;
+        ASSERT_EQ(figureRegion(x0, x1, y0, y1), 1);
+        const DeepRegion before = deepRegionOfFigure(fig);
+        double px, py;
+        pixelOf(before, re, im, x0, x1, y0, y1, px, py);
+        std::fill(picbits, picbits + static_cast<size_t>(picwidth) * picheight, uint8_t{7});
+
+        scrollx = c.scroll;
+        const int qx = 300 + c.scroll, qy = 200;  // the picture pixel under the pointer
+        postMessage(wheelMessage(kMainWindow, 300, 200, c.notches, c.modifiers));
+        headlessDrain();
+
+        const DeepRegion after = deepRegionOfFigure(fig);
+        double ax, ay;
+        pixelOf(after, re, im, x0, x1, y0, y1, ax, ay);
+        EXPECT_NEAR(ax - qx, (px - qx) * c.factor, 1e-6);
+        EXPECT_NEAR(ay - qy, (py - qy) * c.factor, 1e-6);
+        const Fe w0 = edge(before, kDeepRmin, kDeepRtl), w1 = edge(after, kDeepRmin, kDeepRtl);
+        EXPECT_NEAR(feToDouble(feDiv(w0, w1)), c.factor, 1e-9 * c.factor);
+        const Fe h0 = edge(before, kDeepRtl, kDeepRmax), h1 = edge(after, kDeepRtl, kDeepRmax);
+        EXPECT_NEAR(feToDouble(feDiv(h1, w1)), feToDouble(feDiv(h0, w0)), 1e-12);
+        EXPECT_EQ(c.width != nullptr, deepRegionOf(fig) != nullptr);
+        EXPECT_NE(headlessPixel(qx, qy), 7) << "not plotted";
+        EXPECT_EQ(scrollx, 0);
+    }
+}
+
+// Turns made while a plot runs stop it and add up: one zoom by all of them follows.
+TEST_F(ZoomTest, WheelTurnsDuringAPlotStopItAndAddUp) {
+    command(kCmdSize640);
+    fig.rsteps = 640;
+    fig.isteps = 480;
+    setCorners({-2.5, 1.5, 1.5, 1.5, 1.5, -1.5});
+    int x0, x1, y0, y1;
+    ASSERT_EQ(figureRegion(x0, x1, y0, y1), 1);
+    post(kMsgCommand, kCmdNewPlot);
+    for (int i = 0; i < 3; i++) postMessage(wheelMessage(kMainWindow, x0, y0, 1, 0));
+    headlessDrain();
+    // 8x about the top-left corner of the area.
+    EXPECT_DOUBLE_EQ(fig.rmin, -2.5);
+    EXPECT_DOUBLE_EQ(fig.imax, 1.5);
+    EXPECT_DOUBLE_EQ(fig.rtl, -2.5 + 0.5);
+    EXPECT_DOUBLE_EQ(fig.imin, 1.5 - 0.375);
+    EXPECT_EQ(fig.continueflag, 0) << "the last plot ran to its end";
+    EXPECT_TRUE(shellstate.deferred.empty());
+}
+
+// The wheel does nothing where the Zoom command is greyed; a zoom out past the bound beeps
+// and keeps the region.
+TEST_F(ZoomTest, WheelIsRefusedWhereZoomIs) {
+    struct Case {
+        const char* what;
+        int regionmode, code1, notches;
+        bool beeps;
+    } cases[] = {
+        {"region mode", 1, 0, 1, false},
+        {"pen figure", 0, 4, 1, false},
+        {"past the bound", 0, 0, -12, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        setCorners({-2, 1.5, 2, 1.5, 2, -1.5});
+        fig.regionmode = c.regionmode;
+        fig.code1 = c.code1;
+        const int beeps = headless().beeps;
+        postMessage(wheelMessage(kMainWindow, 300, 300, c.notches, 0));
+        headlessDrain();
+        expectCorners({-2, 1.5, 2, 1.5, 2, -1.5}, c.what);
+        EXPECT_EQ(headless().beeps, beeps + (c.beeps ? 1 : 0));
+    }
+    fig.regionmode = fig.code1 = 0;
 }
 
 // ---- Zooming past the reach of doubles --------------------------------------------------------
@@ -969,12 +1112,13 @@ TEST_F(ZoomEndToEnd, ZoomInTheRealWindowPlotsTheBoxedRegion) {
     postMessage({kMainWindow, kMsgKeyDown, kKeyEnter, 0});
     headlessDrain();
 
-    // The box: hw = 1024 / 4 = 256 and hh = 192.5 about (307, 207), so (51, 14, 563, 399)
-    // over the default region (-2.5, 1.5) to (1.5, -1.5) of pixels 0..1023 x 0..767.
+    // The box: hw = 1024 / 4 = 256 and hh = 256 * 767 / 1023 about (307, 207) over the
+    // default region (-2.5, 1.5) to (1.5, -1.5) of pixels 0..1023 x 0..767.
     ASSERT_EQ(x1, 1023);
     ASSERT_EQ(y1, 767);
+    const double hh = 256.0 * 767 / 1023;
     const double rmin = -2.5 + 4.0 * 51 / 1023, rmax = -2.5 + 4.0 * 563 / 1023;
-    const double imax = 1.5 - 3.0 * 14 / 767, imin = 1.5 - 3.0 * 399 / 767;
+    const double imax = 1.5 - 3.0 * (207 - hh) / 767, imin = 1.5 - 3.0 * (207 + hh) / 767;
     EXPECT_NEAR(fig.rmin, rmin, 1e-12);
     EXPECT_NEAR(fig.imax, imax, 1e-12);
     EXPECT_NEAR(fig.rtl, rmax, 1e-12);
@@ -987,6 +1131,46 @@ TEST_F(ZoomEndToEnd, ZoomInTheRealWindowPlotsTheBoxedRegion) {
     EXPECT_EQ(differences(view), 0);
 }
 
+
+// A wheel notch away from the user over the real window zooms 2x about the pointer and plots
+// the same picture as the same notch on the headless backend.
+TEST_F(ZoomEndToEnd, WheelInTheRealWindowZoomsAboutThePointer) {
+    ASSERT_TRUE(startAndWaitForFirstPlot()) << "the first plot was not shown";
+    start();
+    const Rgb shot = screen();
+    ASSERT_GT(shot.width, 0);
+    int ox = -1, oy = -1;
+    for (int dy = 0; dy < 100 && ox < 0; ++dy)
+        for (int dx = 0; dx < 20 && ox < 0; ++dx) {
+            bool all = true;
+            for (int i = 0; i < 64 && all; ++i) {
+                const int x = (i * 97) % picwidth, y = (i * 61) % picheight;
+                all = shows(shot, x + dx, y + dy, headlessColour(x, y));
+            }
+            if (all) ox = dx, oy = dy;
+        }
+    ASSERT_GE(ox, 0) << "the picture was not found on the screen";
+
+    fs::remove(dump());
+    sh("xdotool search --sync --onlyvisible --name '^Korvo32$' windowfocus --sync");
+    sh("xdotool mousemove " + std::to_string(ox + 300) + " " + std::to_string(oy + 200));
+    std::this_thread::sleep_for(300ms);
+    sh("xdotool click 4");
+    ASSERT_TRUE(waitFor(dump(), 60s)) << "the wheel did not plot";
+    std::this_thread::sleep_for(300ms);
+
+    postMessage(wheelMessage(kMainWindow, 300, 200, 1, 0));
+    headlessDrain();
+    // Half of the default region's 4 x 3 about the pixel (300, 200) of 0..1023 x 0..767.
+    const double re = -2.5 + 4.0 * 300 / 1023, im = 1.5 - 3.0 * 200 / 767;
+    EXPECT_NEAR(fig.rmin, re - 2.0 * 300 / 1023, 1e-12);
+    EXPECT_NEAR(fig.imax, im + 1.5 * 200 / 767, 1e-12);
+    EXPECT_NEAR(fig.rtl - fig.rmin, 2, 1e-12);
+    EXPECT_NEAR(fig.imax - fig.imin, 1.5, 1e-12);
+    Rgb view = readPicture(dump());
+    ASSERT_GT(view.width, 0);
+    EXPECT_EQ(differences(view), 0);
+}
 
 // Zooms in the real window from a view 1.6e-12 wide past 1e-13, always on the spiral: each
 // picture shows detail (doubles show blocks there), the same as the zoom on the headless

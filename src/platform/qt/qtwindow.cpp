@@ -175,15 +175,19 @@ protected:
         QPoint d = devicePos(this, e->position());
         postMessage({kMainWindow, kMsgMouseMove, d.x(), d.y()});
     }
-    // The wheel scrolls as the scroll bars' arrows do: one line a notch, sideways with Shift.
+    // Whole notches of the wheel go to the program with the pointer and the modifiers held.
+    // Shift turns a vertical wheel sideways on some systems: a sideways turn counts only
+    // with Shift, so a touchpad's sideways swipe does nothing.
     void wheelEvent(QWheelEvent* e) override {
-        QPoint delta = e->angleDelta();
-        bool sideways = delta.x() != 0 || (e->modifiers() & Qt::ShiftModifier);
-        int amount = delta.y() != 0 ? delta.y() : delta.x();
-        wheelRest_ += amount;
-        int kind = sideways ? kMsgHScroll : kMsgVScroll;
-        for (; wheelRest_ >= 120; wheelRest_ -= 120) postMessage({kMainWindow, kind, kScrollLineUp, 0});
-        for (; wheelRest_ <= -120; wheelRest_ += 120) postMessage({kMainWindow, kind, kScrollLineDown, 0});
+        const QPoint delta = e->angleDelta();
+        const bool shift = e->modifiers() & Qt::ShiftModifier;
+        wheelRest_ += delta.y() != 0 ? delta.y() : shift ? delta.x() : 0;
+        const int notches = wheelRest_ / 120;
+        wheelRest_ -= notches * 120;
+        if (notches != 0) {
+            const QPoint d = devicePos(this, e->position());
+            postMessage(wheelMessage(kMainWindow, d.x(), d.y(), notches, modifierBits(e->modifiers())));
+        }
         e->accept();
     }
 
