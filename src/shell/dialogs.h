@@ -40,11 +40,20 @@ int paletteEditorPick(int x, int y);
 
 // ---- Helpers shared by the dialog procedures ------------------------------------------
 // Lenient numbers: optional blanks, sign and leading decimal digits (integers), or the
-// longest leading decimal number with fraction and exponent (reals); anything else gives 0.
+// longest leading decimal number with fraction and exponent (reals), a dot or a comma as its
+// decimal point in every locale ("-2,5" is -2.5); no number gives 0, a real too large for a
+// double is infinite. 0 (v = 0) refuses a number that goes on past what would be read:
+// another point or comma with digits ("1.234,5", "1,2,3"; for integers "200.000", "2,5") or
+// digits after blanks ("1 234"); the dialog then shows its message for the field.
 int leadingInt(const char* text);
-double leadingReal(const char* text);
+int readInt(const char* text, int& v);
+int readReal(const char* text, double& v);
 int fieldInt(int dlg, int id);
-double fieldReal(int dlg, int id);
+// A dialog's field read by readInt, or by readReal unless its text is still what
+// setFixed(dlg, id, shown, decimals) wrote: then v = shown, so an Okay without typing keeps
+// the digits the shown decimals round away.
+int typedInt(int dlg, int id, int& v);
+int typedReal(int dlg, int id, double shown, int decimals, double& v);
 // Formula number from a formula text: 1..10 for p0..p9, starting from n (kept by an empty
 // text or one made of p's only).
 int formulaNumber(const char* text, int n);

@@ -1,6 +1,7 @@
 // The option dialogs (Level, Continuous Potential, Inversion, Continuous Decomposition,
 // Tesseral, Biomorph, About) and the commands that run them and set the figure's flags.
 #include <algorithm>
+#include <cmath>
 
 #include "engine/engine.h"
 #include "figure/figure.h"
@@ -70,14 +71,17 @@ void levelInit(int dlg) {
     if (fig.colorflag != 1 && fig.colorflag != 3 && fig.colorflag != 4) fig.qfactor = 200;
     setInt(dlg, kIdQFactor, fig.qfactor);
 }
+// A refused field: beep, the dialog's message in a box, the focus on the field.
+int refuse(int dlg, int id, int message) {
+    beep();
+    messageBox(loadString(message), "", kBoxOk, kIconWarning);
+    dlgFocus(dlg, id);
+    return 0;
+}
+
 int levelOk(int dlg) {
-    int v = fieldInt(dlg, kIdQFactor);
-    if (v <= 0) {
-        beep();
-        messageBox(loadString(814), "", kBoxOk, kIconWarning);
-        dlgFocus(dlg, kIdQFactor);
-        return 0;
-    }
+    int v = 0;
+    if (!typedInt(dlg, kIdQFactor, v) || v <= 0) return refuse(dlg, kIdQFactor, 814);
     fig.qfactor = v;
     return 1;
 }
@@ -95,10 +99,17 @@ void invertInit(int dlg) {
     setFixed(dlg, kIdCy, fig.Oy, 4);
 }
 int invertOk(int dlg) {
-    double r = fieldReal(dlg, kIdRadius);
-    fig.radius = r < 0.001 ? 0 : r;
-    fig.Ox = fieldReal(dlg, kIdCx);
-    fig.Oy = fieldReal(dlg, kIdCy);
+    const struct {
+        int id;
+        double* field;
+    } fields[] = {{kIdRadius, &fig.radius}, {kIdCx, &fig.Ox}, {kIdCy, &fig.Oy}};
+    double v[3];
+    for (int k = 0; k < 3; k++)
+        if (!typedReal(dlg, fields[k].id, *fields[k].field, 4, v[k]) || !std::isfinite(v[k]))
+            return refuse(dlg, fields[k].id, 815);
+    fig.radius = v[0] < 0.001 ? 0 : v[0];
+    fig.Ox = v[1];
+    fig.Oy = v[2];
     return 1;
 }
 const Option kInvert = {622, invertInit, invertOk, nullptr};

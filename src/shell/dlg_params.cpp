@@ -115,6 +115,16 @@ void scroll(int dlg, int id, int code, int pos) {
 
 bool inRange(double v) { return v >= -10000.0 && v <= 10000.0; }
 
+// A field's number as typed, or the figure's own value while its text is as shown; 0 when
+// the text is refused.
+int readField(int dlg, const RealField& f, double& v) { return typedReal(dlg, f.id, fig.*f.field, f.decimals, v); }
+double fieldValue(int dlg, int id) {
+    double v = 0;
+    for (const RealField& f : kFields)
+        if (f.id == id) readField(dlg, f, v);
+    return v;
+}
+
 // A deep figure's corners left as the dialog showed them.
 bool deepCornersKept(int dlg) {
     if (!st.deep) return false;
@@ -136,13 +146,14 @@ int validate(int dlg) {
         {kIdCi, 801}, {kIdHj, 802}, {kIdHk, 802}, {kIdTopLeftRe, 803}, {kIdTopRightIm, 804}, {kIdTopRightRe, 804}, {kIdBottomRightRe, 803},
     };
     int failed = 0, message = 0;
+    double v = 0;
+    // A number that cannot be read whole is refused first, in the order of the fields.
+    for (const RealField& f : kFields)
+        if (!failed && !readField(dlg, f, v)) failed = f.id, message = 815;
     for (const Check& c : kOrder)
-        if (!inRange(fieldReal(dlg, c.id))) {
-            failed = c.id, message = c.message;
-            break;
-        }
+        if (!failed && !inRange(fieldValue(dlg, c.id))) failed = c.id, message = c.message;
     if (!failed) {
-        double imin = fieldReal(dlg, kIdBottomRightIm), imax = fieldReal(dlg, kIdTopLeftIm);
+        double imin = fieldValue(dlg, kIdBottomRightIm), imax = fieldValue(dlg, kIdTopLeftIm);
         if (imin > 10000.0) failed = kIdBottomRightIm;
         else if (imax > 10000.0) failed = kIdTopLeftIm;
         else if (imin < -10000.0) failed = kIdBottomRightIm;
@@ -151,8 +162,8 @@ int validate(int dlg) {
     }
     // A deep region's corners differ past the shown decimals.
     const bool deep = deepCornersKept(dlg);
-    if (!failed && !deep && fieldReal(dlg, kIdBottomRightRe) == fieldReal(dlg, kIdTopLeftRe)) failed = kIdTopLeftRe, message = 805;
-    if (!failed && !deep && fieldReal(dlg, kIdTopLeftIm) == fieldReal(dlg, kIdBottomRightIm)) failed = kIdBottomRightIm, message = 805;
+    if (!failed && !deep && fieldValue(dlg, kIdBottomRightRe) == fieldValue(dlg, kIdTopLeftRe)) failed = kIdTopLeftRe, message = 805;
+    if (!failed && !deep && fieldValue(dlg, kIdTopLeftIm) == fieldValue(dlg, kIdBottomRightIm)) failed = kIdBottomRightIm, message = 805;
     if (!failed) return 1;
     beep();
     dlgSetText(dlg, kIdMessageLine, loadString(message));
@@ -190,7 +201,7 @@ void limitSizes(bool sectors) {
 
 int apply(int dlg, bool okay) {
     Figure& f = fig;
-    double cutoff = fieldReal(dlg, kIdCutoff);
+    double cutoff = fieldValue(dlg, kIdCutoff);
     if (cutoff < 0 && f.regionmode == 1) cutoff = -cutoff;
     if (cutoff < 0 && !f.levelflag && !f.addflag && !f.multflag && !f.angleflag && f.colorflag != 3 &&
         f.colorflag != 4)
@@ -199,7 +210,7 @@ int apply(int dlg, bool okay) {
     if (cutoff < 0 && cutoff > -0.001) cutoff = -0.001;
     f.cutoff = cutoff;
     for (const RealField& r : kFields)
-        if (r.id != kIdCutoff) f.*r.field = fieldReal(dlg, r.id);
+        if (r.id != kIdCutoff) readField(dlg, r, f.*r.field);
     if (deepCornersKept(dlg))
         for (int k = 0; k < 6; k++) f.*kCornerFields[k] = st.exact[k];
     int rotation = fieldInt(dlg, kIdRotation);

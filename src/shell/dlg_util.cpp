@@ -24,6 +24,53 @@ const char* skipBlanks(const char* s) {
 }
 bool digit(char c) { return c >= '0' && c <= '9'; }
 
+// Blanks that may stand between the groups of a long number: spaces, tabs and the no-break
+// spaces (U+00A0, U+202F) some locales group digits with.
+const char* skipGroupBlanks(const char* s) {
+    for (;;) {
+        if (*s == ' ' || *s == '\t') s += 1;
+        else if (std::strncmp(s, "\xC2\xA0", 2) == 0) s += 2;
+        else if (std::strncmp(s, "\xE2\x80\xAF", 3) == 0) s += 3;
+        else return s;
+    }
+}
+
+// Whether digits follow the end of a number, after a second point or comma ("1.234,5",
+// "1,2,3") or after blanks ("1 234"): the number then goes on, and reading only its first
+// part would take a different number from the one typed.
+bool goesOn(const char* rest) {
+    if ((*rest == '.' || *rest == ',') && digit(rest[1])) return true;
+    return rest != skipGroupBlanks(rest) && digit(*skipGroupBlanks(rest));
+}
+
+// The longest leading decimal number of text (optional sign, digits with a dot or a comma as
+// the decimal point, optional exponent), written with a dot; `rest` is where it ends. Empty
+// when the text has no digits there.
+std::string leadingNumber(const char* text, const char*& rest) {
+    const char* s = skipBlanks(text);
+    std::string out;
+    if (*s == '-') out += '-';
+    if (*s == '+' || *s == '-') ++s;
+    int digits = 0;
+    for (; digit(*s); ++s, ++digits) out += *s;
+    if (*s == '.' || *s == ',') {
+        out += '.';
+        for (++s; digit(*s); ++s, ++digits) out += *s;
+    }
+    if (digits == 0) return "";
+    if (*s == 'e' || *s == 'E') {
+        const char* e = s + 1;
+        if (*e == '+' || *e == '-') ++e;
+        if (digit(*e)) {
+            while (digit(*e)) ++e;
+            out.append(s, e);
+            s = e;
+        }
+    }
+    rest = s;
+    return out;
+}
+
 // Whether the unsigned decimal number in [s, end) (digits, fraction, exponent) is at least 0.1,
 // judged from the place of its first non-zero digit and its exponent alone.
 bool largeMagnitude(const char* s, const char* end) {
@@ -59,36 +106,33 @@ int leadingInt(const char* text) {
     return static_cast<int>(std::clamp<long long>(v, INT_MIN, INT_MAX));
 }
 
-double leadingReal(const char* text) {
-    if (!text) return 0;
-    const char* start = skipBlanks(text);
-    const char* s = start;
+int readInt(const char* text, int& v) {
+    v = 0;
+    if (!text) return 1;
+    const char* s = skipBlanks(text);
     if (*s == '+' || *s == '-') ++s;
-    int digits = 0;
-    while (digit(*s)) ++s, ++digits;
-    if (*s == '.') {
-        ++s;
-        while (digit(*s)) ++s, ++digits;
-    }
-    if (digits == 0) return 0;
     const char* end = s;
-    if (*s == 'e' || *s == 'E') {
-        const char* e = s + 1;
-        if (*e == '+' || *e == '-') ++e;
-        if (digit(*e)) {
-            while (digit(*e)) ++e;
-            end = e;
-        }
-    }
-    // from_chars takes no leading '+' and is independent of the locale.
-    if (*start == '+') ++start;
-    double v = 0;
-    if (std::from_chars(start, end, v).ec != std::errc::result_out_of_range) return v;
+    while (digit(*end)) ++end;
+    if (end > s && goesOn(end)) return 0;
+    v = leadingInt(text);
+    return 1;
+}
+
+int readReal(const char* text, double& v) {
+    v = 0;
+    if (!text) return 1;
+    const char* rest = text;
+    const std::string number = leadingNumber(text, rest);
+    if (number.empty()) return 1;
+    if (goesOn(rest)) return 0;
+    const char* start = number.c_str();
+    const char* end = start + number.size();
+    if (std::from_chars(start, end, v).ec != std::errc::result_out_of_range) return 1;
     // Out of range: too large becomes infinite, so range checks refuse it; too small is 0.
     const bool negative = *start == '-';
-    return largeMagnitude(negative ? start + 1 : start, end)
-               ? (negative ? -HUGE_VAL : HUGE_VAL)
-               : (negative ? -0.0 : 0.0);
+    v = largeMagnitude(negative ? start + 1 : start, end) ? (negative ? -HUGE_VAL : HUGE_VAL)
+                                                          : (negative ? -0.0 : 0.0);
+    return 1;
 }
 
 int fieldInt(int dlg, int id) {
@@ -97,10 +141,20 @@ int fieldInt(int dlg, int id) {
     return leadingInt(text);
 }
 
-double fieldReal(int dlg, int id) {
+int typedInt(int dlg, int id, int& v) {
     char text[128];
     dlgGetText(dlg, id, text, sizeof text);
-    return leadingReal(text);
+    return readInt(text, v);
+}
+
+int typedReal(int dlg, int id, double shown, int decimals, double& v) {
+    char text[400];
+    dlgGetText(dlg, id, text, sizeof text);
+    if (fixedText(shown, decimals) == text) {
+        v = shown;
+        return 1;
+    }
+    return readReal(text, v);
 }
 
 std::string fixedText(double v, int decimals) {

@@ -133,7 +133,7 @@ TEST_F(DialogTest, ParametersConvertFieldsLeniently) {
         headlessType(dlg, kIdCx, "");           // empty: 0
         headlessType(dlg, kIdCy, "  -1.5e1x");  // -15
         headlessType(dlg, kIdCz, "abc");        // 0
-        headlessType(dlg, kIdCw, ".5.5");       // 0.5
+        headlessType(dlg, kIdCw, ",5");         // 0.5
         headlessType(dlg, kIdTopLeftRe, "-3e");        // -3
         headlessClick(dlg, kIdOkay);
         EXPECT_FALSE(open(dlg));
@@ -147,19 +147,34 @@ TEST_F(DialogTest, ParametersConvertFieldsLeniently) {
 
 TEST(LenientNumbers, LeadingValues) {
     const double inf = HUGE_VAL;
+    const int refused = -12345;
     const struct {
         const char* text;
-        double real;
-        int integer;
+        double real;  // `refused` when readReal refuses the text
+        int integer;  // the same for readInt
     } cases[] = {
-        {"", 0, 0},           {"  -1.5e1x", -15, -1}, {"+.5", 0.5, 0},      {"\t7;", 7, 7},
-        {"e5", 0, 0},         {"-", 0, 0},            {"1e999", inf, 1},    {"-1e999", -inf, -1},
-        {"0.0001e313", inf, 0}, {"1e-999", 0, 1},     {"123456e-330", 0, 123456},
+        {"", 0, 0},             {"  -1.5e1x", -15, refused}, {"+.5", 0.5, 0},      {"\t7;", 7, 7},
+        {"e5", 0, 0},           {"-", 0, 0},            {"1e999", inf, 1},         {"-1e999", -inf, -1},
+        {"0.0001e313", inf, refused}, {"1e-999", 0, 1},       {"123456e-330", 0, 123456},
         {"99999999999", 99999999999.0, INT_MAX},
+        // A comma is the decimal point as well as a dot.
+        {"-2,5", -2.5, refused}, {",75", 0.75, 0},     {"1,5e3", 1500, refused},  {"7,", 7, 7},
+        {"0.5, 0.25", 0.5, refused}, {"12; w^3", 12, 12}, {"1.5abc", 1.5, refused},
+        // A number read only in part would be another number than the one typed.
+        {"1.234,5", refused, refused}, {"1,234.5", refused, refused}, {"1,2,3", refused, refused},
+        {".5.5", refused, 0},  {"1e5.3", refused, 1}, {"1 234", refused, refused},
+        {"-1\xE2\x80\xAF""234,5", refused, refused}, {"2\xC2\xA0""000", refused, refused},
+        {"200.000", 200, refused}, {"1 x", 1, 1},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(leadingReal(c.text), c.real) << c.text;
-        EXPECT_EQ(leadingInt(c.text), c.integer) << c.text;
+        double real = 0;
+        int integer = 0;
+        const int realRead = readReal(c.text, real), intRead = readInt(c.text, integer);
+        EXPECT_EQ(realRead ? real : refused, c.real) << c.text;
+        EXPECT_EQ(intRead ? integer : refused, c.integer) << c.text;
+        if (!realRead) {
+            EXPECT_EQ(real, 0) << c.text;
+        }
     }
 }
 
