@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <locale.h>
 #include <vector>
 
 #include "figure/record.h"
@@ -14,7 +15,11 @@
 
 namespace {
 
+// Numbers are written with a dot whatever locale the program was started in (a toolkit
+// takes the user's), so the report reads back into the dialogs and matches korvo-render's.
 std::string fmt(const char* f, ...) {
+    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t(0));
+    const locale_t before = cLocale ? uselocale(cLocale) : locale_t(0);
     va_list ap, ap2;
     va_start(ap, f);
     va_copy(ap2, ap);
@@ -23,6 +28,7 @@ std::string fmt(const char* f, ...) {
     std::string s(n > 0 ? size_t(n) : 0, '\0');
     if (n > 0) vsnprintf(s.data(), size_t(n) + 1, f, ap2);
     va_end(ap2);
+    if (before) uselocale(before);
     return s;
 }
 

@@ -2,6 +2,7 @@
 // heading on every page, skipped figures, and stopping.
 #include "files/report.h"
 
+#include "../comma_locale.h"
 #include "fixture.h"
 
 namespace {
@@ -89,6 +90,28 @@ TEST_F(Report, LinesOfTheFixtureFigures) {
     EXPECT_EQ(text.text, std::string(want.begin(), want.end()));
     if (HasFailure()) writeFile("/tmp/korvo-report.actual.txt", std::vector<uint8_t>(text.text.begin(), text.text.end()));
 }
+
+// Under a comma locale the report is the same, numbers with a dot: it reads back into the
+// dialogs and matches korvo-render's.
+class ReportLocale : public Report, public ::testing::WithParamInterface<const char*> {
+protected:
+    void TearDown() override {
+        std::setlocale(LC_ALL, "C");
+        Report::TearDown();
+    }
+};
+
+TEST_P(ReportLocale, NumbersAreWrittenWithADot) {
+    USE_COMMA_LOCALE(GetParam());
+    fixtureFigures();
+    TextReport text;
+    text.linesPerPage = 1000;
+    ASSERT_EQ(printReport(textSink(text), "/home/u/fixture.kv"), 1);
+    auto want = readFile(std::string(KORVO_TEST_DATA) + "/files/report.txt");
+    EXPECT_EQ(text.text, std::string(want.begin(), want.end()));
+}
+
+INSTANTIATE_TEST_SUITE_P(CommaLocales, ReportLocale, COMMA_LOCALES, commaLocaleName);
 
 TEST_F(Report, EveryPageStartsWithTheHeading) {
     fixtureFigures();

@@ -22,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "../comma_locale.h"
 #include "platform/platform.h"
 #include "platform/qt/qtinternal.h"
 
@@ -357,6 +358,30 @@ TEST_F(QtBackend, PointerOverGreyedItemsAndSeparatorsIsTold) {
     bar->setActiveAction(nullptr);
     menuGrey(100, false);
     drain();
+}
+
+// The toolkit takes the user's locale at start; numbers in the C functions (printf, strtod,
+// the decimal texts of deep regions) keep the dot, so texts and files read the same in every
+// locale. The rest of the user's locale stays.
+TEST(QtLocale, NumbersKeepTheDotUnderACommaLocale) {
+    USE_COMMA_LOCALE("de_DE.UTF-8");
+    std::setlocale(LC_ALL, "C");
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    setenv("LC_ALL", "de_DE.UTF-8", 1);
+    static int argc = 1;
+    static char name[] = "qt_test";
+    static char* argv[] = {name, nullptr};
+    ASSERT_EQ(platformStart(argc, argv), 1);
+    const std::string ctype = std::setlocale(LC_CTYPE, nullptr);
+    char text[16];
+    std::snprintf(text, sizeof text, "%.2f", -2.5);
+    const double read = std::strtod("0.75", nullptr);
+    platformEnd();
+    unsetenv("LC_ALL");
+    std::setlocale(LC_ALL, "C");
+    EXPECT_EQ(ctype, "de_DE.UTF-8");
+    EXPECT_STREQ(text, "-2.50");
+    EXPECT_EQ(read, 0.75);
 }
 
 }  // namespace

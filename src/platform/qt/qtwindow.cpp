@@ -29,6 +29,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <clocale>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -488,6 +489,10 @@ int platformStart(int& argc, char** argv) {
         return 0;
     if (!localDisplayReachable()) return 0;
     g_app = new QApplication(argc, argv);
+    // The toolkit has set the user's locale for everything; numbers in C functions (printf,
+    // strtod, MPFR's decimal texts) stay in the C form, so files and texts read the same
+    // whoever wrote them.
+    std::setlocale(LC_NUMERIC, "C");
     g_app->setApplicationName("korvo");
     g_app->setDesktopFileName("korvo");
     g_app->setQuitOnLastWindowClosed(false);
