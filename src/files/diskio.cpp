@@ -35,6 +35,7 @@ std::string& failReason = filestate.failReason;
 void clearFailure() {
     failFile.clear();
     failReason.clear();
+    filestate.failMark = kMarkNone;
 }
 
 bool failed(const std::string& file, const char* reason) {
@@ -173,6 +174,7 @@ void setDiskError(int code, int mark) {
 
 void setDiskErrorName(const std::string& path) {
     setFileErrorName(path);
+    filestate.errmark = filestate.failMark;
     addDiskReason();
 }
 void setSaveStepHook(void (*hook)(int)) { stepHook = hook; }
@@ -182,10 +184,14 @@ int readWholeFile(const std::string& path, std::vector<uint8_t>& out, size_t lim
     clearFailure();
     // Without O_NONBLOCK opening a named pipe waits for a writer.
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return failedErrno(path, errno);
+    if (fd < 0) {
+        filestate.failMark = errno == ENOENT || errno == ENOTDIR ? kMarkNotFound : kMarkNone;
+        return failedErrno(path, errno);
+    }
     struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         close(fd);
+        filestate.failMark = kMarkNotLoadable;
         return failed(path, kNotRegular);
     }
     uint8_t buf[kPiece];

@@ -11,8 +11,11 @@
 // ---- Failure detail ----------------------------------------------------------------------
 // Operations return 1 for success and 0 for failure and leave here what went wrong: a
 // numeric code, a file name (kErrFileName) or the interlace refusal (kErrInterlace), and a
-// mark the Load command chooses its message by. Beside the code a failure may leave the file
-// it concerns and the reason in plain words, which messages show on a second line.
+// mark the Load command chooses its message by: not loadable (the file was read but is not
+// what its kind holds: damaged, cut short, another kind, not a regular file), not found (no
+// such file or folder), out of memory, and none for a failure of the disk or the system.
+// Beside the code a failure may leave the file it concerns and the reason in plain words,
+// which messages show on a second line.
 constexpr int kErrFileName = -1;
 constexpr int kErrInterlace = -2;
 enum FileMark { kMarkNone = 0, kMarkNotLoadable = 1, kMarkNotFound = 2, kMarkNoMemory = 3 };
@@ -40,6 +43,7 @@ struct FileState {
     int mismatch = 0;                 // pictureMismatch()
     int deepDamaged = 0;              // the last figure load found its deep data damaged
     std::string failFile, failReason; // the system's reason for the last failed disk step
+    int failMark = kMarkNone;         // what a failed read means: not found, not a file, disk
     long failBudget = -1;             // failWritesAfter: bytes until writes fail, -1 never
     void (*stepHook)(int step) = nullptr;  // setSaveStepHook
 };
@@ -50,7 +54,8 @@ void resetFileState();
 // path with everything from its last "." (in the last path component) replaced by ext.
 std::string replaceExtension(const std::string& path, const char* ext);
 // For reading: path with extension ext, or, when no such file exists, the same name with the
-// extension in upper case (pictures made on case-blind systems often end in ".BMP", ".GIF").
+// extension in upper case (pictures made on case-blind systems often end in ".BMP", ".GIF"), or
+// in any other case; path with ext when there is none of them.
 std::string existingWithExtension(const std::string& path, const char* ext);
 
 // ---- Parameter files ---------------------------------------------------------------------
@@ -59,14 +64,16 @@ struct FileOptions {
     int rgb = 0;       // "BMP RGB": an uncompressed companion BMP
     int dataonly = 0;  // no companion picture; a load reads the current figure only
     int nopicture = 0; // a load reads all four figures but not the companion picture
+    int png = 0;       // the companion picture is a PNG
 };
 // Writes the four figures of the working set, the picture size and (with regionmode) the
 // column tables to path, then the companion picture unless Data Only. Codes 1..17 or the
 // picture writer's; a file that was there stays intact when writing fails.
 int saveParameterFile(const char* path, const FileOptions& opt);
 // Reads a parameter file (with Data Only the current figure alone; with templateload only
-// its rendering options) and, unless Data Only, its companion picture. Codes 19..32 or the
-// picture reader's; on failure the figures, picture and palette are as they were.
+// its rendering options) and, unless Data Only, its companion picture: whichever of the BMP,
+// GIF and PNG beside it was saved with it, the kind the options name first. Codes 19..32 or
+// the picture reader's; on failure the figures, picture and palette are as they were.
 int loadParameterFile(const char* path, const FileOptions& opt);
 // 1 when the last full load found a companion picture that was not saved with the figure file
 // (a pair left by an older or interrupted save); the figures and the picture are loaded.
@@ -93,8 +100,8 @@ int writePng(const char* path, const SliceRunner* runner = nullptr);
 // The picture step of a load: path's extension becomes ".bmp" (".gif" with gif; ".png" when
 // only that file is there) and the picture and its palette (slot 10, made current) replace the
 // working ones. A file is read by its content (BMP, GIF or PNG). BMP and PNG failures give
-// "34", GIF failures their codes, with the reason; a missing file gives its name; a valid form
-// the readers do not take is marked not loadable. Nothing changes on failure.
+// "34", GIF failures their codes, with the reason, marked not loadable; a missing file gives
+// its name. Nothing changes on failure.
 int loadPictureFile(const char* path, int gif);
 // The same for the file at path as it is named.
 int loadPictureNamed(const char* path);

@@ -58,6 +58,8 @@ TrailerBlock pictureCheckBlock(const uint8_t* picture, size_t n);
 // Whether the picture file of this size and hash is the one saved with the figure file whose
 // trailer blocks these are; true when the file carries no check.
 bool pictureBelongs(const std::vector<TrailerBlock>& blocks, uint64_t size, uint64_t hash);
+// The picture length the check records (0 for a figure saved without one); false without a check.
+bool checkedPictureSize(const std::vector<TrailerBlock>& blocks, uint64_t& size);
 
 // The figures' deep regions and long iteration counts (trailer block "DEEP"). deepDataBlock:
 // false when no record has any. readDeepData gives the records what the block holds for them;

@@ -50,7 +50,7 @@ int loadPaletteFile(const char* path) {
     }
     // The whole file is checked first: a short file changes no slot.
     if (file.size() < 5 + kPaletteSlots * kSlotBytes) {
-        setFileError(38);
+        setFileError(38, kMarkNotLoadable);
         return 0;
     }
     for (int k = 0; k < kPaletteSlots; k++) {

@@ -1,5 +1,8 @@
 // Parameter files (.kv): the four figures of the working set, the picture size, the column
 // tables with regionmode, and the companion picture.
+#include <strings.h>
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -77,12 +80,12 @@ int parse(const std::vector<uint8_t>& file, bool dataonly, ParsedFile& pf) {
         return 0;
     }
     if (!r.bytes(pf.spare.bytes, kRecordSize)) {
-        setFileError(21);
+        setFileError(21, kMarkNotLoadable);
         return 0;
     }
     if (r.s16(pf.height)) {
         if (!r.s16(pf.width)) {
-            setFileError(22);
+            setFileError(22, kMarkNotLoadable);
             return 0;
         }
         pf.hasSize = true;
@@ -92,13 +95,13 @@ int parse(const std::vector<uint8_t>& file, bool dataonly, ParsedFile& pf) {
     if (getI16(pf.spare, off::regionmode) != 0) {
         pf.tbytes = tableBytes(getI16(pf.spare, off::version));
         if (!r.has(size_t(pf.tbytes))) {
-            setFileError(23);
+            setFileError(23, kMarkNotLoadable);
             return 0;
         }
         pf.table1 = r.data + r.pos;
         r.pos += size_t(pf.tbytes);
         if (!r.has(size_t(pf.tbytes))) {
-            setFileError(24);
+            setFileError(24, kMarkNotLoadable);
             return 0;
         }
         pf.table2 = r.data + r.pos;
@@ -122,20 +125,43 @@ int parse(const std::vector<uint8_t>& file, bool dataonly, ParsedFile& pf) {
     for (int n = 0; n < 4; n++) {
         if (n == pf.index) continue;
         if (!r.bytes(pf.others[n].bytes, kRecordSize)) {
-            setFileError(25 + n);
+            setFileError(25 + n, kMarkNotLoadable);
             return 0;
         }
     }
     for (int n = 0; n < 4; n++) {
         if (n == pf.index) continue;
         if (!r.has(8)) {
-            setFileError(29 + n);
+            setFileError(29 + n, kMarkNotLoadable);
             return 0;
         }
         pf.othervalues[n] = readDouble(r.data + r.pos);
         r.pos += 8;
     }
     return 1;
+}
+
+const char* companionExtension(const FileOptions& opt) { return opt.png ? ".png" : opt.gif ? ".gif" : ".bmp"; }
+
+int encodeCompanion(const FileOptions& opt, EncodedPicture& pic) {
+    if (opt.png) return encodePngPicture(pic);
+    return opt.gif ? encodeGifPicture(pic) : encodeBmpPicture(opt.rgb, pic);
+}
+
+// The picture a figure file loads with: of the BMP, GIF and PNG beside it (the kind the options
+// name first), the first of the size its check records, since a picture of another kind left by
+// an older save may stand beside it too. Without a match, the picture of the kind asked for,
+// which the load reports as missing or as not saved with the figure file.
+std::string companionToLoad(const char* path, const FileOptions& opt, const std::vector<TrailerBlock>& blocks) {
+    const char* const order[] = {companionExtension(opt), ".bmp", ".gif", ".png"};
+    uint64_t checked = 0;
+    const bool hasCheck = checkedPictureSize(blocks, checked);
+    for (const char* ext : order) {
+        const std::string name = existingWithExtension(path, ext);
+        struct stat st;
+        if (stat(name.c_str(), &st) == 0 && (!hasCheck || uint64_t(st.st_size) == checked)) return name;
+    }
+    return existingWithExtension(path, order[0]);
 }
 
 void refreshMenus() {
@@ -186,7 +212,7 @@ int saveParameterFile(const char* path, const FileOptions& opt) {
     // The picture is encoded first and both files are written in full before either replaces
     // the old one, so a failure anywhere leaves the old pair as it was.
     EncodedPicture pic;
-    if (!opt.dataonly && !(opt.gif ? encodeGifPicture(pic) : encodeBmpPicture(opt.rgb, pic))) return 0;
+    if (!opt.dataonly && !encodeCompanion(opt, pic)) return 0;
     std::vector<TrailerBlock> blocks;
     blocks.push_back(pictureCheckBlock(pic.data.data(), pic.data.size()));
     const FigureRecord* const records[4] = {&workset.records[0], &workset.records[1], &workset.records[2],
@@ -214,7 +240,7 @@ int saveParameterFile(const char* path, const FileOptions& opt) {
     StagedFile* order[] = {&kv, &picture};
     int count = 1;
     if (!opt.dataonly) {
-        const std::string name = replaceExtension(path, opt.gif ? ".gif" : ".bmp");
+        const std::string name = replaceExtension(path, companionExtension(opt));
         done = stageFile(name, pic.data.data(), pic.data.size(), picture);
         if (done != long(pic.data.size())) return failedPictureWrite(done, pic);
         count = 2;
@@ -246,7 +272,10 @@ int loadParameterBuffer(const std::vector<uint8_t>& file, const char* path, cons
     deepDamaged = 0;
     const bool dataonly = opt.dataonly != 0;
     ParsedFile pf;
-    if (!parse(file, dataonly, pf)) return 0;
+    if (!parse(file, dataonly, pf)) {
+        setFileReason(path, fileErrorCode() <= 20 ? "not a figure file" : "the file ends early");
+        return 0;
+    }
     std::vector<TrailerBlock> blocks;
     readTrailer(file.data(), file.size(), pf.layoutEnd, blocks);
     // The file's current figure is its first record; the others follow by figure number.
@@ -261,8 +290,9 @@ int loadParameterBuffer(const std::vector<uint8_t>& file, const char* path, cons
     // picture leaves figures, picture and palette as they were.
     PreparedPicture pic;
     if (!dataonly && !opt.nopicture) {
-        std::string name = existingWithExtension(path, opt.gif ? ".gif" : ".bmp");
-        if (!preparePicture(name, opt.gif != 0, pic) || !placePicture(pic)) return 0;
+        const std::string name = companionToLoad(path, opt, blocks);
+        if (!preparePicture(name, strcasecmp(name.c_str() + name.size() - 4, ".gif") == 0, pic) || !placePicture(pic))
+            return 0;
         // A picture left from an older or interrupted save still loads, and the caller says so.
         mismatch = !pictureBelongs(blocks, pic.fileSize, pic.fileHash);
     }

@@ -105,7 +105,7 @@ int writeGif(const char* path) {
     return encodeGifPicture(e) && writeEncoded(path, e);
 }
 
-int writePng(const char* path, const SliceRunner* runner) {
+int encodePngPicture(EncodedPicture& e, const SliceRunner* runner) {
     if (!picbits) {
         setFileError(50);
         return 0;
@@ -115,7 +115,6 @@ int writePng(const char* path, const SliceRunner* runner) {
         setFileError(52);
         return 0;
     }
-    EncodedPicture e;
     try {
         e.data = encodePng(picbits, picwidth, picheight, picwidth, shown, runner);
     } catch (const std::bad_alloc&) {
@@ -128,13 +127,18 @@ int writePng(const char* path, const SliceRunner* runner) {
     e.ends = {long(e.data.size())};
     e.codes = {43};
     e.createCode = 40;
-    return writeEncoded(path, e);
+    return 1;
+}
+
+int writePng(const char* path, const SliceRunner* runner) {
+    EncodedPicture e;
+    return encodePngPicture(e, runner) && writeEncoded(path, e);
 }
 
 namespace {
 
 void refuse(const std::string& name, int code, const ReadProblem& why) {
-    setFileError(code, why.unsupported ? kMarkNotLoadable : kMarkNone);
+    setFileError(code, kMarkNotLoadable);
     setFileReason(name, why.reason);
 }
 
@@ -203,7 +207,7 @@ int prepareGif(const std::string& name, const std::vector<uint8_t>& file, Prepar
     GifPicture gif;
     ReadProblem why;
     if (!gifDecode(file.data(), file.size(), pictureSize, gif, why)) {
-        setFileError(why.code);
+        setFileError(why.code, kMarkNotLoadable);
         setFileReason(name, why.reason);
         return 0;
     }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "files/files.h"
 #include "platform/platform.h"
 
 struct PreparedPicture {
@@ -29,6 +30,7 @@ struct EncodedPicture {
 };
 int encodeBmpPicture(int uncompressed, EncodedPicture& e);
 int encodeGifPicture(EncodedPicture& e);
+int encodePngPicture(EncodedPicture& e, const SliceRunner* runner = nullptr);
 // Sets the code of a write that stopped after `done` bytes (-1: not created); returns 0.
 int failedPictureWrite(long done, const EncodedPicture& e);
 

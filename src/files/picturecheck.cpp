@@ -27,13 +27,31 @@ TrailerBlock pictureCheckBlock(const uint8_t* picture, size_t n) {
     return b;
 }
 
+namespace {
+
+// The picture length and hash a check block holds; false for a damaged block.
+bool checkedValues(const TrailerBlock& b, uint64_t& size, uint64_t& hash) {
+    ByteReader r{b.payload.data(), b.payload.size()};
+    uint32_t v[4];
+    for (uint32_t& x : v)
+        if (!r.u32(x)) return false;
+    size = uint64_t(v[1]) << 32 | v[0];
+    hash = uint64_t(v[3]) << 32 | v[2];
+    return true;
+}
+
+}  // namespace
+
+bool checkedPictureSize(const std::vector<TrailerBlock>& blocks, uint64_t& size) {
+    const TrailerBlock* b = findBlock(blocks, kTag);
+    uint64_t hash = 0;
+    return b && b->version == kVersion && checkedValues(*b, size, hash);
+}
+
 bool pictureBelongs(const std::vector<TrailerBlock>& blocks, uint64_t size, uint64_t hash) {
     const TrailerBlock* b = findBlock(blocks, kTag);
     // Files without the check load as they always did; a later kind of check is not ours to judge.
     if (!b || b->version != kVersion) return true;
-    ByteReader r{b->payload.data(), b->payload.size()};
-    uint32_t v[4];
-    for (uint32_t& x : v)
-        if (!r.u32(x)) return false;
-    return (uint64_t(v[1]) << 32 | v[0]) == size && (uint64_t(v[3]) << 32 | v[2]) == hash;
+    uint64_t want = 0, wantHash = 0;
+    return checkedValues(*b, want, wantHash) && want == size && wantHash == hash;
 }

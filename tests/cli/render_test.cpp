@@ -344,7 +344,7 @@ TEST_F(Render, PictureOptionLoadsAndWritesAPicture) {
         const char* message;
     };
     const Case cases[] = {
-        {"--picture " + path("bad.gif") + " -o " + path("c.bmp"), 2, "I/O Error: 102 (" },
+        {"--picture " + path("bad.gif") + " -o " + path("c.bmp"), 2, "Can't load this file. (" },
         {"--picture " + path("none.bmp") + " -o " + path("c.bmp"), 2, "Can't locate file."},
         {"--picture " + path("a.bmp") + " " + path("x.kv") + " -o " + path("c.bmp"), 1, "--picture takes only"},
         {"--picture " + path("a.bmp"), 1, "no output picture"},

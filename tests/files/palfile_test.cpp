@@ -81,13 +81,12 @@ TEST_F(PalFile, LoadCodesKeepEverySlot) {
         const char* name;
         std::vector<uint8_t> file;
         int code;
-        bool notLoadable;
     };
     const std::vector<Case> cases = {
-        {"four bytes", std::vector<uint8_t>(good.begin(), good.begin() + 4), 36, true},
-        {"no zero after KPAL", wrong, 37, true},
-        {"one byte short", std::vector<uint8_t>(good.begin(), good.end() - 1), 38, false},
-        {"inside slot 0", std::vector<uint8_t>(good.begin(), good.begin() + 600), 38, false},
+        {"four bytes", std::vector<uint8_t>(good.begin(), good.begin() + 4), 36},
+        {"no zero after KPAL", wrong, 37},
+        {"one byte short", std::vector<uint8_t>(good.begin(), good.end() - 1), 38},
+        {"inside slot 0", std::vector<uint8_t>(good.begin(), good.begin() + 600), 38},
     };
     for (int k = 0; k < kPaletteSlots; k++) colourSlot(k, 50 + k);
     const auto before = store();
@@ -95,7 +94,7 @@ TEST_F(PalFile, LoadCodesKeepEverySlot) {
         writeFile(path("c.pl"), c.file);
         EXPECT_EQ(loadPaletteFile(path("c.pl").c_str()), 0) << c.name;
         EXPECT_EQ(fileErrorCode(), c.code) << c.name;
-        EXPECT_EQ(fileErrorMark() == kMarkNotLoadable, c.notLoadable) << c.name;
+        EXPECT_EQ(fileErrorMark(), kMarkNotLoadable) << c.name;
         EXPECT_EQ(store(), before) << c.name;
     }
     EXPECT_EQ(loadPaletteFile(path("none.pl").c_str()), 0);

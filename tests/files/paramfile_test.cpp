@@ -236,7 +236,9 @@ TEST_F(ParamFile, LoadCodesAndNothingChangesOnFailure) {
         EXPECT_EQ(loadParameterFile(kv.c_str(), FileOptions()), 0) << c.name;
         EXPECT_EQ(fileErrorCode(), c.code) << c.name;
         EXPECT_EQ(std::string(fileErrorDetail()), std::to_string(c.code)) << c.name;
-        EXPECT_EQ(fileErrorMark() == kMarkNotLoadable, c.code == 19 || c.code == 20) << c.name;
+        // A file read in full that is not a whole figure file is not loadable, not a disk failure.
+        EXPECT_EQ(fileErrorMark(), kMarkNotLoadable) << c.name;
+        EXPECT_EQ(fileErrorReason(), kv + (c.code <= 20 ? ": not a figure file" : ": the file ends early")) << c.name;
         for (int n = 0; n < 4; n++) EXPECT_TRUE(same(workset.records[n], before[n])) << c.name << " " << n;
         EXPECT_EQ(memcmp(&fig, &live, sizeof fig), 0) << c.name;
         EXPECT_EQ(figurenumber, 0) << c.name;
@@ -308,13 +310,14 @@ TEST_F(ParamFile, CompanionPictureBesideTheFile) {
         const char* name;
         FileOptions opt;
         const char* picture;
-        int compression;  // of the BMP, -1 for a GIF
+        int compression;  // of the BMP, -1 for a GIF, -2 for a PNG
     };
-    FileOptions rgb, gif;
+    FileOptions rgb, gif, png;
     rgb.rgb = 1;
     gif.gif = 1;
+    png.png = 1;
     for (const Case& c : {Case{"bmp", FileOptions(), "pic.bmp", 1}, Case{"rgb", rgb, "pic.bmp", 0},
-                          Case{"gif", gif, "pic.gif", -1}}) {
+                          Case{"gif", gif, "pic.gif", -1}, Case{"png", png, "pic.png", -2}}) {
         std::filesystem::remove(path("pic.bmp"));
         std::filesystem::remove(path("pic.gif"));
         ASSERT_EQ(saveParameterFile(path("pic.kv").c_str(), c.opt), 1) << c.name << " " << fileErrorDetail();
@@ -323,7 +326,7 @@ TEST_F(ParamFile, CompanionPictureBesideTheFile) {
         if (c.compression >= 0) {
             EXPECT_EQ(f[30], c.compression) << c.name;
         } else {
-            EXPECT_EQ(memcmp(f.data(), "GIF87a", 6), 0);
+            EXPECT_EQ(memcmp(f.data(), c.compression == -1 ? "GIF87a" : "\x89PNG", 4), 0) << c.name;
         }
         memset(picbits, 0, size_t(picwidth) * picheight);
         colourSlot(kLoadedSlot, 100);  // the load must bring the saved colours back
@@ -338,6 +341,7 @@ TEST_F(ParamFile, CompanionPictureBesideTheFile) {
     }
     // Without its picture the load fails with the picture's name and changes nothing.
     std::filesystem::remove(path("pic.bmp"));
+    std::filesystem::remove(path("pic.png"));
     forget();
     const auto before = records();
     EXPECT_EQ(loadParameterFile(path("pic.kv").c_str(), FileOptions()), 0);

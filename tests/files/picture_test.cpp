@@ -117,18 +117,15 @@ TEST_F(PictureFile, FailedLoadsChangeNothingAndSayWhy) {
         std::vector<uint8_t> file;
         int gif;
         std::string detail, reason;
-        int mark;
     };
     const std::vector<Case> cases = {
         {"bmp cut", std::vector<uint8_t>(bmp.begin(), bmp.end() - 1), 0, "34",
-         "the file ends after " + std::to_string(bmp.size() - 1) + " of " + std::to_string(bmp.size()) + " bytes",
-         kMarkNone},
-        {"not a bmp", {'P', 'K', 3, 4, 5, 6, 7, 8}, 0, "34", "not a BMP picture", kMarkNone},
-        {"bmp jpeg", [&] { auto f = bmp; f[30] = 4; return f; }(), 0, "34", "BMP with JPEG compression: not supported",
-         kMarkNotLoadable},
-        {"gif signature", GifBuilder().signature("GIF90a").build(), 1, "101", "not a GIF picture", kMarkNone},
+         "the file ends after " + std::to_string(bmp.size() - 1) + " of " + std::to_string(bmp.size()) + " bytes"},
+        {"not a bmp", {'P', 'K', 3, 4, 5, 6, 7, 8}, 0, "34", "not a BMP picture"},
+        {"bmp jpeg", [&] { auto f = bmp; f[30] = 4; return f; }(), 0, "34", "BMP with JPEG compression: not supported"},
+        {"gif signature", GifBuilder().signature("GIF90a").build(), 1, "101", "not a GIF picture"},
         {"gif cut", std::vector<uint8_t>(gif.begin(), gif.begin() + 13 + 768 + 30), 1, "115",
-         "the file ends after " + std::to_string(13 + 768 + 30) + " bytes, inside an image's data", kMarkNone},
+         "the file ends after " + std::to_string(13 + 768 + 30) + " bytes, inside an image's data"},
     };
     for (const Case& c : cases) {
         const std::string file = path(c.gif ? "f.gif" : "f.bmp");
@@ -136,7 +133,8 @@ TEST_F(PictureFile, FailedLoadsChangeNothingAndSayWhy) {
         EXPECT_EQ(loadPictureFile(path("f.kv").c_str(), c.gif), 0) << c.name;
         EXPECT_EQ(std::string(fileErrorDetail()), c.detail) << c.name;
         EXPECT_EQ(fileErrorReason(), file + ": " + c.reason) << c.name;
-        EXPECT_EQ(fileErrorMark(), c.mark) << c.name;
+        // Every refusal of what a file holds is "not loadable", never a disk failure.
+        EXPECT_EQ(fileErrorMark(), kMarkNotLoadable) << c.name;
         expectUnchanged(before, c.name);
     }
     EXPECT_EQ(loadPictureFile(path("nothing.kv").c_str(), 0), 0);

@@ -295,8 +295,8 @@ TEST_F(LoadSave, FailedLoadsShowTheirMessageAndCloseTheNewWindow) {
     };
     const Case cases[] = {
         {"missing", "Can't locate file.\n" + path("missing.KV") + ": No such file or directory", path("missing.KV")},
-        {"junk", "Can't load this file.", ""},
-        {"short", "Problem with disk read/write.", "I/O Error: 21"},
+        {"junk", "Can't load this file.\n" + path("junk.KV") + ": not a figure file", ""},
+        {"short", "Can't load this file.\n" + path("short.KV") + ": the file ends early", ""},
         {"lonely", "Can't locate file.\n" + path("lonely.bmp") + ": No such file or directory", path("lonely.bmp")},
     };
     fig.iterations = 55;
@@ -430,8 +430,8 @@ TEST_F(LoadSave, DamagedFilesOfEveryKindChangeNothing) {
     }
 }
 
-// A picture that cannot be loaded keeps the message's text, with the file and the reason on a
-// second line; a valid form that is not taken never speaks of the disk.
+// A picture that cannot be loaded says so, with the file and the reason on a second line; what a
+// file holds never makes the message speak of the disk.
 TEST_F(LoadSave, PictureRefusalsNameTheFileAndTheReason) {
     writeBytes(path("short.bmp"), bmpHeader24(0));
     writeBytes(path("jpeg.bmp"), bmpHeader24(4));
@@ -440,7 +440,7 @@ TEST_F(LoadSave, PictureRefusalsNameTheFileAndTheReason) {
         std::string text;
     };
     const Case cases[] = {
-        {"short.bmp", "Problem with disk read/write.\n" + path("short.bmp") + ": the file ends after 54 of 78 bytes"},
+        {"short.bmp", "Can't load this file.\n" + path("short.bmp") + ": the file ends after 54 of 78 bytes"},
         {"jpeg.bmp", "Can't load this file.\n" + path("jpeg.bmp") + ": BMP with JPEG compression: not supported"},
     };
     for (const Case& c : cases) {
