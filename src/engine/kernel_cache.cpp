@@ -163,6 +163,16 @@ void cacheBlockPiece(PlotRun& r, int x, int y) {
     const int off = r.firstcol + (x - r.firstcol) / 16 * 16;
     const int t = r.firstrow + (y - r.firstrow) / 12 * 12;
     const int dx = x - off, dy = y - t;
+    const Block b = solidBlock(r.p, off, t);
+    if (!b.whole()) {   // a block cut at the edge: its border, interior or column
+        if (b.thin() && dy == 0)
+            cacheInterior(r, x - 1, b.y0 - 1, x + 1, b.y1 + 1);
+        else if (!b.thin() && dx == 0 && dy == 0)
+            cacheBorder(r, b.x0, b.y0, b.x1, b.y1);
+        else if (!b.thin() && dx == 1 && dy == 1)
+            cacheInterior(r, b.x0, b.y0, b.x1, b.y1);
+        return;
+    }
     if (dx == 0 && dy == 0) {
         cacheBorder(r, off, t, off + 15, t + 11);
     } else {

@@ -18,6 +18,7 @@ int serialReason(const PlotRun& r) {
         return kSerialNoLoop;
     if (f.solidflag == 2 && !r.tessactive) return kSerialTesseralResume;
     if (f.solidflag == 1 && (f.code1 == 4 || f.code1 == 5)) return kSerialPixelResume;
+    if (f.solidflag == 1 && p.symactive && (f.rsteps % 32 != 0 || f.isteps % 24 != 0)) return kSerialMirrorEdge;
     if (f.rsteps < 2 || f.isteps < 1) return kSerialTooSmall;
     return kParallelOk;
 }
@@ -27,8 +28,8 @@ const char* serialReasonName(int reason) {
                                         "plane type", "pen mode",       "filter 18",
                                         "default function", "repeat mode", "quarter mode",
                                         "exception arming", "no loop",  "tesseral resume",
-                                        "pixel resume"};
-    return reason >= 0 && reason <= kSerialPixelResume ? names[reason] : "?";
+                                        "pixel resume", "mirror edge"};
+    return reason >= 0 && reason <= kSerialMirrorEdge ? names[reason] : "?";
 }
 
 namespace {

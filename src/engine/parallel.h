@@ -21,6 +21,8 @@ enum SerialReason {
                              // orbit registers the colour stages read carry over
     kSerialTesseralResume,   // a continued tesseral plot finds its place by a sequential walk
     kSerialPixelResume,      // solid guessing with code1 4 or 5 resumes at a pixel position
+    kSerialMirrorEdge,       // solid guessing with symmetry on a plot not whole blocks: the
+                             // mirrored halves end inside blocks that other blocks mirror onto
 };
 
 // The reason for r's plot (the driver's state right before the scan), or kParallelOk.

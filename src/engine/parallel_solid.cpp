@@ -5,6 +5,7 @@
 // from block to block instead of draining at each border. Blocks share no pixel, and each
 // block's stages run in its own order on one worker, so the bytes and the figure values each
 // block leaves are those of the one-thread scan.
+#include <algorithm>
 #include <deque>
 
 #include "engine/workers.h"
@@ -63,6 +64,8 @@ void SolidWorker::push(const BlockStage& st) {
     if (!explicitCache(w_)) return;
     const int o = off(st.job), t = top(st.job);
     const SubBlocks sub(o, t);
+    const Block b = solidBlock(w_.p, o, t);
+    if (!b.whole()) return;   // evaluated on its own
     if (st.kind == BlockStage::kBorder) {
         cacheBorder(w_, o, t, o + 15, t + 11);
     } else {
@@ -123,7 +126,10 @@ void SolidWorker::runStage(const BlockStage& st) {
     const SubBlocks sub(o, t);
     w_.o.run.degree = st.degree;
     bool more = false;
-    if (st.kind == BlockStage::kBorder) {
+    const Block b = solidBlock(w_.p, o, t);
+    if (!b.whole()) {
+        scanEdgeBlock(w_, b);
+    } else if (st.kind == BlockStage::kBorder) {
         if (!traceRect(w_, o, t, o + 15, t + 11) && !w_.stopped()) {
             push({BlockStage::kSubBorders, st.job, 0, 80, w_.o.run.degree});
             more = true;
@@ -199,7 +205,7 @@ SolidPlan planSolid(const PlotRun& r) {
         }
         s.blocks++;
     }
-    s.lastRow = t;
+    s.lastRow = t < isteps ? t : isteps;   // the last block row may be cut at the edge
     if (p.bandskip) {   // only the block rows of the band
         while (s.blocks > 0 && !rowsMeetBand(p, s.firstrow, s.firstrow + 11)) s.firstrow += 12, s.blocks--;
         while (s.blocks > 0 && !rowsMeetBand(p, s.firstrow + 12 * (s.blocks - 1), s.firstrow + 12 * s.blocks - 1))
@@ -254,7 +260,7 @@ void solidGuessParallel(PlotRun& r, const SolidPlan& plan) {
             r.repcol = p.f.rsteps;
             r.reprow = p.f.isteps;
         } else {
-            r.repcol = plan.firstcol + 16 * plan.stripes;
+            r.repcol = std::min(plan.firstcol + 16 * plan.stripes, p.f.rsteps);
             r.reprow = plan.lastRow;
         }
     } else {   // as if stopped inside block column k / blocks

@@ -81,6 +81,21 @@ void solidSetup(Plot& p, const PlotHooks& h);
 // Pieces of the scans that the parallel scans run on their own threads.
 int traceRect(PlotRun& r, int x0, int y0, int x1, int y1);   // 1 when filled
 void evaluateInterior(PlotRun& r, int x0, int y0, int x1, int y1);
+
+// Solid guessing's block at (off, t): 16 x 12 pixels, cut at the plot's right and bottom
+// edges when the plot is not whole blocks.
+struct Block {
+    int x0, y0, x1, y1;
+    bool whole() const { return x1 - x0 == 15 && y1 - y0 == 11; }
+    bool thin() const { return x1 == x0 || y1 == y0; }   // no border to trace round
+};
+inline Block solidBlock(const Plot& p, int off, int t) {
+    return {off, t, off + 15 < p.f.rsteps ? off + 15 : p.f.rsteps - 1,
+            t + 11 < p.f.isteps ? t + 11 : p.f.isteps - 1};
+}
+// A block cut at the edge: its border traced and, unless that fills it, its interior
+// evaluated; a block one pixel thin is evaluated column by column.
+void scanEdgeBlock(PlotRun& r, const Block& b);
 void subdivide(PlotRun& r, int x0, int y0, int x1, int y1);   // one tesseral rectangle
 
 // Iteration (loops.cpp): each returns the escape count.

@@ -8,6 +8,8 @@ void pushPicture(PlotRun& r) {
 
 void showArea(PlotRun& r, int x, int y, int w, int h) {
     if (!r.h.show) return;
+    if (x + w > r.p.picwidth) w = r.p.picwidth - x;   // a block column cut at the edge
+    if (w <= 0) return;
     if (r.h.show(r.h.ctx, x, y, w, h)) {
         if (r.paintpending) {
             if (r.h.paint) r.h.paint(r.h.ctx);
@@ -58,6 +60,13 @@ void evaluateInterior(PlotRun& r, int x0, int y0, int x1, int y1) {
         for (int y = y0 + 1; y < y1; y++)
             if (!evaluatePixel(r, x, y)) break;
     }
+}
+
+void scanEdgeBlock(PlotRun& r, const Block& b) {
+    if (b.thin())
+        evaluateInterior(r, b.x0 - 1, b.y0 - 1, b.x1 + 1, b.y1 + 1);
+    else if (!traceRect(r, b.x0, b.y0, b.x1, b.y1))
+        evaluateInterior(r, b.x0, b.y0, b.x1, b.y1);
 }
 
 // Evaluates pixels [from, to) of the border of (x0, y0, x1, y1) in tracing order, noting in
@@ -128,7 +137,11 @@ static void solidSizes(Plot& p, const PlotHooks& h) {
     Figure& f = p.f;
     int m = p.symactive ? 32 : 16;
     if (f.rsteps < 0) f.rsteps = 0;
+    // Whole blocks, but never narrower than a picture the plot spans: a picture that is not
+    // whole blocks wide gets cut blocks at its edges instead of an unplotted frame.
+    const int spans = f.rsteps >= p.picwidth;
     f.rsteps -= f.rsteps % m;
+    if (spans && f.rsteps < p.picwidth) f.rsteps = p.picwidth;
     const int aspect = h.aspect >= 0 ? h.aspect : f.aspect;
     if (aspect == 2) {
         if (f.rsteps > p.picheight) f.rsteps = p.picheight;
@@ -157,9 +170,9 @@ void solidSetup(Plot& p, const PlotHooks& h) {
     if (f.sector == 2 || f.sector == 4) p.colbase += p.picwidth / 2;
     p.rowbase = f.sector == 0 ? (p.picheight - f.isteps) / 2 : (p.picheight / 2 - f.isteps) / 2;
     if (f.sector == 3 || f.sector == 4) p.rowbase += p.picheight / 2;
-    if (p.symactive) {
-        p.halfrow = f.isteps / 2 - 1;
-        p.halfcol = f.rsteps / 2 - 1;
+    if (p.symactive) {   // an odd size keeps its middle line
+        p.halfrow = f.isteps / 2 - (f.isteps % 2 == 0 ? 1 : 0);
+        p.halfcol = f.rsteps / 2 - (f.rsteps % 2 == 0 ? 1 : 0);
     }
 }
 
@@ -181,6 +194,11 @@ void solidGuess(PlotRun& r) {
                 break;
             }
             if (p.bandskip && !rowsMeetBand(p, t, t + 11)) continue;
+            const Block b = solidBlock(p, off, t);
+            if (!b.whole()) {
+                scanEdgeBlock(r, b);
+                continue;
+            }
             if (traceRect(r, off, t, off + 15, t + 11)) continue;
             const int sub[4][4] = {{off + 1, t + 1, off + 7, t + 5},
                                    {off + 8, t + 1, off + 14, t + 5},
@@ -198,9 +216,9 @@ void solidGuess(PlotRun& r) {
     } else if (r.stopped()) {
         r.repcol = off == 0 ? 0 : off - 16;
         r.reprow = 0;
-    } else {
-        r.repcol = off;
-        r.reprow = t;
+    } else {   // past the last block, which may have been cut at the edge
+        r.repcol = off < rsteps ? off : rsteps;
+        r.reprow = t < isteps ? t : isteps;
     }
     if (p.symactive) {
         pushPicture(r);

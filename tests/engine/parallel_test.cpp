@@ -3,6 +3,7 @@
 // plain z^2+c loop.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cfenv>
 #include <cmath>
 #include <cstring>
@@ -248,6 +249,52 @@ TEST(ParallelBand, SameBytesAndFigureAsOneThread) {
         EXPECT_TRUE(o[0].pic == o[1].pic);
         expectSameFigure(o[0].after, o[1].after);
     }
+}
+
+// The figure korvo-render plots at a picture of w x h: the start-up region over the whole
+// picture, with the given scan and symmetry. A band is rows [top, top + rows); its bytes go
+// into the whole picture `pic` (rows bottom-up), which starts unwritten.
+int plotSized(int w, int h, int solid, int symmetry, int threads, int top, int rows, std::vector<uint8_t>& pic) {
+    defaultPlotFigure();
+    fig.rsteps = w, fig.isteps = h, fig.solidflag = solid, fig.symmetry = symmetry, fig.iterations = 40;
+    setThreadCount(threads);
+    std::vector<uint8_t> band(size_t(w) * size_t(rows), kUnwritten);
+    PlotTarget t{band.data(), w, h, w, top, rows};
+    EXPECT_EQ(plotLive(t, PlotHooks{}), 1);
+    EXPECT_EQ(fig.continueflag, 0);
+    for (int y = top; y < top + rows; y++)
+        std::memcpy(&pic[size_t(h - 1 - y) * size_t(w)], &band[size_t(top + rows - 1 - y) * size_t(w)], size_t(w));
+    setThreadCount(1);
+    return lastSerialReason();
+}
+
+// Pictures that are not whole blocks wide or high: every scan plots every pixel, on one
+// thread and on many, and bands of 7 rows give the whole picture.
+TEST(EdgeBlocks, EveryPixelOfAnySizeIsPlotted) {
+    struct Size {
+        int w, h;
+        bool bands;
+    } sizes[] = {{7000, 5250, false}, {7001, 5250, false}, {6401, 4800, false}, {103, 77, true}, {97, 72, true},
+                 {650, 487, true}};
+    for (const Size& z : sizes)
+        for (int solid : {0, 1, 2})
+            for (int symmetry : {0, 3}) {
+                if (!z.bands && (symmetry || solid != 1)) continue;   // the large ones: solid guessing
+                SCOPED_TRACE(testing::Message() << z.w << "x" << z.h << " solidflag " << solid << " symmetry " << symmetry);
+                const size_t n = size_t(z.w) * size_t(z.h);
+                std::vector<uint8_t> one(n, kUnwritten), many(n, kUnwritten);
+                plotSized(z.w, z.h, solid, symmetry, 1, 0, z.h, one);
+                EXPECT_EQ(std::count(one.begin(), one.end(), kUnwritten), 0);
+                const int reason = plotSized(z.w, z.h, solid, symmetry, kThreads, 0, z.h, many);
+                EXPECT_EQ(reason, solid == 1 && symmetry ? kSerialMirrorEdge : kParallelOk) << serialReasonName(reason);
+                EXPECT_TRUE(one == many);
+                if (!z.bands) continue;
+                for (int threads : {1, kThreads}) {
+                    std::vector<uint8_t> banded(n, kUnwritten);
+                    for (int top = 0; top < z.h; top += 7) plotSized(z.w, z.h, solid, symmetry, threads, top, std::min(7, z.h - top), banded);
+                    EXPECT_TRUE(one == banded) << threads << " threads";
+                }
+            }
 }
 
 TEST(ParallelRules, FiguresWhoseBytesDependOnPixelOrderRunOnOneThread) {
