@@ -158,7 +158,9 @@ static void solidSizes(Plot& p, const PlotHooks& h) {
             }
         }
     } else {
-        f.isteps = f.rsteps * 3 / 4;
+        // The picture's aspect (3/4 for every picture size of the program) in whole blocks.
+        f.isteps = int(int64_t(f.rsteps) * p.picheight / p.picwidth);
+        f.isteps -= f.isteps % 12;
     }
 }
 
