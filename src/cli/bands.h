@@ -16,9 +16,15 @@ constexpr int kMaxPosterWidth = 65535;
 // Bytes of plotted samples held at once when the band height is left to the renderer.
 constexpr size_t kBandBudget = size_t(64) << 20;
 
-// The picture size for --size: one of the program's picture sizes up to 6400, beyond that
-// the width itself with a 4:3 height.
+// BMP and GIF pictures stay within the program's largest picture, the largest its readers take.
+constexpr int kMaxIndexedWidth = 6400, kMaxIndexedHeight = 4800;
+
+// The picture size for --size WIDTH: one of the program's picture sizes up to 6400, beyond
+// that the width itself with a 4:3 height.
 void posterSize(int width, int& w, int& h);
+// The figure for a width x height picture: the same centre and width, its height (down the
+// region, at the same slant) from the picture's aspect; unchanged when it already has it.
+Figure shapedFigure(const Figure& f, int width, int height);
 // The figure as a load at a picture of w x h leaves it, from one fitted to oldw columns:
 // its plot size scaled with the picture; not to be continued.
 Figure fitFigure(const Figure& f, int oldw, int w, int h);

@@ -1,5 +1,6 @@
 // korvo-render's band work: a poster or one piece of it, or the frames of a film, each
 // picture made band by band from the figure in force.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -30,11 +31,15 @@ int renderInBands(const RenderOptions& opt, ThreadPool* pool) {
     const BatchOptions& b = opt.batch;
     int width = picwidth, height = picheight;
     if (opt.size) posterSize(opt.size, width, height);
-    if (int64_t(width) * b.aa > kMaxPosterWidth) {
-        fprintf(stderr, "korvo-render: --aa %d at %d pixels wide plots %lld columns; at most %d can be plotted\n",
-                b.aa, width, static_cast<long long>(width) * b.aa, kMaxPosterWidth);
+    if (opt.sizeHeight) width = opt.size, height = opt.sizeHeight;
+    if (int64_t(std::max(width, height)) * b.aa > kMaxPosterWidth) {
+        fprintf(stderr, "korvo-render: --aa %d at %s plots %s samples; at most %d can be plotted each way\n", b.aa,
+                sizeText(width, height).c_str(), sizeText(width * b.aa, height * b.aa).c_str(), kMaxPosterWidth);
         return kRenderBadArguments;
     }
+    if (b.frames && (width % 2 || height % 2))
+        fprintf(stderr, "korvo-render: the frames are %s: video encoders take even sizes only (--size %dx%d)\n",
+                sizeText(width, height).c_str(), width + width % 2, height + height % 2);
     if (b.tiles > height) {
         fprintf(stderr, "korvo-render: --tile %d/%d: the picture has only %d rows\n", b.tile, b.tiles, height);
         return kRenderBadArguments;
@@ -46,6 +51,7 @@ int renderInBands(const RenderOptions& opt, ThreadPool* pool) {
     // Scaled from the width the figure was fitted to, as a picture-size change of a load does.
     const int fitted = opt.figure && storedwidth > 0 ? storedwidth : picwidth;
     job.figure = fitFigure(fig, fitted, width * b.aa, height * b.aa);
+    if (opt.sizeHeight) job.figure = shapedFigure(job.figure, width, height);
     job.width = width;
     job.height = height;
     job.aa = b.aa;

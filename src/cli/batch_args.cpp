@@ -90,8 +90,8 @@ int checkBatchOptions(const RenderOptions& opt, const char*& error) {
     if (!opt.output) return 1;   // the other checks say what is missing
     const PictureKind kind = pictureKindOf(opt.output);
     if (kind != kPng && kind != kNoPicture) {
-        if (opt.size > kColumns)
-            return fail(error, "BMP and GIF pictures are at most 6400 pixels wide; write a PNG for a larger poster");
+        if (opt.size > kMaxIndexedWidth || opt.sizeHeight > kMaxIndexedHeight)
+            return fail(error, "BMP and GIF pictures are at most 6400 x 4800 pixels; write a PNG for a larger poster");
         if (b.aa > 1) return fail(error, "--aa writes RGB colours: the picture must be a PNG");
         if (b.tiles) return fail(error, "--tile writes PNG pieces: the picture must be a PNG");
     }
@@ -106,5 +106,5 @@ int checkBatchOptions(const RenderOptions& opt, const char*& error) {
 
 bool inBands(const RenderOptions& opt) {
     const BatchOptions& b = opt.batch;
-    return b.aa > 1 || b.frames || b.tiles || b.bandRows || opt.size > kColumns;
+    return b.aa > 1 || b.frames || b.tiles || b.bandRows || opt.size > kColumns || opt.sizeHeight;
 }

@@ -1,10 +1,13 @@
 // Sizes, figures fitted to a size, pieces of a poster, frame names, colours and the check
 // that ties a piece to its picture.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
 #include "cli/bands.h"
+#include "cli/zoompath.h"
+#include "figure/deepregion.h"
 #include "palette/palette.h"
 #include "surfaces/surfaces.h"
 
@@ -14,7 +17,19 @@ void posterSize(int width, int& w, int& h) {
         return;
     }
     w = width;
-    h = int(int64_t(width) * 3 / 4);
+    h = int((int64_t(width) * 3 + 2) / 4);   // 3/4 of the width, rounded to the nearest row
+}
+
+Figure shapedFigure(const Figure& f, int width, int height) {
+    const bool deep = deepRegionOf(f) != nullptr;
+    DeepShape r = regionOf(f, false);
+    const double aspect = double(height) / double(width), now = std::hypot(r.downx, r.downy);
+    if (!(now > 0) || std::abs(now - aspect) <= 1e-12 * aspect) return f;
+    Figure g = f;
+    r.downx *= aspect / now;
+    r.downy *= aspect / now;
+    putRegion(r, g, deep);
+    return g;
 }
 
 Figure fitFigure(const Figure& f, int oldw, int w, int h) {

@@ -47,7 +47,7 @@ bool wholeNumber(const char* text, int lo, int hi, int& out) {
 namespace {
 
 const char kUsage[] =
-    "usage: korvo-render [FIGURE.kv] -o PICTURE.bmp|.gif|.png [--size WIDTH] [--threads N] [--palette FILE.pl] "
+    "usage: korvo-render [FIGURE.kv] -o PICTURE.bmp|.gif|.png [--size WIDTH[xHEIGHT]] [--threads N] [--palette FILE.pl] "
     "[--rgb] [--report] [--aa N] [--tile I/N] [--band-rows R] [--quiet]\n"
     "                    [--center RE IM --width W] [--iterations N]\n"
     "       korvo-render [FIGURE.kv] -o NAME.png --frames N (--to FIGURE2.kv | --zoom F) [--frame K] [...]\n"
@@ -172,8 +172,10 @@ int parseRenderArguments(int argc, char** argv, RenderOptions& opt, const char*&
         } else if (strcmp(a, "--size") == 0) {
             const char* v = value("--size");
             if (!v) return 0;
-            if (!wholeNumber(v, 1, 65535, opt.size)) {
-                error = "--size takes a width of 1 to 65535 pixels";
+            const char* x = strchr(v, 'x');
+            const std::string w = x ? std::string(v, x) : v;
+            if (!wholeNumber(w.c_str(), 1, 65535, opt.size) || (x && !wholeNumber(x + 1, 1, 65535, opt.sizeHeight))) {
+                error = "--size takes WIDTH or WIDTHxHEIGHT, each 1 to 65535 pixels";
                 return 0;
             }
         } else if (strcmp(a, "--threads") == 0) {

@@ -12,6 +12,7 @@ struct RenderOptions {
     const char* palette = nullptr;  // FILE.pl loaded before the plot
     const char* picture = nullptr;  // a picture loaded as the Load of a picture does, written without a plot
     int size = 0;                   // picture width asked for (0: the file's stored size)
+    int sizeHeight = 0;             // --size WIDTHxHEIGHT: the height (0: from the width)
     int thumbnail = 0;              // a PNG thumbnail fitting this square (0: none)
     int threads = 0;                // plot threads (0: one per hardware thread)
     bool rgb = false;               // uncompressed BMP
