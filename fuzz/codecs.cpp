@@ -20,10 +20,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 #elif defined(FUZZ_GIF)
     // Kept to 640 x 480 as the BMP decoder above, so that a large screen costs no more than
     // a small one and the fuzzer stays fast; the picture loads see the full size.
-    auto clip = [](int, int& w, int& h) { w = 640, h = 480; };
     GifPicture picture;
     ReadProblem why;
-    gifDecode(data, size, clip, picture, why);
+    gifDecode(data, size, 640, 480, picture, why);
 #endif
     return 0;
 }

@@ -65,6 +65,12 @@ bool fail(ReadProblem* why, const std::string& reason, bool unsupported = false)
     return false;
 }
 
+bool notBmp(ReadProblem* why) {
+    fail(why, "not a BMP picture");
+    if (why) why->notOfKind = true;
+    return false;
+}
+
 std::string format(const char* fmt, long a, long b = 0) {
     char buf[128];
     snprintf(buf, sizeof buf, fmt, a, b);
@@ -169,13 +175,12 @@ bool decodeRle(const uint8_t* p, size_t n, int width, int height, bool nibbles, 
 // Rows of 1, 4 or 8 bits; only the kept part is read.
 template <class Sink>
 void decodeIndexed(const uint8_t* p, const BmpInfo& info, int rows, int keptw, int kepth, Sink& sink) {
-    const size_t stride = (size_t(info.bits) * size_t(info.width) + 31) / 32 * 4;
     const bool topdown = info.height < 0;
     const int per = 8 / info.bits, mask = (1 << info.bits) - 1;
-    for (int y = 0; y < rows; y++) {
+    for (int y = info.firstRow; y < info.firstRow + info.rowCount; y++) {
         int row = topdown ? y : rows - 1 - y;
         if (row >= kepth) continue;
-        const uint8_t* s = p + size_t(y) * stride;
+        const uint8_t* s = p + size_t(y - info.firstRow) * info.stride;
         for (int x = 0; x < keptw; x++) {
             int shift = 8 - info.bits * (x % per + 1);
             sink.set(x, y, (s[x / per] >> shift) & mask);
@@ -183,15 +188,14 @@ void decodeIndexed(const uint8_t* p, const BmpInfo& info, int rows, int keptw, i
     }
 }
 
+bool rowsUncompressed(const BmpInfo& info) { return info.compression == 0 || info.compression == 3; }
+
 // Checks that the pixel data is in the file: 1, or 0 with the reason.
-bool pixelsPresent(size_t size, const BmpInfo& info, int rows, ReadProblem* why) {
-    size_t need = info.imageSize;
-    if (info.compression == 0 || info.compression == 3) {
-        const uint64_t stride = (uint64_t(info.bits) * uint64_t(info.width) + 31) / 32 * 4;
-        need = size_t(std::min<uint64_t>(stride * uint64_t(rows), SIZE_MAX / 2));
-    }
+bool pixelsPresent(uint64_t size, const BmpInfo& info, ReadProblem* why) {
+    const uint64_t need = rowsUncompressed(info) ? uint64_t(info.stride) * uint64_t(info.rowCount) : info.imageSize;
     if (info.pixelOffset > size || need > size - info.pixelOffset)
-        return fail(why, endsEarly(size, info.pixelOffset + need));
+        return fail(why, endsEarly(size_t(std::min<uint64_t>(size, SIZE_MAX)),
+                                   size_t(std::min<uint64_t>(info.pixelOffset + need, SIZE_MAX))));
     return true;
 }
 }  // namespace
@@ -258,22 +262,26 @@ std::vector<uint8_t> encodeBmp(const uint8_t* bits, int width, int height, int s
     return out;
 }
 
-int bmpParse(const uint8_t* data, size_t size, BmpInfo& info, ReadProblem* why) {
+int bmpParse(const uint8_t* data, size_t size, BmpInfo& info, ReadProblem* why, uint64_t fileSize) {
     info = BmpInfo();
     if (why) *why = ReadProblem();
+    if (fileSize < size) fileSize = size;
+    const size_t fsize = size_t(std::min<uint64_t>(fileSize, SIZE_MAX));
     ByteReader r{data, size};
     uint32_t fileOffset = 0;
     const bool fileHeader = size >= 2 && data[0] == 'B' && data[1] == 'M';
-    if (fileHeader && (!r.skip(10) || !r.u32(fileOffset))) return fail(why, endsEarly(size, 18));
+    if (fileHeader && (!r.skip(10) || !r.u32(fileOffset))) return fail(why, endsEarly(fsize, 18));
     const size_t headerStart = r.pos;
     uint32_t hsize;
-    if (!r.u32(hsize)) return fail(why, fileHeader ? endsEarly(size, headerStart + 4) : "not a BMP picture");
+    if (!r.u32(hsize)) return fileHeader ? fail(why, endsEarly(fsize, headerStart + 4)) : notBmp(why);
     const bool known = hsize == 12 || (hsize >= 16 && hsize <= 64) || hsize == 108 || hsize == 124;
     if (!known) {
-        if (!fileHeader) return fail(why, "not a BMP picture");
-        return fail(why, format("a BMP info header of %ld bytes is not a known form", long(hsize)), true);
+        if (!fileHeader) return notBmp(why);
+        // Below the smallest form the header is impossible; a larger unknown one may be a
+        // form of its own.
+        return fail(why, format("a BMP info header of %ld bytes is not a known form", long(hsize)), hsize > 12);
     }
-    if (!r.has(hsize - 4)) return fail(why, endsEarly(size, headerStart + hsize));
+    if (!r.has(hsize - 4)) return fail(why, endsEarly(fsize, headerStart + hsize));
     // Fields a shorter header leaves out are 0.
     uint8_t h[124] = {};
     memcpy(h, data + headerStart, std::min<size_t>(hsize, sizeof h));
@@ -325,7 +333,7 @@ int bmpParse(const uint8_t* data, size_t size, BmpInfo& info, ReadProblem* why) 
     // Masks after a 40-byte header; the defaults of 16 and 32 bits without them.
     if (masked && hsize < 52) {
         const size_t n = comp == 6 ? 16 : 12;
-        if (!r.has(n)) return fail(why, endsEarly(size, r.pos + n));
+        if (!r.has(n)) return fail(why, endsEarly(fsize, r.pos + n));
         ByteReader mr{data, size, r.pos};
         for (uint32_t& m : info.masks) mr.u32(m);
         r.pos += n;
@@ -347,12 +355,21 @@ int bmpParse(const uint8_t* data, size_t size, BmpInfo& info, ReadProblem* why) 
         if (clrused > 256) return fail(why, format("a BMP colour table of %ld entries is not a valid form", long(clrused)));
         info.ncolors = clrused ? int(clrused) : 1 << bits;
         tableEntries = size_t(info.ncolors);
+        // A table whose size the depth implies ends at a pixel offset inside it: OS/2 bitmaps
+        // often carry fewer entries than their depth has.
+        const size_t entry = info.core ? 3 : 4;
+        if (clrused == 0 && fileHeader && fileOffset > r.pos && fileOffset < r.pos + tableEntries * entry) {
+            tableEntries = (fileOffset - r.pos) / entry;
+            info.ncolors = int(tableEntries);
+        }
     } else {
         tableEntries = clrused;  // an optional table of a true-colour bitmap is skipped
     }
     const size_t entry = info.core ? 3 : 4;
-    if (tableEntries > size / entry || !r.has(tableEntries * entry))
-        return fail(why, endsEarly(size, r.pos + std::min(tableEntries, size) * entry));
+    if (tableEntries > fsize / entry || uint64_t(r.pos) + tableEntries * entry > fileSize)
+        return fail(why, endsEarly(fsize, r.pos + std::min(tableEntries, fsize) * entry));
+    if (info.ncolors > 0 && !r.has(size_t(info.ncolors) * entry))
+        return fail(why, endsEarly(fsize, r.pos + size_t(info.ncolors) * entry));
     for (int i = 0; i < info.ncolors; i++) {
         info.table[i].b = data[r.pos];
         info.table[i].g = data[r.pos + 1];
@@ -360,18 +377,31 @@ int bmpParse(const uint8_t* data, size_t size, BmpInfo& info, ReadProblem* why) 
         r.pos += entry;
     }
     if (bits > 8) r.pos += tableEntries * entry;
-    // An offset into the headers or the table is taken as the end of the table.
+    // An offset into the headers is taken as the end of the table.
     info.pixelOffset = fileHeader && fileOffset ? std::max<size_t>(fileOffset, r.pos) : r.pos;
 
-    uint64_t stride = (uint64_t(bits) * uint64_t(info.width) + 31) / 32 * 4;
-    uint64_t rows = uint64_t(std::abs(info.height));
-    if (info.compression == 0 || info.compression == 3 || info.imageSize == 0) {
-        if ((info.compression == 1 || info.compression == 2) && info.pixelOffset <= size)
-            info.imageSize = size - info.pixelOffset;  // RLE without a size: the rest of the file
-        else if (info.compression == 0 || info.compression == 3)
-            info.imageSize = size_t(std::min<uint64_t>(stride * rows, uint64_t(SIZE_MAX)));
+    const uint64_t stride = (uint64_t(bits) * uint64_t(info.width) + 31) / 32 * 4;
+    info.stride = size_t(stride);
+    info.rowCount = std::abs(info.height);
+    if (rowsUncompressed(info) || info.imageSize == 0) {
+        if (!rowsUncompressed(info) && info.pixelOffset <= fileSize)
+            info.imageSize = size_t(fileSize - info.pixelOffset);  // RLE without a size: the rest of the file
+        else if (rowsUncompressed(info))
+            info.imageSize = size_t(std::min<uint64_t>(stride * uint64_t(info.rowCount), uint64_t(SIZE_MAX)));
     }
     return 1;
+}
+
+int bmpKeptRows(BmpInfo& info, int kepth, uint64_t fileSize, ReadProblem* why) {
+    const int rows = std::abs(info.height);
+    kepth = std::clamp(kepth, 0, rows);
+    if (rowsUncompressed(info)) {
+        // Bottom-up, the top picture rows are the last ones stored.
+        info.firstRow = info.height < 0 ? 0 : rows - kepth;
+        info.rowCount = kepth;
+        info.pixelOffset += size_t(info.firstRow) * info.stride;
+    }
+    return pixelsPresent(fileSize, info, why);
 }
 
 int bmpPalette(const BmpInfo& info, PalEntry out[256]) {
@@ -398,7 +428,7 @@ int bmpUsedEntries(const uint8_t* data, size_t size, const BmpInfo& info, int cl
     const int keptw = std::min(info.width, std::max(clipw, 0)), kepth = std::min(rows, std::max(cliph, 0));
     used.assign(256, false);
     if (info.bits > 8) return 1;
-    if (!pixelsPresent(size, info, rows, why)) return 0;
+    if (!pixelsPresent(size, info, why)) return 0;
     UsedSink sink{used, keptw, kepth, rows, info.height < 0};
     const uint8_t* p = data + info.pixelOffset;
     if (info.compression == 1 || info.compression == 2) {
@@ -417,7 +447,7 @@ int bmpDecode(const uint8_t* data, size_t size, const BmpInfo& info, const Rgb s
     const bool topdown = info.height < 0;
     outw = std::min(info.width, std::max(clipw, 0));
     outh = std::min(rows, std::max(cliph, 0));
-    if (!pixelsPresent(size, info, rows, why)) return 0;
+    if (!pixelsPresent(size, info, why)) return 0;
     const uint8_t* p = data + info.pixelOffset;
     out.assign(size_t(outw) * size_t(outh), 10);
     ColourMatcher matcher(shown);
@@ -432,13 +462,12 @@ int bmpDecode(const uint8_t* data, size_t size, const BmpInfo& info, const Rgb s
         return 1;
     }
 
-    const size_t stride = (size_t(info.bits) * size_t(info.width) + 31) / 32 * 4;
     const Channel red(info.masks[0]), green(info.masks[1]), blue(info.masks[2]);
     auto rowsOf = [&](int from, int to) {
-        for (int y = from; y < to; y++) {
+        for (int y = info.firstRow + from; y < info.firstRow + to; y++) {
             const int row = topdown ? y : rows - 1 - y;
             if (row >= outh) continue;
-            const uint8_t* s = p + size_t(y) * stride;
+            const uint8_t* s = p + size_t(y - info.firstRow) * info.stride;
             uint8_t* o = &out[size_t(row) * size_t(outw)];
             for (int x = 0; x < outw; x++) {
                 Rgb c;
@@ -462,19 +491,20 @@ int bmpDecode(const uint8_t* data, size_t size, const BmpInfo& info, const Rgb s
     // Large pictures are matched in bands on all cores, once every cell is built.
     const long pixels = long(outw) * outh;
     const int bands = pixels < (1L << 20) ? 1 : int(std::clamp(std::thread::hardware_concurrency(), 1u, 16u));
+    const long count = info.rowCount;
     if (bands == 1) {
-        rowsOf(0, rows);
+        rowsOf(0, int(count));
         return 1;
     }
     matcher.buildAll();
     std::vector<std::thread> workers;
     try {
-        for (int b = 1; b < bands; b++) workers.emplace_back(rowsOf, int(long(rows) * b / bands), int(long(rows) * (b + 1) / bands));
+        for (int b = 1; b < bands; b++) workers.emplace_back(rowsOf, int(count * b / bands), int(count * (b + 1) / bands));
     } catch (const std::system_error&) {
         // Fewer threads than asked for: this one does the bands that were not started.
-        rowsOf(int(long(rows) * (long(workers.size()) + 1) / bands), rows);
+        rowsOf(int(count * (long(workers.size()) + 1) / bands), int(count));
     }
-    rowsOf(0, int(long(rows) / bands));
+    rowsOf(0, int(count / bands));
     for (std::thread& t : workers) t.join();
     return 1;
 }

@@ -1,5 +1,5 @@
 // Little-endian byte helpers for the file codecs: a bounds-checked reader over a memory
-// buffer and an appending writer.
+// buffer (or over a window a file is read into as it goes) and an appending writer.
 #pragma once
 
 #include <cstddef>
@@ -7,14 +7,28 @@
 #include <cstring>
 #include <vector>
 
-// Reads from [data, data + size); every read reports whether the bytes were there.
+struct ByteReader;
+// Gives a reader more of the file it reads: at least `need` bytes from its position, in a new
+// window (data, size, pos and base change). False at the end of the file or on a read failure.
+struct ByteSource {
+    virtual bool fill(ByteReader& r, size_t need) = 0;
+
+protected:
+    ~ByteSource() = default;
+};
+
+// Reads from [data, data + size); every read reports whether the bytes were there. With a
+// source the buffer is a window on a file, data[0] being its byte `base`.
 struct ByteReader {
     const uint8_t* data;
     size_t size;
     size_t pos = 0;
+    ByteSource* source = nullptr;
+    size_t base = 0;
 
     size_t left() const { return pos <= size ? size - pos : 0; }
-    bool has(size_t n) const { return n <= left(); }
+    size_t offset() const { return base + pos; }
+    bool has(size_t n) { return n <= left() || (source && source->fill(*this, n)); }
     bool u8(int& v) {
         if (!has(1)) return false;
         v = data[pos++];

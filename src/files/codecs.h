@@ -11,6 +11,8 @@
 #include "files/files.h"
 #include "platform/platform.h"
 
+struct ByteReader;
+
 struct Rgb {
     uint8_t r, g, b;
 };
@@ -26,11 +28,12 @@ const Rgb& staticColour(int byte);
 void displayColours(const Rgb* entries, int n, Rgb out[256]);
 
 // Why a reader refused a file: the reason in plain words, whether the file is a valid form the
-// reader does not take (rather than a damaged file or no picture of its kind), and the GIF
-// reader's code.
+// reader does not take or no picture of the reader's kind at all (rather than a damaged one),
+// and the GIF reader's code.
 struct ReadProblem {
     std::string reason;
     bool unsupported = false;
+    bool notOfKind = false;
     int code = 0;
 };
 // The reason for a file whose last needed byte is past its end: "the file ends after n of m bytes".
@@ -107,10 +110,22 @@ struct BmpInfo {
     uint32_t masks[3] = {};     // red, green, blue of 16- and 32-bit pixels
     size_t pixelOffset = 0;     // where the pixel data starts
     size_t imageSize = 0;       // bytes of pixel data to read
+    // Uncompressed rows: bytes from one row to the next, and the stored rows the pixel data
+    // holds (from firstRow on; a reader of the kept part may hold only those).
+    size_t stride = 0;
+    int firstRow = 0, rowCount = 0;
 };
+// The headers a BMP reader looks at first: with a colour table they end within these bytes.
+constexpr size_t kBmpHeadBytes = 4096;
 // Parses the optional file header, the info header (12-byte core, 16..64-byte OS/2, 40-, 52-,
-// 56-, 108- and 124-byte forms), the colour masks and the colour table. 1 or 0.
-int bmpParse(const uint8_t* data, size_t size, BmpInfo& info, ReadProblem* why = nullptr);
+// 56-, 108- and 124-byte forms), the colour masks and the colour table from the first `size`
+// bytes of a file of fileSize bytes (at least kBmpHeadBytes of them when the file is longer;
+// 0: size). 1 or 0.
+int bmpParse(const uint8_t* data, size_t size, BmpInfo& info, ReadProblem* why = nullptr, uint64_t fileSize = 0);
+// Checks that the pixel data is wholly in a file of fileSize bytes and, for uncompressed rows,
+// keeps to the stored rows that hold the top kepth picture rows (firstRow, rowCount): a
+// decode of the kept part needs only those, or the whole RLE stream. 1, or 0 with the reason.
+int bmpKeptRows(BmpInfo& info, int kepth, uint64_t fileSize, ReadProblem* why = nullptr);
 
 // The palette a bitmap's colour table gives (c entries; 256 entries with 236 used; or the
 // colour cube for bitmaps without a table). Returns the number of entries built (236 or 256).
@@ -142,12 +157,14 @@ struct GifPicture {
     int tableSize = 0;            // entries of that table (missing entries are black)
     long drawn = 0;               // kept pixels the image data delivered
     long steps = 0;               // codes decoded and pixels written: the work the file asked for
+    std::string cut;              // why the image data ended early ("" when it did not)
 };
 constexpr uint16_t kNotDrawn = 0xFFFF;
-// clip(width, w, h) gives the largest picture kept for a screen width (the picture size).
-// On failure `why` has a reader code (101..115) and the reason.
-int gifDecode(const uint8_t* data, size_t size, void (*clip)(int width, int& w, int& h), GifPicture& picture,
-              ReadProblem& why);
+// The screen is kept up to clipw x cliph. A file that ends inside an image's data gives what
+// was drawn, with `cut` set. On failure `why` has a reader code (101..115) and the reason.
+int gifDecode(const uint8_t* data, size_t size, int clipw, int cliph, GifPicture& picture, ReadProblem& why);
+// The same from a reader that may read its file as it goes (fileSize for the messages).
+int gifDecode(ByteReader& r, uint64_t fileSize, int clipw, int cliph, GifPicture& picture, ReadProblem& why);
 
 // ---- PNG -------------------------------------------------------------------------------
 // Indexed PNG pictures are deflated in slices of kPngSliceRows rows, each slice a stream of
@@ -173,15 +190,20 @@ private:
 };
 
 bool isPng(const uint8_t* data, size_t size);
-// A decoded PNG, kept up to min(width, clipw) x min(height, cliph) (clip as gifDecode's):
-// palette pictures and grey ones of up to 8 bits as indices into a table (a grey ramp for
-// grey), others as the picture bytes `matcher` gives their colours (alpha is left out).
+// A decoded PNG, kept up to min(width, clipw) x min(height, cliph): palette pictures and grey
+// ones of up to 8 bits as indices into a table (a grey ramp for grey), others as their red,
+// green and blue (alpha is left out). Sides above 65535 are refused.
 struct PngPicture {
     int width = 0, height = 0;
     int keptw = 0, kepth = 0;
     int tableSize = 0;               // 0: true colour
     Rgb table[256] = {};
-    std::vector<uint8_t> pixels;     // kept pixels, top row first: table indices or picture bytes
+    std::vector<uint8_t> pixels;     // kept pixels, top row first: table indices or 3 bytes each
 };
-int pngDecode(const uint8_t* data, size_t size, void (*clip)(int width, int& w, int& h), ColourMatcher& matcher,
-              PngPicture& picture, ReadProblem& why);
+int pngDecode(const uint8_t* data, size_t size, int clipw, int cliph, PngPicture& picture, ReadProblem& why);
+int pngDecode(ByteReader& r, uint64_t fileSize, int clipw, int cliph, PngPicture& picture, ReadProblem& why);
+
+// A colour table of at most `most` entries for a width x height true-colour picture (3 bytes a
+// pixel, top row first), which becomes one table index a pixel: the picture's own colours when
+// they fit, else a palette chosen for it (libimagequant). False when memory runs out.
+bool paletteForColours(std::vector<uint8_t>& pixels, int width, int height, int most, Rgb table[256], int& n);

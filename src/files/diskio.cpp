@@ -197,6 +197,7 @@ int readWholeFile(const std::string& path, std::vector<uint8_t>& out, size_t lim
     uint8_t buf[kPiece];
     while (out.size() < limit) {
         ssize_t got = read(fd, buf, std::min(sizeof buf, limit - out.size()));
+        if (got > 0) filestate.bytesRead += uint64_t(got);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) {
             failedErrno(path, errno);

@@ -46,6 +46,8 @@ struct FileState {
     int failMark = kMarkNone;         // what a failed read means: not found, not a file, disk
     long failBudget = -1;             // failWritesAfter: bytes until writes fail, -1 never
     void (*stepHook)(int step) = nullptr;  // setSaveStepHook
+    uint64_t bytesRead = 0;           // bytes the readers took from files (tests bound work by it)
+    std::string loadNote;             // pictureLoadNote()
 };
 extern FileState filestate;
 void resetFileState();
@@ -99,14 +101,20 @@ using SliceRunner = std::function<void(int count, const std::function<void(int)>
 int writePng(const char* path, const SliceRunner* runner = nullptr);
 // The picture step of a load: path's extension becomes ".bmp" (".gif" with gif; ".png" when
 // only that file is there) and the picture and its palette (slot 10, made current) replace the
-// working ones. A file is read by its content (BMP, GIF or PNG). BMP and PNG failures give
-// "34", GIF failures their codes, with the reason, marked not loadable; a missing file gives
-// its name. Nothing changes on failure.
+// working ones; the picture size is the smallest that holds the picture whole (up to 6400 x
+// 4800, beyond which it is clipped). A file is read by its content (BMP, GIF or PNG; one that
+// is none of them as the kind its name says). BMP and PNG failures give "34", GIF failures
+// their codes, with the reason, marked not loadable; a missing file gives its name. Nothing changes
+// on failure.
 int loadPictureFile(const char* path, int gif);
 // The same for the file at path as it is named.
 int loadPictureNamed(const char* path);
 // Only the colours of path's ".bmp" become slot 10 (made current); the picture is kept. "35".
 int loadPaletteFromPicture(const char* path);
+// What the last picture load (alone or with a figure file) has to say besides success, one
+// line for the status line: the picture was clipped to the largest size, or its data ended
+// early. "" when nothing.
+const std::string& pictureLoadNote();
 // Reads a GIF file into the picture and its palette (codes 101..115).
 int readGif(const char* path);
 // The working picture as an 8-bit block: 40-byte header, 256 16-bit palette indices, then

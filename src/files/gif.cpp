@@ -351,11 +351,15 @@ bool readTable(ByteReader& r, int entries, Rgb* out) {
     return true;
 }
 
-std::string cutInside(size_t size, const char* what) {
+std::string cutInside(uint64_t size, const char* what) {
     char buf[96];
-    snprintf(buf, sizeof buf, "the file ends after %zu bytes, inside %s", size, what);
+    snprintf(buf, sizeof buf, "the file ends after %llu bytes, inside %s", (unsigned long long)size, what);
     return buf;
 }
+
+// Bytes between blocks that begin none are skipped; this many in a row end the blocks, so
+// that a file padded with a long run of them is not read to its end.
+constexpr int kMostJunk = 1 << 16;
 
 int refuse(ReadProblem& why, int code, const std::string& reason) {
     why.code = code;
@@ -413,22 +417,28 @@ std::vector<uint8_t> encodeGif(const uint8_t* bits, int width, int height, int s
     return out;
 }
 
-int gifDecode(const uint8_t* data, size_t size, void (*clip)(int width, int& w, int& h), GifPicture& pic,
-              ReadProblem& why) {
+int gifDecode(const uint8_t* data, size_t size, int clipw, int cliph, GifPicture& pic, ReadProblem& why) {
     ByteReader r{data, size};
+    return gifDecode(r, size, clipw, cliph, pic, why);
+}
+
+int gifDecode(ByteReader& r, uint64_t size, int clipw, int cliph, GifPicture& pic, ReadProblem& why) {
     pic = GifPicture();
     why = ReadProblem();
+    const size_t fsize = size_t(std::min<uint64_t>(size, SIZE_MAX));
     uint8_t sig[6];
-    if (!r.bytes(sig, 6) || (memcmp(sig, "GIF87a", 6) != 0 && memcmp(sig, "GIF89a", 6) != 0))
+    if (!r.bytes(sig, 6) || (memcmp(sig, "GIF87a", 6) != 0 && memcmp(sig, "GIF89a", 6) != 0)) {
+        why.notOfKind = true;
         return refuse(why, 101, "not a GIF picture");
+    }
     int sw, sh, packed, bg, aspect;
     if (!r.u16(sw) || !r.u16(sh) || !r.u8(packed) || !r.u8(bg) || !r.u8(aspect))
-        return refuse(why, 102, endsEarly(size, 13));
+        return refuse(why, 102, endsEarly(fsize, 13));
     Rgb global[256] = {};
     int nglobal = 0;
     if (packed & 0x80) {
         nglobal = 2 << (packed & 7);
-        if (!readTable(r, nglobal, global)) return refuse(why, 115, endsEarly(size, r.pos + 3 * size_t(nglobal)));
+        if (!readTable(r, nglobal, global)) return refuse(why, 115, endsEarly(fsize, r.offset() + 3 * size_t(nglobal)));
     }
     ColourIds ids{pic, {}};
     bool based = false;
@@ -454,10 +464,12 @@ int gifDecode(const uint8_t* data, size_t size, void (*clip)(int width, int& w, 
         shownDisposal = 0;
     };
     bool any = false;
-    while (r.left() > 0) {
-        int b;
+    int junk = 0;
+    while (r.has(1) && junk < kMostJunk) {
+        int b = 0;
         r.u8(b);
         if (b == ';') break;
+        junk = b == '!' || b == ',' ? 0 : junk + 1;
         if (b == '!') {
             int label;
             if (!r.u8(label)) return refuse(why, 105, cutInside(size, "an extension"));
@@ -471,23 +483,22 @@ int gifDecode(const uint8_t* data, size_t size, void (*clip)(int width, int& w, 
         }
         if (b != ',') continue;
         int left, top, w, h, ip;
+        const size_t at = r.offset();
         if (!r.u16(left) || !r.u16(top) || !r.u16(w) || !r.u16(h) || !r.u8(ip))
-            return refuse(why, 106, endsEarly(size, r.pos + 9));
+            return refuse(why, 106, endsEarly(fsize, at + 9));
         Rgb local[256];
         int nlocal = 0;
         if (ip & 0x80) {
             nlocal = 2 << (ip & 7);
-            if (!readTable(r, nlocal, local)) return refuse(why, 115, endsEarly(size, r.pos + 3 * size_t(nlocal)));
+            if (!readTable(r, nlocal, local)) return refuse(why, 115, endsEarly(fsize, r.offset() + 3 * size_t(nlocal)));
         }
         if (!any) {
             // The canvas: the logical screen, grown to the first image when that goes past it
             // (some writers leave the screen 0 x 0).
             pic.width = std::max(sw, left + w);
             pic.height = std::max(sh, top + h);
-            int cw = 0, ch = 0;
-            clip(std::max(pic.width, 1), cw, ch);
-            pic.keptw = std::min(pic.width, cw);
-            pic.kepth = std::min(pic.height, ch);
+            pic.keptw = std::min(pic.width, clipw);
+            pic.kepth = std::min(pic.height, cliph);
             pic.ids.assign(size_t(pic.keptw) * size_t(pic.kepth), kNotDrawn);
             touched.stamp.assign(size_t(pic.kepth), 0);
         }
@@ -519,7 +530,11 @@ int gifDecode(const uint8_t* data, size_t size, void (*clip)(int width, int& w, 
         disposal = 0;
         if (!fits || w == 0 || h == 0 || left >= pic.keptw || top >= pic.kepth) im.pos = im.total;
         const LzwEnd end = lzwDecode(r, im, *table);
-        if (end == kLzwCut) return refuse(why, 115, cutInside(size, "an image's data"));
+        if (end == kLzwCut) {
+            // What the data held is drawn; the rest of the picture shows value 0.
+            pic.cut = cutInside(size, "an image's data");
+            break;
+        }
         if (end == kLzwDamaged) return refuse(why, 112, "the image data is damaged");
         if (method == 2 || method == 3) {
             shownDisposal = method;

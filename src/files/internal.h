@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "files/bytes.h"
 #include "files/files.h"
 #include "files/output.h"
 #include "figure/figure.h"
@@ -40,6 +41,44 @@ void addDiskReason();
 // cannot be opened or read, or is not a regular file (a pipe, device or folder is never waited on).
 int readWholeFile(const std::string& path, std::vector<uint8_t>& out, size_t limit = SIZE_MAX);
 
+// A regular file read in ranges: its size is known before anything is read, so a reader can
+// check a header against it and read only the bytes the header says it needs.
+class FileReader {
+public:
+    FileReader() = default;
+    FileReader(const FileReader&) = delete;
+    FileReader& operator=(const FileReader&) = delete;
+    ~FileReader();
+    // 0 when the file cannot be opened or is not a regular file (the reason is kept for
+    // setDiskError and setDiskErrorName).
+    int open(const std::string& path);
+    uint64_t size() const { return size_; }
+    // n bytes from offset; false on a read failure (reason kept) or when the file ends first.
+    bool read(uint64_t offset, size_t n, uint8_t* out);
+    // The first min(size, n) bytes.
+    bool head(size_t n, std::vector<uint8_t>& out);
+    bool failed() const { return failed_; }  // a read failed in the system
+
+private:
+    int fd_ = -1;
+    uint64_t size_ = 0;
+    bool failed_ = false;
+    std::string path_;
+};
+
+// A ByteReader over a FileReader: the file is read in pieces as the reader goes, and only the
+// bytes from the reader's position on are kept.
+class FileStream : public ByteSource {
+public:
+    explicit FileStream(FileReader& file) : file_(file) {}
+    ByteReader reader() { return ByteReader{window_.data(), 0, 0, this, 0}; }
+    bool fill(ByteReader& r, size_t need) override;
+
+private:
+    FileReader& file_;
+    std::vector<uint8_t> window_;
+};
+
 // openStaged, writeStaged and flushStaged: returns n on success, -1 when the file cannot be
 // created, otherwise the bytes written before a short write; nothing is left on disk on failure.
 long stageFile(const std::string& path, const uint8_t* data, size_t n, StagedFile& s);
@@ -55,9 +94,10 @@ void setSaveStepHook(void (*hook)(int step));
 // The figure file's check of its picture (trailer block "PICK"). n = 0: saved without one.
 uint64_t contentHash(const uint8_t* data, size_t n);
 TrailerBlock pictureCheckBlock(const uint8_t* picture, size_t n);
-// Whether the picture file of this size and hash is the one saved with the figure file whose
-// trailer blocks these are; true when the file carries no check.
-bool pictureBelongs(const std::vector<TrailerBlock>& blocks, uint64_t size, uint64_t hash);
+// Whether the picture file of this size is the one saved with the figure file whose trailer
+// blocks these are (its bytes are read for the hash only when the size matches); true when
+// the figure file carries no check.
+bool pictureBelongs(const std::vector<TrailerBlock>& blocks, uint64_t size, const std::string& file);
 // The picture length the check records (0 for a figure saved without one); false without a check.
 bool checkedPictureSize(const std::vector<TrailerBlock>& blocks, uint64_t& size);
 

@@ -290,11 +290,11 @@ int loadParameterBuffer(const std::vector<uint8_t>& file, const char* path, cons
     // picture leaves figures, picture and palette as they were.
     PreparedPicture pic;
     if (!dataonly && !opt.nopicture) {
+        filestate.loadNote.clear();
         const std::string name = companionToLoad(path, opt, blocks);
-        if (!preparePicture(name, strcasecmp(name.c_str() + name.size() - 4, ".gif") == 0, pic) || !placePicture(pic))
-            return 0;
+        if (!preparePicture(name, kindOfName(name), pic) || !placePicture(pic)) return 0;
         // A picture left from an older or interrupted save still loads, and the caller says so.
-        mismatch = !pictureBelongs(blocks, pic.fileSize, pic.fileHash);
+        mismatch = !pictureBelongs(blocks, pic.fileSize, name);
     }
 
     copyRecord(workset.spare, pf.spare);

@@ -10,17 +10,20 @@
 
 struct PreparedPicture {
     bool gif = false;
-    int width = 0, height = 0;   // the picture size the file asks for
+    int width = 0, height = 0;   // the picture size that holds the file's picture
     std::vector<uint8_t> bits;   // width x height picture bytes, rows bottom-up
     PalEntry entries[256] = {};  // the palette it brings
     int count = 0;               // entries of it that are installed
     uint64_t fileSize = 0;       // the file it came from, for the figure file's picture check
-    uint64_t fileHash = 0;
+    std::string note;            // what the load has to say (pictureLoadNote)
 };
 
-// Reads and decodes a BMP, GIF or PNG file (told by its content); nothing in the program
-// changes. 1 or 0 (detail set).
-int preparePicture(const std::string& name, bool gif, PreparedPicture& pic);
+enum PictureKind { kBmpPicture, kGifPicture, kPngPicture };
+// The kind a file's name says: ".gif" or ".png" in any case, else BMP.
+PictureKind kindOfName(const std::string& name);
+// Reads and decodes a BMP, GIF or PNG file (told by its content; one that starts like none of
+// them is read as the kind named); nothing in the program changes. 1 or 0 (detail set).
+int preparePicture(const std::string& name, PictureKind named, PreparedPicture& pic);
 // The working picture encoded for writing, with the code a short write gives by where it ends.
 struct EncodedPicture {
     std::vector<uint8_t> data;

@@ -1,19 +1,37 @@
 // The check a figure file carries of the picture saved with it: the picture file's length and
 // a 64-bit FNV-1a hash of its bytes, in the trailer block "PICK". A figure file saved without a
 // picture carries length 0, so that an older picture of the same name is not taken for its own.
-#include "files/internal.h"
+#include <algorithm>
+
 #include "files/bytes.h"
+#include "files/internal.h"
 
 namespace {
 constexpr char kTag[4] = {'P', 'I', 'C', 'K'};
 constexpr uint16_t kVersion = 1;
-}  // namespace
 
-uint64_t contentHash(const uint8_t* data, size_t n) {
-    uint64_t h = 0xcbf29ce484222325ull;
+constexpr uint64_t kHashStart = 0xcbf29ce484222325ull;
+
+uint64_t hashOn(uint64_t h, const uint8_t* data, size_t n) {
     for (size_t i = 0; i < n; i++) h = (h ^ data[i]) * 0x100000001b3ull;
     return h;
 }
+
+bool fileHash(const std::string& file, uint64_t& h) {
+    FileReader f;
+    if (!f.open(file)) return false;
+    std::vector<uint8_t> piece(size_t(1) << 20);
+    h = kHashStart;
+    for (uint64_t at = 0; at < f.size(); at += piece.size()) {
+        const size_t n = size_t(std::min<uint64_t>(piece.size(), f.size() - at));
+        if (!f.read(at, n, piece.data())) return false;
+        h = hashOn(h, piece.data(), n);
+    }
+    return true;
+}
+}  // namespace
+
+uint64_t contentHash(const uint8_t* data, size_t n) { return hashOn(kHashStart, data, n); }
 
 TrailerBlock pictureCheckBlock(const uint8_t* picture, size_t n) {
     TrailerBlock b;
@@ -48,10 +66,10 @@ bool checkedPictureSize(const std::vector<TrailerBlock>& blocks, uint64_t& size)
     return b && b->version == kVersion && checkedValues(*b, size, hash);
 }
 
-bool pictureBelongs(const std::vector<TrailerBlock>& blocks, uint64_t size, uint64_t hash) {
+bool pictureBelongs(const std::vector<TrailerBlock>& blocks, uint64_t size, const std::string& file) {
     const TrailerBlock* b = findBlock(blocks, kTag);
     // Files without the check load as they always did; a later kind of check is not ours to judge.
     if (!b || b->version != kVersion) return true;
-    uint64_t want = 0, wantHash = 0;
-    return checkedValues(*b, want, wantHash) && want == size && wantHash == hash;
+    uint64_t want = 0, wantHash = 0, hash = 0;
+    return checkedValues(*b, want, wantHash) && want == size && fileHash(file, hash) && wantHash == hash;
 }

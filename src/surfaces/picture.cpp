@@ -14,9 +14,9 @@ const Size kSizes[] = {{640, 480},   {800, 600},   {1024, 768},  {1280, 960}, {1
 
 }  // namespace
 
-void pictureSize(int width, int& w, int& h) {
+void pictureSizeHolding(int width, int height, int& w, int& h) {
     for (const Size& s : kSizes) {
-        if (s.w >= width) {
+        if (s.w >= width && s.h >= height) {
             w = s.w;
             h = s.h;
             return;
@@ -26,9 +26,11 @@ void pictureSize(int width, int& w, int& h) {
     h = 4800;
 }
 
-int setPictureSize(int width) {
+void pictureSize(int width, int& w, int& h) { pictureSizeHolding(width, 0, w, h); }
+
+int setPictureSize(int width, int height) {
     int w = 0, h = 0;
-    pictureSize(width, w, h);
+    pictureSizeHolding(width, height, w, h);
     if (w == picwidth && picbits) return 1;
 
     auto* bits = static_cast<uint8_t*>(allocBlock(static_cast<size_t>(w) * h));

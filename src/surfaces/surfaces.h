@@ -80,9 +80,12 @@ void releaseSurfaces();
 // The picture size for a requested width: the smallest of 640, 800, 1024, 1280, 1600, 2048,
 // 3200, 4096, 6400 not below it (6400 above 4096), with its 4:3 height.
 void pictureSize(int width, int& w, int& h);
-// Gives the working surface the picture size for width, cleared; 0 (and nothing changed)
-// when the memory is not there.
-int setPictureSize(int width);
+// The smallest of those sizes that holds a width x height picture whole; 6400 x 4800 for a
+// picture larger than that, which is then clipped.
+void pictureSizeHolding(int width, int height, int& w, int& h);
+// Gives the working surface the picture size for width (and height, when given, by
+// pictureSizeHolding), cleared; 0 (and nothing changed) when the memory is not there.
+int setPictureSize(int width, int height = 0);
 // The view shows the working surface anew (its bytes or the palette behind them were replaced).
 void repaintPicture();
 // Fills the area of the figure's sector (0 whole picture, 1..4 a quarter) with colour 0.

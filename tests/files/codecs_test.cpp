@@ -337,14 +337,9 @@ TEST(Bmp, HugeRleBitmapIsClippedToTheLargestPicture) {
 
 // ---- GIF ------------------------------------------------------------------------------
 
-void keepAll(int, int& w, int& h) {
-    w = kMaxPictureWidth;
-    h = kMaxPictureHeight;
-}
-
 int decodeGifBuffer(const std::vector<uint8_t>& f, GifPicture& pic, int* code = nullptr) {
     ReadProblem why;
-    int ok = gifDecode(f.data(), f.size(), keepAll, pic, why);
+    int ok = gifDecode(f.data(), f.size(), kMaxPictureWidth, kMaxPictureHeight, pic, why);
     if (code) *code = why.code;
     return ok;
 }
@@ -513,7 +508,6 @@ TEST(Gif, Refusals) {
         {"short image descriptor", GifBuilder().raw({',', 0, 0, 0}).noImage().build(), 106},
         {"no image", GifBuilder().noImage().build(), 106},
         {"short local table", GifBuilder().noGlobal().localTable(64).cutLocal(10).build(), 115},
-        {"cut inside the image data", cut(13 + 768 + 10 + 20), 115},
         // Code size 2: clear 4, end 5, first free 6. Codes: clear, 1, 7 (above next free 6).
         {"code past the table", GifBuilder().rawData(2, {0x4 | 0x1 << 3 | 0x7 << 6, 0x1}).build(), 112},
     };
@@ -523,6 +517,12 @@ TEST(Gif, Refusals) {
         EXPECT_EQ(decodeGifBuffer(c.file, pic, &code), 0) << c.name;
         EXPECT_EQ(code, c.code) << c.name;
     }
+    // A file cut inside its image data keeps what the data drew, and says where it ends.
+    GifPicture pic;
+    ASSERT_EQ(decodeGifBuffer(cut(13 + 768 + 10 + 20), pic), 1);
+    EXPECT_EQ(pic.cut, "the file ends after 811 bytes, inside an image's data");
+    EXPECT_GT(pic.drawn, 0);
+    EXPECT_LT(pic.drawn, 32);
 }
 
 TEST(Gif, AcceptedForms) {
@@ -813,10 +813,10 @@ TEST(Torture, TruncatedAndFlippedInput) {
     for (size_t n = 0; n < gif.size(); n++) {
         const std::vector<uint8_t> t(gif.begin(), gif.begin() + long(n));
         tryGif(t);
-        // A cut that loses pixel codes is refused, not filled in.
+        // A cut that loses pixel codes is refused, or loads saying where the file ends.
         GifPicture pic;
-        if (n + 6 < gif.size()) {
-            EXPECT_EQ(decodeGifBuffer(t, pic), 0) << n;
+        if (n + 6 < gif.size() && decodeGifBuffer(t, pic)) {
+            EXPECT_FALSE(pic.cut.empty()) << n;
         }
     }
 
@@ -868,11 +868,9 @@ TEST(Png, SlicedRunnerAndRowWriterMakeTheSameDecodablePicture) {
         for (int y = h - 1; y >= 0; y--) ASSERT_TRUE(rows.add(&px[size_t(y) * w], streamed));
         EXPECT_EQ(streamed, plain);
 
-        ColourMatcher matcher(table);
         PngPicture pic;
         ReadProblem why;
-        auto whole = [](int, int& cw, int& ch) { cw = ch = 1 << 20; };
-        ASSERT_TRUE(pngDecode(plain.data(), plain.size(), whole, matcher, pic, why)) << why.reason;
+        ASSERT_TRUE(pngDecode(plain.data(), plain.size(), 1 << 20, 1 << 20, pic, why)) << why.reason;
         ASSERT_EQ(pic.keptw, w);
         ASSERT_EQ(pic.kepth, h);
         for (int y = 0; y < h; y++)

@@ -281,7 +281,8 @@ TEST_F(Interop, DamagedPicturesOfOtherWritersChangeNothing) {
             writeFile(file, bad);
             clearFileError();
             if (loadPictureNamed(file.c_str())) {
-                EXPECT_GE(round, 20) << "a cut file loaded";
+                // Only a GIF cut inside its image data loads, saying so.
+                if (round < 20) EXPECT_NE(pictureLoadNote().find("the file ends after"), std::string::npos) << round;
                 pattern(3);
                 switchSlot(slot);
                 continue;

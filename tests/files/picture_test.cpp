@@ -124,8 +124,8 @@ TEST_F(PictureFile, FailedLoadsChangeNothingAndSayWhy) {
         {"not a bmp", {'P', 'K', 3, 4, 5, 6, 7, 8}, 0, "34", "not a BMP picture"},
         {"bmp jpeg", [&] { auto f = bmp; f[30] = 4; return f; }(), 0, "34", "BMP with JPEG compression: not supported"},
         {"gif signature", GifBuilder().signature("GIF90a").build(), 1, "101", "not a GIF picture"},
-        {"gif cut", std::vector<uint8_t>(gif.begin(), gif.begin() + 13 + 768 + 30), 1, "115",
-         "the file ends after " + std::to_string(13 + 768 + 30) + " bytes, inside an image's data"},
+        {"gif cut in its table", std::vector<uint8_t>(gif.begin(), gif.begin() + 13 + 500), 1, "115",
+         "the file ends after 513 of 781 bytes"},
     };
     for (const Case& c : cases) {
         const std::string file = path(c.gif ? "f.gif" : "f.bmp");
