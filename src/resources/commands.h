@@ -26,6 +26,8 @@ enum CommandId {
     kCmdNewWindow = 299, kCmdCloseWindow = 300, kCmdWindow1 = 301,
     kCmdGettingStarted = 244, kCmdHelpIndex = 206, kCmdHotKeys = 326, kCmdFormulaHelp = 328,
     kCmdBibliography = 242,
+    // Keys without a menu item: back and forward through the views shown in the window.
+    kCmdViewBack = 3110, kCmdViewForward = 3111,
 };
 
 // Popup ids of the menu bar (each is the status text shown while the popup is highlighted).

@@ -1,4 +1,4 @@
-// The menu bar, its initial marks and greys, and the three accelerator keys.
+// The menu bar, its initial marks and greys, and the accelerator keys.
 #include "resources/menu.h"
 
 namespace {
@@ -107,5 +107,7 @@ const Accelerator kIdKorvo[] = {
     {kKeyF2, kModShift, kCmdLoad},
     {'X', kModCtrl, kCmdExit},
     {kKeyF1, kModShift, kCmdHelpIndex},
+    {'Z', kModCtrl, kCmdViewBack},
+    {'Z', kModCtrl | kModShift, kCmdViewForward},
 };
 const int kIdKorvoCount = sizeof kIdKorvo / sizeof kIdKorvo[0];

@@ -211,6 +211,8 @@ int doCommand(int id) {
     case kCmdLoad: loadCommand(); break;
     case kCmdSave: saveCommand(); break;
     case kCmdUndo: undoCommand(); break;
+    case kCmdViewBack: stepView(-1); break;
+    case kCmdViewForward: stepView(1); break;
     case kCmdPrintData: printFunctionData(); break;
     case kCmdRecent1: case kCmdRecent2: case kCmdRecent3: case kCmdRecent4: case kCmdRecent5:
         recentCommand(recentSlot(id));

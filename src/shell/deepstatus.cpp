@@ -8,14 +8,15 @@
 #include "shell/internal.h"
 #include "shell/shell.h"
 #include "shell/state.h"
+#include "shell/zoom.h"
 
 unsigned& deepnote = shellstate.deepnote;
 
 std::string deepStatusText() {
-    const DeepRegion* r = deepRegionOf(fig);
-    if (!r) return "";
+    if (!deepView()) return "";
     // Against the start-up view, 4 wide.
-    Fe w = deepWidth(*r);
+    const DeepRegion* kept = deepRegionOf(fig);
+    Fe w = deepWidth(kept ? *kept : deepRegionOfFigure(fig));
     if (!(w.m > 0)) return "";
     double l = 2 - (static_cast<double>(w.e) + std::log2(w.m));   // log2(4 / width)
     double d = l * 0.30102999566398120;

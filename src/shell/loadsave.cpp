@@ -179,6 +179,7 @@ void showLoaded(bool paletteFile, bool paletteFromBmp) {
         windowSetCaption(plotname.c_str());
         relabelWindowItem(curwindow);
     }
+    if (!paletteFile && !paletteFromBmp) noteView();
     editorslot = -1;
     viewUpdate(0, 0, picwidth, picheight);
     cursorSet(kCursorArrow);

@@ -16,6 +16,13 @@ namespace {
 
 void placeView() { viewSetOffset(scrollx, scrolly); }
 
+// After a command or key: a window it closed takes its views along, and the hot-key line
+// shows the depth of the figure now current (a file opened, a view stepped to).
+void afterCommand() {
+    forgetClosedWindows();
+    if (statusid == kHotKeyText) showStatusText(kHotKeyText);
+}
+
 void onSize(int w, int h) {
     clientwidth = w;
     clientheight = h;
@@ -171,12 +178,21 @@ long mainWindowProc(const Message& m) {
             return 0;
         }
         doCommand(static_cast<int>(m.a));
+        afterCommand();
         return 0;
     case kMsgSize: onSize(static_cast<int>(m.a), static_cast<int>(m.b)); return 0;
     case kMsgHScroll: onScroll(kScrollH, static_cast<int>(m.a), static_cast<int>(m.b)); return 0;
     case kMsgVScroll: onScroll(kScrollV, static_cast<int>(m.a), static_cast<int>(m.b)); return 0;
-    case kMsgKeyDown: onKeyDown(static_cast<int>(m.a)); return 0;
-    case kMsgChar: onChar(static_cast<int>(m.a)); return 0;
+    case kMsgKeyDown:
+        if (plotting && viewStepKey(m))
+            deferWhilePlotting(m);
+        else
+            onKeyDown(static_cast<int>(m.a));
+        return 0;
+    case kMsgChar:
+        onChar(static_cast<int>(m.a));
+        afterCommand();
+        return 0;
     case kMsgMouseDown:
         if (plotting)
             stopflag = 1;

@@ -104,8 +104,8 @@ void deferWhilePlotting(const Message& m) {
             return;
         }
     }
-    // A flood of other input is not kept beyond what a user could mean.
-    if (held.size() < 64) held.push_back(m);
+    // A key held down is kept for as many steps as a history holds, and a little more.
+    if (held.size() < 2 * kHistoryViews) held.push_back(m);
 }
 
 void setPlotThreads(int threads) { shellstate.plotthreads = threads < 0 ? 0 : threads; }
@@ -188,6 +188,7 @@ void plotSequence(int kind) {
         scrollSetRange(bar, 0, 0, true);
     }
     runDriver(true);
+    noteView();
     scrollfrozen = 0;
     restoreScrollRanges();
     if (timer) {

@@ -112,6 +112,21 @@ Settings currentSettings();
 void useSettings(const Settings& settings);
 void toggleOption(int id, int& flag);
 
+// ---- View history ------------------------------------------------------------------------------
+// Each drawing window keeps the last kHistoryViews views plotted or opened in it (deep regions
+// included); the same view twice in a row counts once, and a new view after steps back
+// drops the views ahead.
+constexpr size_t kHistoryViews = 100;
+// The live figure is now shown in the current window.
+void noteView();
+// Ctrl+Z (-1) and Ctrl+Shift+Z (+1): the view before or after the one shown, plotted; a beep
+// when there is none.
+void stepView(int direction);
+// Whether m is the key of a step (for a plot to stop and run it afterwards).
+bool viewStepKey(const Message& m);
+// Drops the histories of windows that were closed.
+void forgetClosedWindows();
+
 // ---- Status line and help --------------------------------------------------------------------
 void statusHide();
 void statusUnhide();

@@ -171,6 +171,8 @@ int shellStart(const char* startFile, int show) {
     if (opened) {
         plotname = startname;
         relabelWindowItem(0);
+        noteView();
+        showStatusText(statusid);
         dumpViewForTests();
         return 1;
     }
@@ -185,6 +187,7 @@ int shellStart(const char* startFile, int show) {
     switchSlot(0);
     realisePalette(0);
     runDriver(false);
+    noteView();
     menuAttach(true);
     menuGrey(kCmdContinue, fig.continueflag != 1);
     return 1;

@@ -18,6 +18,13 @@
 int writeUndoHook();
 int saveChangesHook();
 
+// The views of one drawing window (history.cpp), oldest first; `at` is the one shown.
+struct ViewHistory {
+    const FigureRecord* window;  // the window's figure block, which stays with it
+    std::vector<FigureRecord> views;
+    int at;
+};
+
 struct ShellState {
     // Options of the Auto menu kept in the settings file: Warn, Alert, Backup, and the auto-save
     // minute count (0 off, else 1..30), with the recent-file history and the start-up file.
@@ -66,6 +73,10 @@ struct ShellState {
     bool viewingCopy = false;
     // Input a plot stopped for, to run once it has ended (deferWhilePlotting).
     std::vector<Message> deferred;
+
+    // The view history of each drawing window, and whether a step through it is plotting.
+    std::vector<ViewHistory> histories;
+    bool steppingViews = false;
 
     // Deep figures: the last plot's options left out (kDeepNo... bits) and the reference
     // orbit's progress shown last (-1 none).

@@ -123,10 +123,12 @@ namespace {
 // a little before plots go deep, so the region is exact by the time they do.
 constexpr double kKeepDeep = -40;
 
-double relativeStep(double rmin, double imax, double rtl, double itl, double rmax, double imin) {
-    double step = std::fmin(std::hypot(rtl - rmin, itl - imax) / fig.rsteps, std::hypot(rmax - rtl, imin - itl) / fig.isteps);
+// Corners in the record's order: rmin, imax, rtl, itl, rmax, imin.
+double relativeStep(const double c[6]) {
+    const double step = std::fmin(std::hypot(c[2] - c[0], c[3] - c[1]) / fig.rsteps,
+                                  std::hypot(c[4] - c[2], c[5] - c[3]) / fig.isteps);
     double size = 0;
-    for (double v : {rmin, imax, rtl, itl, rmax, imin}) size = std::fmax(size, std::fabs(v));
+    for (int k = 0; k < 6; k++) size = std::fmax(size, std::fabs(c[k]));
     if (!(step > 0) || !(size > 0)) return std::isfinite(step) && step == 0 ? -INFINITY : INFINITY;
     return std::log2(step / size);
 }
@@ -140,7 +142,7 @@ bool zoomsDeep(int x0, int x1, int y0, int y1, double left, double top, double r
     planePoint(x0, x1, y0, y1, left, top, c[0], c[1]);
     planePoint(x0, x1, y0, y1, right, top, c[2], c[3]);
     planePoint(x0, x1, y0, y1, right, bottom, c[4], c[5]);
-    return relativeStep(c[0], c[1], c[2], c[3], c[4], c[5]) < kKeepDeep;
+    return relativeStep(c) < kKeepDeep;
 }
 
 // The box's corners from the present region in full precision: pixel positions of the figure
@@ -163,6 +165,11 @@ int deepZoom(int x0, int x1, int y0, int y1, double left, double top, double rig
     return 1;
 }
 }  // namespace
+
+bool deepView() {
+    const double c[6] = {fig.rmin, fig.imax, fig.rtl, fig.itl, fig.rmax, fig.imin};
+    return deepRegionOf(fig) || relativeStep(c) < kKeepDeep;
+}
 
 int applyZoom(double left, double top, double right, double bottom) {
     int x0, x1, y0, y1;

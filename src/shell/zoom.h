@@ -28,6 +28,10 @@ int figureRegion(int& x0, int& x1, int& y0, int& y1);
 // The plane point of pixel (px, py) of that span, through the figure's three corners.
 void planePoint(int x0, int x1, int y0, int y1, double px, double py, double& re, double& im);
 
+// Whether the figure's region is past the reach of doubles: it has a full-precision region,
+// or its pixel step is too fine for doubles to keep zooming.
+bool deepView();
+
 // Makes the rectangle (picture pixels, both ends included, fractions allowed) the figure's
 // new region; for Julia Tower also rescales the tower constants. 1 on success; a refusal
 // beeps, sets rotation to 0 and returns 0; a degenerate figure region returns 0 silently.
