@@ -158,9 +158,8 @@ static void solidSizes(Plot& p, const PlotHooks& h) {
             }
         }
     } else {
-        // The picture's aspect (3/4 for every picture size of the program) in whole blocks.
+        // The picture's aspect: 3/4 for every picture size of the program.
         f.isteps = int(int64_t(f.rsteps) * p.picheight / p.picwidth);
-        f.isteps -= f.isteps % 12;
     }
 }
 
