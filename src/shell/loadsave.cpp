@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <cctype>
 #include <cstring>
 #include <string>
 
@@ -26,11 +27,12 @@ const FileFilter kLoadFilters[kLoadKinds] = {
     {"PNG files only(*.png)", "*.png"},
 };
 
-const FileFilter kSaveFilters[4] = {
+const FileFilter kSaveFilters[kSaveKinds] = {
     {"BMP files + KV files(*.bmp, *.kv)", "*.bmp; *.kv"},
     {"GIF files + KV files(*.gif, *.kv)", "*.gif; *.kv"},
     {"KV files only(*.kv)", "*.kv"},
     {"PALETTES (*.pl)", "*.pl"},
+    {"PNG files + KV files(*.png, *.kv)", "*.png; *.kv"},
 };
 
 namespace {
@@ -59,6 +61,7 @@ bool fileExists(const std::string& name) {
 FileOptions figureOptions() {
     FileOptions opt;
     opt.gif = filekind.gif;
+    opt.png = filekind.png;
     opt.rgb = filekind.rgb;
     opt.dataonly = filekind.dataonly;
     return opt;
@@ -85,19 +88,31 @@ void setSaveKind(int kind) {
     case 2: filekind.gif = 1; break;
     case 3: filekind.dataonly = 1; break;
     case 4: filekind.palettefile = 1; break;
+    case 5: filekind.png = 1; break;
     default: break;
     }
 }
 
-// The figure file a Load reads: the name with ".KV", as Save writes it; a file of the same base
-// name ending in ".kv" when only that one is there (names are case-sensitive here).
+// The extension of a name's last path component in lower case (".kv"), "" without one.
+std::string lowerExtension(const std::string& name) {
+    const size_t slash = name.rfind('/');
+    const size_t dot = name.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
+    std::string ext = name.substr(dot);
+    for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return ext;
+}
+
+// Whether a chooser pattern ("*.bmp; *.kv") lists the extension ext.
+bool patternTakes(const char* pattern, const std::string& ext) {
+    return (std::string(pattern) + ";").find("*" + ext + ";") != std::string::npos;
+}
+
+// The figure file a Load reads: the name chosen when it is a figure file there, else the name
+// with the extension ".kv" in whatever case it has on the disk.
 std::string figureFileToLoad(const std::string& chosen) {
-    std::string name = replaceExtension(chosen, ".KV");
-    if (!fileExists(name)) {
-        std::string lower = replaceExtension(chosen, ".kv");
-        if (fileExists(lower)) return lower;
-    }
-    return name;
+    if (lowerExtension(chosen) == ".kv" && fileExists(chosen)) return chosen;
+    return existingWithExtension(chosen, ".kv");
 }
 
 // A chosen file title without "." gets ".kv".
@@ -108,6 +123,10 @@ std::string withKvIfBare(const char* chosen) {
     return name;
 }
 
+// A save of the figure with its BMP becomes the window's name; one of its data alone or with
+// another kind of picture does not.
+bool namesTheFigure() { return !filekind.dataonly && !filekind.gif && !filekind.png; }
+
 void becomeCurrentName(const std::string& name) {
     pushRecent(name);
     plotname = name;
@@ -116,19 +135,29 @@ void becomeCurrentName(const std::string& name) {
 
 }  // namespace
 
+int loadKindForName(int kind, const std::string& name, bool shortList) {
+    const std::string ext = lowerExtension(name);
+    if (ext.empty() || patternTakes(kLoadFilters[kind - 1].pattern, ext)) return kind;
+    static const struct {
+        const char* ext;
+        int kind;
+    } kByExtension[] = {{".kv", 1}, {".bmp", 3}, {".gif", 4}, {".pl", 8}, {".png", 9}};
+    for (const auto& e : kByExtension) {
+        if (ext == e.ext && !(shortList && e.kind <= kLoadShortFirst)) return e.kind;
+    }
+    return kind;
+}
+
 std::string kindFileName(const char* chosen, const char* ext) { return replaceExtension(withKvIfBare(chosen), ext); }
 
 namespace {
 
-// The figure file a Save writes: the name with ".KV", or with ".kv" when only that one is there,
-// so that the file the user picked is the one replaced and no second figure file appears beside it.
+// The figure file a Save writes: the figure file chosen in the chooser when it is there (so the
+// file the user picked is the one replaced), else the name with ".kv".
 std::string figureFileToSave(const char* chosen) {
-    const std::string upper = kindFileName(chosen, ".KV");
-    if (!fileExists(upper)) {
-        const std::string lower = kindFileName(chosen, ".kv");
-        if (fileExists(lower)) return lower;
-    }
-    return upper;
+    const std::string name = withKvIfBare(chosen);
+    if (lowerExtension(name) == ".kv" && fileExists(name)) return name;
+    return replaceExtension(name, ".kv");
 }
 
 // The existing file a figure Save would replace: the figure file, else the picture written beside
@@ -137,27 +166,28 @@ std::string figureFileToSave(const char* chosen) {
 std::string fileToReplace(const std::string& figureName) {
     if (fileExists(figureName)) return figureName;
     if (filekind.dataonly) return "";
-    const std::string picture = replaceExtension(figureName, filekind.gif ? ".gif" : ".bmp");
+    const std::string picture = replaceExtension(figureName, filekind.png ? ".png" : filekind.gif ? ".gif" : ".bmp");
     return fileExists(picture) ? picture : "";
 }
 
 }  // namespace
 
-void loadFailed() {
+LoadMessage loadFailureMessage() {
     const int mark = fileErrorMark();
     if (mark == kMarkNotLoadable) {
-        beep();
-        messageBox(withFileErrorReason("Can't load this file.").c_str(), "Load Function/Palettes", kBoxOk,
-                   kIconWarning);
-    } else if (mark == kMarkNoMemory) {
-        beep();
-        messageBox(withFileErrorReason("Can't load function.").c_str(), "Not enough memory.", kBoxOk, kIconWarning);
-    } else if (mark == kMarkNotFound) {
-        beep();
-        messageBox(withFileErrorReason("Can't locate file.").c_str(), fileErrorDetail(), kBoxOk, kIconWarning);
-    } else {
-        diskError();
+        std::string caption = "Load Function/Palettes";
+        if (fileErrorCode() > 0) caption += std::string(" (") + fileErrorDetail() + ")";
+        return {withFileErrorReason("Can't load this file."), caption};
     }
+    if (mark == kMarkNoMemory) return {withFileErrorReason("Can't load function."), "Not enough memory."};
+    if (mark == kMarkNotFound) return {withFileErrorReason("Can't locate file."), fileErrorDetail()};
+    return {withFileErrorReason("Problem with disk read/write."), std::string("I/O Error: ") + fileErrorDetail()};
+}
+
+void loadFailed() {
+    const LoadMessage m = loadFailureMessage();
+    beep();
+    messageBox(m.text.c_str(), m.caption.c_str(), kBoxOk, kIconWarning);
 }
 
 void reportPictureMismatch() {
@@ -214,9 +244,9 @@ void loadCommand() {
         return;
     }
     if (index < 0 || index >= count) index = 0;
-    const int kind = index + 1 + (shortList ? kLoadShortFirst : 0);
-    loadfilterindex = kind;
+    loadfilterindex = index + 1 + (shortList ? kLoadShortFirst : 0);
     const std::string name = withKvIfBare(path.c_str());
+    const int kind = loadKindForName(loadfilterindex, name, shortList);
     setLoadKind(kind);
     loadpattern = kLoadFilters[kind - 1].pattern;
 
@@ -237,12 +267,13 @@ void loadCommand() {
         ok = loadPaletteFromPicture(name.c_str());
     } else if (filekind.palettefile) {
         ok = loadPaletteFile(name.c_str());
+    } else if (filekind.png) {
+        cursorSet(kCursorWait);
+        ok = loadPictureNamed(existingWithExtension(name, ".png").c_str());
     } else {
         const std::string figname = figureFileToLoad(name);
         cursorSet(kCursorWait);
-        if (filekind.png) {
-            ok = loadPictureNamed(existingWithExtension(figname, ".png").c_str());
-        } else if (filekind.bitmaponly) {
+        if (filekind.bitmaponly) {
             ok = loadPictureFile(figname.c_str(), filekind.gif);
         } else {
             ok = loadParameterFile(figname.c_str(), figureOptions());
@@ -266,21 +297,19 @@ SaveResult saveCommand(bool withBackup) {
     startCommand(kCmdSave);
     std::string path = plotname;
     int index = savefilterindex - 1;
-    if (!fileChooseSave("Save Function/Palettes", kSaveFilters, 4, index, path)) {
+    if (!fileChooseSave("Save Function/Palettes", kSaveFilters, kSaveKinds, index, path)) {
         clearKind();
         return kSaveCancelled;
     }
-    if (index < 0 || index >= 4) index = 0;
+    if (index < 0 || index >= kSaveKinds) index = 0;
     savefilterindex = index + 1;
     setSaveKind(savefilterindex);
 
     int ok = 0;
     if (filekind.palettefile) {
         cursorSet(kCursorWait);
-        const std::string name = kindFileName(path.c_str(), ".PL");
-        // Palette files are always written with ".pl".
-        const std::string written = replaceExtension(name, ".pl");
-        if (fileExists(written) && messageBox(kReplaceText, written.c_str(), kBoxOkCancel, kIconInfo) != kAnswerOk) {
+        const std::string name = kindFileName(path.c_str(), ".pl");
+        if (fileExists(name) && messageBox(kReplaceText, name.c_str(), kBoxOkCancel, kIconInfo) != kAnswerOk) {
             cursorSet(kCursorArrow);
             clearKind();
             return kSaveCancelled;
@@ -295,7 +324,7 @@ SaveResult saveCommand(bool withBackup) {
         }
         cursorSet(kCursorWait);
         ok = saveParameterFile(name.c_str(), figureOptions());
-        if (ok && !filekind.dataonly && !filekind.gif) becomeCurrentName(name);
+        if (ok && namesTheFigure()) becomeCurrentName(name);
     }
     cursorSet(kCursorArrow);
 
@@ -304,7 +333,7 @@ SaveResult saveCommand(bool withBackup) {
         diskError();
         return kSaveFailed;
     }
-    if (!filekind.dataonly && !filekind.gif && !filekind.palettefile && !filekind.bmppalette) {
+    if (namesTheFigure() && !filekind.palettefile) {
         windowSetCaption(plotname.c_str());
         changed = 0;
         relabelWindowItem(curwindow);

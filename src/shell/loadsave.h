@@ -22,17 +22,17 @@ struct FileKindFlags {
     int rgb = 0;         // uncompressed companion BMP
     int dataonly = 0;    // the figure file alone
     int bitmaponly = 0;  // the picture alone
-    int png = 0;         // the picture alone is a PNG
+    int png = 0;         // Load: the picture alone is a PNG; Save: the companion picture is one
     int bmppalette = 0;  // only the colours of a BMP
     int palettefile = 0; // a palette file
 };
 extern FileKindFlags& filekind;
 
 // The file-chooser tables: the long Load list (kLoadKinds kinds), the short one used when no
-// drawing window can be opened (its entries 3 to the last), and the Save list (4 kinds).
-constexpr int kLoadKinds = 9;
+// drawing window can be opened (its entries 3 to the last), and the Save list.
+constexpr int kLoadKinds = 9, kSaveKinds = 5;
 extern const FileFilter kLoadFilters[kLoadKinds];
-extern const FileFilter kSaveFilters[4];
+extern const FileFilter kSaveFilters[kSaveKinds];
 constexpr int kLoadShortFirst = 2;  // the short list starts at this entry of the long one
 
 // ---- Commands ---------------------------------------------------------------------------------
@@ -55,9 +55,15 @@ int writeBackupFile();
 // After a figure load: a picture that was not saved with the figure file (an older or
 // interrupted save) is shown, and the user is told so.
 void reportPictureMismatch();
-// After a failed load (Load, Undo, the recent files, the "Q" and "R" keys): a beep and the
-// message the failure's mark chooses (not loadable, out of memory, not found, else the disk
-// message), with the file and the reason on a second line when the reader left one.
+// The message of a failed load (Load, Undo, the recent files, the "Q" and "R" keys, the command
+// line), chosen by the failure's mark: "Can't load this file." for a file that is not what its
+// kind holds (the code in the caption), out of memory, "Can't locate file." with the name, else
+// the disk message with the code; the file and the reason on a second line when there is one.
+struct LoadMessage {
+    std::string text, caption;
+};
+LoadMessage loadFailureMessage();
+// A beep and that message.
 void loadFailed();
 // Recent-file commands: slot 1..5 of the recent list opened in a new drawing window.
 void recentCommand(int slot);
@@ -67,6 +73,11 @@ int recentSlot(int id);
 // printer; without a printer the report can be written to a PDF file. 1 when it ran to its end.
 int printFunctionData();
 
+// The Load kind (1-based in the long list) a chosen name is read as: the chosen kind when its
+// pattern lists the name's extension (in any case) or the name has none of ours, else the kind
+// the extension names (".kv" a figure file with its picture, ".bmp", ".gif" and ".png" the
+// picture alone, ".pl" a palette file), unless the short list lacks it.
+int loadKindForName(int kind, const std::string& name, bool shortList);
 // The chosen name as the figure-file name: ".kv" added to a title without "." first, then the
 // extension replaced by ext.
 std::string kindFileName(const char* chosen, const char* ext);

@@ -66,8 +66,9 @@ void recentCommand(int slot) {
         showLoaded(false, false);
         reportPictureMismatch();
     } else {
-        beep();   // a recent entry that no longer loads fails quietly
+        // Why the entry no longer opens is said as Load says it; the new window goes again.
         closeWindow();
+        loadFailed();
     }
     cursorSet(kCursorArrow);
 }

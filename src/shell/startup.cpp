@@ -42,7 +42,7 @@ void scrollReset(int maxx, int maxy) {
     viewSetOffset(0, 0);
 }
 
-// Opens a figure file with its picture; on success the window shows it, unchanged.
+// Opens a figure file with the picture saved beside it; on success the window shows it, unchanged.
 int openFigure(const char* name, int show) {
     FileOptions opt;
     if (!loadParameterFile(name, opt)) return 0;
@@ -53,14 +53,6 @@ int openFigure(const char* name, int show) {
     changed = 0;
     reportPictureMismatch();
     return 1;
-}
-
-// Why the file named on the command line did not open, in the words of Load.
-void tellStartFailure() {
-    const int was = lastfilecommand;
-    lastfilecommand = kCmdLoad;
-    loadFailed();
-    lastfilecommand = was;
 }
 
 std::string programPath() {
@@ -149,12 +141,12 @@ int shellStart(const char* startFile, int show) {
     // A palette file given to open (a file manager's double-click) colours the default figure.
     const bool paletteFile = commandFile.size() > 3 && strcasecmp(commandFile.c_str() + commandFile.size() - 3, ".pl") == 0;
     if (paletteFile) {
-        if (!loadPaletteFile(commandFile.c_str())) tellStartFailure();
+        if (!loadPaletteFile(commandFile.c_str())) loadFailed();
     } else if (!commandFile.empty()) {
         startname = commandFile;
         opened = openFigure(startname.c_str(), show);
         // The user asked for this file: why it did not open is told before the fall-back.
-        if (!opened) tellStartFailure();
+        if (!opened) loadFailed();
     } else {
         if (!startname.empty() && openFigure(startname.c_str(), show)) {
             opened = true;

@@ -91,7 +91,7 @@ protected:
         savefilterindex = 1;
         choose(path(name));
         EXPECT_EQ(saveCommand(), kSaveDone);
-        return path(name) + ".KV";
+        return path(name) + ".kv";
     }
     const HeadlessBox* lastBox() const { return headless().boxes.empty() ? nullptr : &headless().boxes.back(); }
 };
@@ -104,10 +104,11 @@ TEST_F(LoadSave, SaveKindsWriteTheirFilesAndKeepTheBaseName) {
         bool becomesName;
     };
     const Case cases[] = {
-        {1, "one", {"one.KV", "one.bmp"}, {"one.gif", "one.kv"}, true},
-        {2, "two.txt", {"two.KV", "two.gif"}, {"two.bmp", "two.txt"}, false},
-        {3, "three.bmp", {"three.KV"}, {"three.gif"}, false},
-        {4, "four.kv", {"four.pl"}, {"four.KV", "four.bmp", "four.kv"}, false},
+        {1, "one", {"one.kv", "one.bmp"}, {"one.gif", "one.KV"}, true},
+        {2, "two.txt", {"two.kv", "two.gif"}, {"two.bmp", "two.txt"}, false},
+        {3, "three.bmp", {"three.kv"}, {"three.gif", "three.KV"}, false},
+        {4, "four.kv", {"four.pl"}, {"four.PL", "four.bmp", "four.kv"}, false},
+        {5, "five", {"five.kv", "five.png"}, {"five.bmp", "five.gif"}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
@@ -118,7 +119,7 @@ TEST_F(LoadSave, SaveKindsWriteTheirFilesAndKeepTheBaseName) {
         EXPECT_EQ(saveCommand(), kSaveDone);
         for (const char* f : c.written) EXPECT_TRUE(exists(path(f))) << f;
         for (const char* f : c.absent) EXPECT_FALSE(exists(path(f))) << f;
-        const std::string kv = replaceExtension(path(c.typed), ".KV");
+        const std::string kv = replaceExtension(path(c.typed), ".kv");
         EXPECT_EQ(std::string(plotname), c.becomesName ? kv : "Before");
         EXPECT_EQ(std::string(recentfiles[0]) == kv, c.becomesName);
         EXPECT_EQ(changed, c.becomesName ? 0 : 1);
@@ -131,7 +132,10 @@ TEST_F(LoadSave, SaveKindsWriteTheirFilesAndKeepTheBaseName) {
     EXPECT_EQ(bmp[28], 8);
     EXPECT_EQ(le32(bmp, 30), 0u);
     EXPECT_EQ(headless().fileTitles.back(), "Save Function/Palettes");
-    EXPECT_EQ(headless().fileFilters.back().size(), 4u);
+    EXPECT_EQ(headless().fileFilters.back().size(), 5u);
+    EXPECT_EQ(headless().fileFilters.back()[4], "PNG files + KV files(*.png, *.kv)");
+    // Kind 5 writes a PNG picture beside the figure file.
+    EXPECT_EQ(readBytes(path("five.png"))[1], 'P');
 }
 
 TEST_F(LoadSave, ReplacingAnExistingFileAsksOnceAndCancelKeepsIt) {
@@ -150,8 +154,9 @@ TEST_F(LoadSave, ReplacingAnExistingFileAsksOnceAndCancelKeepsIt) {
     }
 }
 
-// Files already there that a figure save would write over: a lower-case ".kv" of the chosen name
-// is the figure file replaced, and a picture of the same base name is asked about too.
+// Files already there that a figure save would write over: the ".kv" of the chosen name, or the
+// figure file picked in the chooser whatever the case of its extension, is the one replaced, and a
+// picture of the same base name is asked about too.
 TEST_F(LoadSave, SavingOverFilesOfTheSameBaseNameAsksFirst) {
     struct Case {
         const char* name;
@@ -160,12 +165,15 @@ TEST_F(LoadSave, SavingOverFilesOfTheSameBaseNameAsksFirst) {
         const char* asked;               // the file named in the question, "" for none
         int answer;
         const char* written;             // the figure file written, "" when cancelled
+        const char* picked = "";         // the extension of the name chosen
     };
     const Case cases[] = {
-        {"low", 1, ".kv+.bmp", ".kv", kAnswerOk, ".kv"},   // the lower-case figure file is replaced
+        {"low", 1, ".kv+.bmp", ".kv", kAnswerOk, ".kv"},
         {"pic", 1, ".bmp", ".bmp", kAnswerCancel, ""},     // an unrelated BMP keeps its bytes
-        {"anim", 2, ".gif", ".gif", kAnswerOk, ".KV"},
-        {"only", 3, ".bmp", "", 0, ".KV"},                 // Data Only writes no picture
+        {"anim", 2, ".gif", ".gif", kAnswerOk, ".kv"},
+        {"only", 3, ".bmp", "", 0, ".kv"},                 // Data Only writes no picture
+        {"still", 5, ".png", ".png", kAnswerOk, ".kv"},
+        {"up", 1, ".KV+.bmp", ".KV", kAnswerOk, ".KV", ".KV"},  // the file picked keeps its name
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -181,7 +189,7 @@ TEST_F(LoadSave, SavingOverFilesOfTheSameBaseNameAsksFirst) {
         headless().boxes.clear();
         if (c.asked[0]) answerBox(c.answer);
         savefilterindex = c.kind;
-        choose(base);
+        choose(base + c.picked);
         const SaveResult r = saveCommand();
         if (c.asked[0]) {
             ASSERT_EQ(headless().boxes.size(), 1u);
@@ -192,12 +200,13 @@ TEST_F(LoadSave, SavingOverFilesOfTheSameBaseNameAsksFirst) {
         }
         EXPECT_EQ(r, c.written[0] ? kSaveDone : kSaveCancelled);
         // A save replaces its figure file and, unless Data Only, its picture; nothing else.
-        const std::string picture = c.kind == 2 ? ".gif" : c.kind == 1 ? ".bmp" : "";
+        const std::string picture = c.kind == 2 ? ".gif" : c.kind == 1 ? ".bmp" : c.kind == 5 ? ".png" : "";
         for (const std::string& ext : before) {
             const bool replaced = c.written[0] && (ext == c.written || ext == picture);
             EXPECT_EQ(readBytes(base + ext).size() == 4 + ext.size(), !replaced) << ext;
         }
         // Only the figure file written stands beside the pictures; no second one appears.
+        EXPECT_EQ(exists(base + ".kv"), std::string(c.written) == ".kv");
         EXPECT_EQ(exists(base + ".KV"), std::string(c.written) == ".KV");
         if (c.written[0]) {
             EXPECT_EQ(std::string(reinterpret_cast<const char*>(readBytes(base + c.written).data()), 5), "KORVO");
@@ -214,7 +223,7 @@ TEST_F(LoadSave, FailedSaveShowsTheDiskMessageAndKeepsTheName) {
     EXPECT_EQ(saveCommand(), kSaveFailed);
     ASSERT_NE(lastBox(), nullptr);
     // The system's reason and the file on a second line.
-    EXPECT_EQ(lastBox()->text, "Problem with disk read/write.\n" + kv + "/inside.KV: Not a directory");
+    EXPECT_EQ(lastBox()->text, "Problem with disk read/write.\n" + kv + "/inside.kv: Not a directory");
     EXPECT_EQ(lastBox()->caption.rfind("I/O Error: ", 0), 0u);
     EXPECT_EQ(lastBox()->icon, kIconWarning);
     EXPECT_EQ(headless().beeps, 1);
@@ -252,12 +261,12 @@ TEST_F(LoadSave, LoadOpensANewWindowWithTheSavedFigureAndPicture) {
     EXPECT_EQ(std::string(recentfiles[2]), kv);
     EXPECT_EQ(headless().fileTitles.back(), "Load Function/Palettes");
     EXPECT_EQ(headless().fileStarts.back(), "*.bmp; *.kv");
-    // A chosen name without "." is taken as a figure file; a lower-case ".kv" is found too.
-    ASSERT_EQ(rename(kv.c_str(), path("round.kv").c_str()), 0);
+    // A chosen name without "." is taken as a figure file, its extension found in any case.
+    ASSERT_EQ(rename(kv.c_str(), path("round.KV").c_str()), 0);
     choose(path("round"));
     loadCommand();
     EXPECT_EQ(numwindows, 4);
-    EXPECT_EQ(std::string(plotname), path("round.kv"));
+    EXPECT_EQ(std::string(plotname), path("round.KV"));
 }
 
 TEST_F(LoadSave, APictureLeftFromAnOlderSaveIsShownWithAWarning) {
@@ -294,9 +303,9 @@ TEST_F(LoadSave, FailedLoadsShowTheirMessageAndCloseTheNewWindow) {
         std::string caption;
     };
     const Case cases[] = {
-        {"missing", "Can't locate file.\n" + path("missing.KV") + ": No such file or directory", path("missing.KV")},
-        {"junk", "Can't load this file.\n" + path("junk.KV") + ": not a figure file", ""},
-        {"short", "Can't load this file.\n" + path("short.KV") + ": the file ends early", ""},
+        {"missing", "Can't locate file.\n" + path("missing.kv") + ": No such file or directory", path("missing.kv")},
+        {"junk", "Can't load this file.\n" + path("junk.KV") + ": not a figure file", "Load Function/Palettes (20)"},
+        {"short", "Can't load this file.\n" + path("short.KV") + ": the file ends early", "Load Function/Palettes (21)"},
         {"lonely", "Can't locate file.\n" + path("lonely.bmp") + ": No such file or directory", path("lonely.bmp")},
     };
     fig.iterations = 55;
@@ -316,9 +325,7 @@ TEST_F(LoadSave, FailedLoadsShowTheirMessageAndCloseTheNewWindow) {
         EXPECT_EQ(headless().beeps, 1);
         ASSERT_EQ(headless().boxes.size(), 1u);
         EXPECT_EQ(headless().boxes[0].text, c.text);
-        if (!c.caption.empty()) {
-            EXPECT_EQ(headless().boxes[0].caption, c.caption);
-        }
+        EXPECT_EQ(headless().boxes[0].caption, c.caption);
         EXPECT_EQ(headless().boxes[0].icon, kIconWarning);
     }
     EXPECT_EQ(readBytes(path("junk.KV")).size(), 13u);
@@ -389,8 +396,8 @@ TEST_F(LoadSave, DamagedFilesOfEveryKindChangeNothing) {
     scribble(77);
     savefilterindex = 2;
     choose(path("whole"));
-    ASSERT_EQ(saveCommand(), kSaveDone);  // whole.KV with whole.gif
-    const std::vector<uint8_t> kv = readBytes(path("whole.KV"));
+    ASSERT_EQ(saveCommand(), kSaveDone);  // whole.kv with whole.gif
+    const std::vector<uint8_t> kv = readBytes(path("whole.kv"));
     const std::vector<uint8_t> gif = readBytes(path("whole.gif"));
     ASSERT_GT(kv.size(), 200u);
     ASSERT_GT(gif.size(), 40u);
@@ -568,8 +575,8 @@ TEST_F(LoadSave, SaveChangesQuestionOnExitLoadAndClose) {
             warnflag = 1;
         }
     }
-    EXPECT_TRUE(exists(path("saved.KV")));
-    EXPECT_FALSE(exists(path(".KV")));
+    EXPECT_TRUE(exists(path("saved.kv")));
+    EXPECT_FALSE(exists(path(".kv")));
 
     // Load asks too; Cancel stops it before the chooser. Closing the window asks the same.
     changed = 1;
@@ -648,7 +655,7 @@ TEST_F(LoadSave, BackupFollowsASaveWhenOn) {
     EXPECT_EQ(fig.iterations, 606);
 }
 
-TEST_F(LoadSave, RecentFilesOpenInANewWindowAndFailQuietly) {
+TEST_F(LoadSave, RecentFilesOpenInANewWindowAndSayWhyOneDoesNot) {
     fig.iterations = 432;
     const std::string kv = saveAs("recent");
     // Slot 0 is the last file; the menu shows slots 1..5: a missing file, then the save.
@@ -660,7 +667,8 @@ TEST_F(LoadSave, RecentFilesOpenInANewWindowAndFailQuietly) {
 
     doCommand(kCmdRecent1);
     EXPECT_EQ(headless().beeps, 1);
-    EXPECT_TRUE(headless().boxes.empty());
+    ASSERT_EQ(headless().boxes.size(), 1u);
+    EXPECT_EQ(headless().boxes[0].text, "Can't locate file.\n" + path("gone.KV") + ": No such file or directory");
     EXPECT_EQ(numwindows, 1);
     EXPECT_EQ(fig.iterations, 3);
 
