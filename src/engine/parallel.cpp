@@ -34,20 +34,16 @@ const char* serialReasonName(int reason) {
 
 namespace {
 
-// The one-thread scan: the driver's run is the only worker, taking the kernel's batches a
-// piece at a time.
+// The one-thread scan: the driver's run is the only worker.
 void scanOnThisThread(PlotRun& r) {
-    const Plot& p = r.p;
-    const int solid = p.f.solidflag;
-    const int mode = solid == 2 ? kCacheRects : solid == 1 ? kCacheBlocks : kCacheColumns;
-    cacheBegin(r, mode, mirrorsColumns(p) ? p.halfcol + 1 : p.f.rsteps);
+    const int solid = r.p.f.solidflag;
     if (solid == 2)
         tesseral(r);
     else if (solid == 1)
         solidGuess(r);
     else
         lineScan(r);
-    r.cache.end();
+    r.eval->forget();
 }
 
 }  // namespace

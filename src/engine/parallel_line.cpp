@@ -61,9 +61,9 @@ struct BandColumns {
     explicit BandColumns(int bands) : next(bands) {}
 };
 
-// One worker's claims: the tiles it has taken and not yet scanned, in order. Its kernel
-// stream takes the next tile's pixels before the current tile ends, so its lanes stay full
-// across tiles.
+// One worker's claims: the tiles it has taken and not yet scanned, in order. They are
+// announced to its evaluator before the current tile ends, so its lanes stay full across
+// tiles.
 struct Claims {
     static constexpr int kMax = 64;
     int tile[kMax];
@@ -74,6 +74,7 @@ struct Claims {
     int claims = 0;
     const LineTiles* tiles = nullptr;
     int first = 0;   // plot column of tile column 0
+    int bufcol0 = 0; // picture column of tile column 0
 };
 
 // Takes the next two columns of a band (one taking costs a contended atomic operation, which
@@ -107,22 +108,16 @@ int claim(Claims& c) {
     }
 }
 
-// The pixels of the last n tiles claimed, for the kernel stream.
-void addClaimed(PlotRun& w, const Claims& c, int n) {
+// Claims more tiles and announces them to the worker's evaluator; returns how many.
+int claimAhead(PlotRun& w, Claims& c) {
+    const int n = claim(c);
     const LineTiles& tl = *c.tiles;
-    w.cache.hold();
     for (int k = c.size - n; k < c.size; k++) {
         const int t = c.tile[(c.head + k) % Claims::kMax];
         const int b = t % tl.bands;
-        cacheColumnFrom(w, c.first + tl.column(t), tl.row(b), tl.row(b + 1));
+        announceColumn(w, c.first + tl.column(t), c.bufcol0 + tl.column(t), tl.row(b), tl.row(b + 1));
     }
-    w.cache.seal();
-}
-
-void feedTiles(PlotRun& w, void* ctx) {
-    Claims& c = *static_cast<Claims*>(ctx);
-    if (w.stopped()) return;
-    if (const int n = claim(c)) addClaimed(w, c, n);
+    return n;
 }
 
 }  // namespace
@@ -164,17 +159,10 @@ void lineScanParallel(PlotRun& r, const LinePlan& plan) {
         mine.home = mine.band = slot % tiles.bands;
         mine.tiles = &tiles;
         mine.first = plan.first;
-        cacheBegin(w, kCacheExplicit);
-        if (w.cache.mode != kCacheOff) {
-            w.cache.feed = feedTiles;
-            w.cache.feedCtx = &mine;
-        }
+        mine.bufcol0 = bufcol0;
         while (!w.stopped()) {
-            if (mine.size == 0) {
-                const int n = claim(mine);
-                if (n == 0) break;
-                if (w.cache.mode != kCacheOff) addClaimed(w, mine, n);
-            }
+            // The tile after the current one is announced before it runs.
+            if (mine.size <= 1 && claimAhead(w, mine) == 0 && mine.size == 0) break;
             const int t = mine.tile[mine.head];
             std::atomic<unsigned char>& state = recs.state[tiles.record(t)];
             LineTile& rec = recs.left[tiles.record(t)];
@@ -193,7 +181,7 @@ void lineScanParallel(PlotRun& r, const LinePlan& plan) {
             mine.size--;
             if (!complete) break;
         }
-        w.cache.end();
+        w.eval->forget();
         faults[slot] += w.fp.faults;
     };
 

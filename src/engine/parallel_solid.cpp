@@ -61,28 +61,27 @@ private:
 void SolidWorker::push(const BlockStage& st) {
     fifo_.push_back(st);
     queued_ += st.pixels;
-    if (!explicitCache(w_)) return;
+    if (!w_.eval->runsAhead()) return;
     const int o = off(st.job), t = top(st.job);
     const SubBlocks sub(o, t);
     const Block b = solidBlock(w_.p, o, t);
     if (!b.whole()) return;   // evaluated on its own
     if (st.kind == BlockStage::kBorder) {
-        cacheBorder(w_, o, t, o + 15, t + 11);
+        announceBorder(w_, o, t, o + 15, t + 11, 0, borderLength(o, t, o + 15, t + 11));
     } else {
         for (int i = 0; i < 4; i++) {
             const int* b = sub.b[i];
             if (st.kind == BlockStage::kSubBorders)
-                cacheBorder(w_, b[0], b[1], b[2], b[3]);
+                announceBorder(w_, b[0], b[1], b[2], b[3], 0, borderLength(b[0], b[1], b[2], b[3]));
             else if (st.mask >> i & 1)
-                cacheInterior(w_, b[0], b[1], b[2], b[3]);
+                announceInterior(w_, b[0], b[1], b[2], b[3]);
         }
     }
-    cacheSeal(w_);
 }
 
 void SolidWorker::topUp() {
     // Without a kernel stream there is nothing to keep full: one block at a time.
-    const int ahead = explicitCache(w_) ? kStreamAhead : 0;
+    const int ahead = w_.eval->runsAhead() ? kStreamAhead : 0;
     while (!last_ && held_ < kMaxBlocks && (queued_ < ahead || fifo_.empty())) {
         const int j = next_.fetch_add(1, std::memory_order_relaxed);
         if (j >= static_cast<int>(jobs_.size())) {
@@ -102,7 +101,6 @@ void SolidWorker::topUp() {
 
 void SolidWorker::run() {
     w_.fp.faults = 0;
-    cacheBegin(w_, kCacheExplicit);
     for (;;) {
         if (w_.stopped()) break;
         topUp();
@@ -116,7 +114,7 @@ void SolidWorker::run() {
     // Stopped: the blocks taken and not ended stay cut.
     for (const BlockStage& st : fifo_) jobs_[st.job].state.store(kJobCut, std::memory_order_release);
     fifo_.clear();
-    w_.cache.end();
+    w_.eval->forget();
 }
 
 // The block's record is written when it ends (records of neighbouring blocks share cache
@@ -139,7 +137,7 @@ void SolidWorker::runStage(const BlockStage& st) {
         // needed (the sub-blocks share no pixel); the degree each wrote is kept, so that the
         // block's is the last write of the one-thread order (border, interior, next border).
         // Without one each interior follows its border, as on one thread.
-        const bool batched = explicitCache(w_);
+        const bool batched = w_.eval->runsAhead();
         BlockStage next{BlockStage::kInteriors, st.job, 0, 0, st.degree};
         for (int i = 0; i < 4; i++) {
             const int* b = sub.b[i];

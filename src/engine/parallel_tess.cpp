@@ -194,19 +194,17 @@ private:
 void TessWorker::push(const Stage& st) {
     fifo_.push_back(st);
     queued_ += st.pixels;
-    if (!explicitCache(w_)) return;
     if (st.kind == Stage::kPart) {
         const TessNode& n = *st.node;
         const BorderPiece& bp = n.part[st.index];
-        cacheBorderPart(w_, n.x0, n.y0, n.x1, n.y1, bp.from, bp.to);
+        announceBorder(w_, n.x0, n.y0, n.x1, n.y1, bp.from, bp.to);
     } else {
         const LocalRect& lr = st.piece->rects[st.index];
         if (st.kind == Stage::kBorder)
-            cacheBorder(w_, lr.x0, lr.y0, lr.x1, lr.y1);
+            announceBorder(w_, lr.x0, lr.y0, lr.x1, lr.y1, 0, borderLength(lr.x0, lr.y0, lr.x1, lr.y1));
         else
-            cacheInterior(w_, lr.x0, lr.y0, lr.x1, lr.y1);
+            announceInterior(w_, lr.x0, lr.y0, lr.x1, lr.y1);
     }
-    cacheSeal(w_);
 }
 
 // Takes pieces until the stream holds enough beyond the current stage; with lk held on
@@ -253,8 +251,7 @@ void TessWorker::start(const TessShared::Item& it) {
 void TessWorker::run() {
     w_.fp.faults = 0;
     w_.tessactive = 1;
-    cacheBegin(w_, kCacheExplicit);
-    ahead_ = explicitCache(w_) ? kStreamAhead : 0;   // without a stream: one piece at a time
+    ahead_ = w_.eval->runsAhead() ? kStreamAhead : 0;   // without a stream: one piece at a time
     while (!w_.stopped()) {
         if (fifo_.empty()) {
             std::unique_lock<std::mutex> lk(s_.m);
@@ -280,7 +277,7 @@ void TessWorker::run() {
     fifo_.clear();
     for (auto& p : pieces_)
         if (p->node) finish(*p);
-    w_.cache.end();
+    w_.eval->forget();
 }
 
 void TessWorker::runStage(const Stage& st) {

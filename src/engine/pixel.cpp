@@ -181,9 +181,9 @@ int evaluatePixel(PlotRun& r, int column, int row) {
             mapPixel(o, p, column, row);
             count = deepCount(r, column, row);
         } else if (p.inlinepath) {
-            count = inlineCached(r, column, row, flagFree);   // maps; kernel results when held
+            count = inlineCount(r, column, row, flagFree);   // maps; kernel results when held
         } else {
-            count = generalCached(r, column, row, flagFree);   // maps; formula lanes when held
+            count = generalCount(r, column, row, flagFree);   // maps; formula lanes when held
         }
     } while (o.run.repeatmode && ++passes < kRepeatPasses && !r.stopped());
     if (r.stopped()) return 0;

@@ -146,7 +146,7 @@ PlotResult runPlot(const Figure& figure, const PlotTarget& target, const PlotHoo
     DeepPlanPtr deep = deepSetup(p, r, res);
     if (f.solidflag == 1) solidSetup(p, hooks);
     p.bandskip = bandSkips(p);
-    r.cache.kind = hooks.kernel >= 0 && hooks.kernel < kKernelKinds && kernelSupported(hooks.kernel)
+    r.kind = hooks.kernel >= 0 && hooks.kernel < kKernelKinds && kernelSupported(hooks.kernel)
                        ? hooks.kernel
                        : kernelBest();
     r.fp.armed = hooks.fparmed;
@@ -160,6 +160,8 @@ PlotResult runPlot(const Figure& figure, const PlotTarget& target, const PlotHoo
     r.firstFlags = fpFlagsRelease(held);
     r.firstPending = f.rotation != before.rotation || autocentre != hooks.autocentre;
 
+    const std::unique_ptr<Evaluator> evaluator = makeEvaluator(r);
+    r.eval = evaluator.get();
     res.serialReason = scanPlot(r);
     if (res.serialReason == kParallelOk) r.firstPending = false;
 

@@ -1,12 +1,13 @@
 // One worker of a running plot: the plot's read-only values, the worker's orbit, its scan
-// state and kernel cache. The driver's run is the one-thread worker; each pool thread gets
+// state and its evaluator. The driver's run is the one-thread worker; each pool thread gets
 // a copy of a template run (engine-internal).
 #pragma once
 
 #include <atomic>
 
 #include "engine/engine.h"
-#include "engine/kernel_cache.h"
+#include "engine/evaluator.h"
+#include "engine/kernel.h"
 #include "formulas/orbit.h"
 
 struct PlotRun {
@@ -30,7 +31,9 @@ struct PlotRun {
     bool firstPending = false, mapped = false;
     unsigned firstFlags = 0;
     FpRun fp;                // this worker's exception policy and lost pixels
-    KernelCache cache;
+    int kind = kKernelScalar; // vector kind of the plot's lanes
+    Evaluator* eval = nullptr; // this worker's evaluator (owned by the driver or Workers)
+    long held = -1;          // the lane evaluator's place of the pixel being evaluated
 
     bool stopped() const { return stop->load(std::memory_order_relaxed) != 0; }
 };
@@ -64,6 +67,8 @@ int evaluatePixel(PlotRun& r, int column, int row);
 // ending after the mirror row. Returns the row it stopped at, rowEnd when done (isteps when
 // the rest of the column is mirrored).
 int scanColumn(PlotRun& r, int column, int row0, int rowEnd);
+// Announces the batches scanColumn will run for that column, written at picture column bufcol.
+void announceColumn(PlotRun& r, int column, int bufcol, int row0, int rowEnd);
 // The per-pixel reset of the orbit registers.
 void resetPixel(Orbit& o);
 // A pixel lost to a floating-point exception: colour value 0 at the pixel and its
@@ -97,6 +102,37 @@ inline Block solidBlock(const Plot& p, int off, int t) {
 // evaluated; a block one pixel thin is evaluated column by column.
 void scanEdgeBlock(PlotRun& r, const Block& b);
 void subdivide(PlotRun& r, int x0, int y0, int x1, int y1);   // one tesseral rectangle
+
+// The border of (x0, y0, x1, y1) in tracing order, clockwise from the top left corner: the
+// top row from x0 to x1 - 1, the right column from y0 to y1 - 1, the bottom row from x1 down
+// to x0 + 1 and the left column from y1 down to y0 + 1.
+inline int borderLength(int x0, int y0, int x1, int y1) { return 2 * (x1 - x0) + 2 * (y1 - y0); }
+inline void borderPoint(int x0, int y0, int x1, int y1, int k, int& x, int& y) {
+    const int w = x1 - x0, h = y1 - y0;
+    if (k < w) {
+        x = x0 + k, y = y0;
+    } else if ((k -= w) < h) {
+        x = x1, y = y0 + k;
+    } else if ((k -= h) < w) {
+        x = x1 - k, y = y1;
+    } else {
+        x = x0, y = y1 - (k - w);
+    }
+}
+// Border pixels [from, to) of a rectangle as a batch, with their picture positions.
+int borderBatch(const Plot& p, int x0, int y0, int x1, int y1, int from, int to, BatchPixel* out);
+// Announces the interior of (x0, y0, x1, y1), or border pixels [from, to), to r's
+// evaluator, in the batches evaluateInterior and traceBorderPart will run.
+void announceInterior(PlotRun& r, int x0, int y0, int x1, int y1);
+void announceBorder(PlotRun& r, int x0, int y0, int x1, int y1, int from, int to);
+
+// Pixel evaluation from the mapping on (evaluator.cpp): the lanes' result for the pixel
+// when the plot's lane evaluator holds it (r.held), otherwise the mapping and the
+// one-pixel loop: the inline path, or the General or Fast loop. Identical results either
+// way; flagFree is set when the result is the lanes' and neither their loop nor the
+// pixel's mapping raised a floating-point flag.
+int inlineCount(PlotRun& r, int column, int row, bool& flagFree);
+int generalCount(PlotRun& r, int column, int row, bool& flagFree);
 
 // Iteration (loops.cpp): each returns the escape count.
 int inlineLoop(Orbit& o, const Plot& p);

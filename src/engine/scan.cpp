@@ -1,5 +1,7 @@
 // The three scan strategies: line by line, solid guessing over 16x12 blocks, and tesseral
 // subdivision, with the rectangle tracing the last two share.
+#include <utility>
+
 #include "engine/workers.h"
 
 void pushPicture(PlotRun& r) {
@@ -30,18 +32,23 @@ void lineScan(PlotRun& r) {
     const int rsteps = p.f.rsteps, isteps = p.f.isteps;
     int i, row = isteps;
     r.repcol = -1;
+    // Each column is announced while the one before it runs, so the lanes run on.
+    auto computed = [&](int c) { return c < rsteps && !(mirrorsColumns(p) && c > p.halfcol); };
+    if (computed(r.firstcol)) announceColumn(r, r.firstcol, r.bufcol, 0, isteps);
     for (i = r.firstcol; i < rsteps && !r.stopped(); i++) {
         if (mirrorsColumns(p) && i > p.halfcol) {
             r.repcol = rsteps;
             r.reprow = isteps;
             break;
         }
+        if (computed(i + 1)) announceColumn(r, i + 1, r.bufcol + 1, 0, isteps);
         if (r.h.progress) r.h.progress->column = i + 0.001;
         row = scanColumn(r, i, 0, isteps);
         pushPicture(r);
         if (p.f.code1 != 4) showArea(r, r.bufcol, 0, 1, p.picheight);
         r.bufcol++;
     }
+    r.eval->forget();
     if (r.repcol < 0) {
         r.repcol = i;
         r.reprow = row;
@@ -52,45 +59,89 @@ void lineScan(PlotRun& r) {
     }
 }
 
-// Evaluates the interior of (x0, y0, x1, y1) column by column.
-void evaluateInterior(PlotRun& r, int x0, int y0, int x1, int y1) {
-    for (int x = x0 + 1; x < x1; x++) {
-        r.bufcol = x + r.p.colbase;
-        r.bufrow = y0 + 1 + r.p.rowbase;
-        for (int y = y0 + 1; y < y1; y++)
-            if (!evaluatePixel(r, x, y)) break;
+int borderBatch(const Plot& p, int x0, int y0, int x1, int y1, int from, int to, BatchPixel* out) {
+    int n = 0;
+    for (int k = from; k < to; k++, n++) {
+        int x, y;
+        borderPoint(x0, y0, x1, y1, k, x, y);
+        out[n] = {x, y, x + p.colbase, y + p.rowbase};
     }
+    return n;
+}
+
+// Rows y0 + 1 .. y1 - 1 of an interior column, in batches; quarter mode writes them all
+// onto the first row.
+template <class F> static void interiorBatches(const Plot& p, int x, int y0, int y1, F&& batch) {
+    BatchPixel px[kMaxBatch];
+    const int step = p.f.quarterflag ? 0 : 1;
+    int n = 0;
+    for (int y = y0 + 1; y < y1; y++) {
+        px[n++] = {x, y, x + p.colbase, y0 + 1 + p.rowbase + step * (y - y0 - 1)};
+        if ((n == kMaxBatch || y + 1 == y1) && !batch(px, std::exchange(n, 0))) return;
+    }
+}
+
+void announceInterior(PlotRun& r, int x0, int y0, int x1, int y1) {
+    if (!r.eval->runsAhead()) return;
+    for (int x = x0 + 1; x < x1; x++)
+        interiorBatches(r.p, x, y0, y1, [&](const BatchPixel* px, int n) {
+            r.eval->ahead(r, px, n);
+            return true;
+        });
+}
+
+void announceBorder(PlotRun& r, int x0, int y0, int x1, int y1, int from, int to) {
+    if (!r.eval->runsAhead()) return;
+    BatchPixel px[kMaxBatch];
+    for (int k = from; k < to; k += kMaxBatch) {
+        const int n = borderBatch(r.p, x0, y0, x1, y1, k, to - k < kMaxBatch ? to : k + kMaxBatch, px);
+        r.eval->ahead(r, px, n);
+    }
+}
+
+// Evaluates the interior of (x0, y0, x1, y1) column by column, each column ending early at
+// a stop.
+void evaluateInterior(PlotRun& r, int x0, int y0, int x1, int y1) {
+    for (int x = x0 + 1; x < x1; x++)
+        interiorBatches(r.p, x, y0, y1, [&](const BatchPixel* px, int n) { return r.eval->run(r, px, n, nullptr) == n; });
+}
+
+// The same, announced first: its columns go to the lanes as one piece.
+static void scanInterior(PlotRun& r, int x0, int y0, int x1, int y1) {
+    announceInterior(r, x0, y0, x1, y1);
+    evaluateInterior(r, x0, y0, x1, y1);
 }
 
 void scanEdgeBlock(PlotRun& r, const Block& b) {
     if (b.thin())
-        evaluateInterior(r, b.x0 - 1, b.y0 - 1, b.x1 + 1, b.y1 + 1);
+        scanInterior(r, b.x0 - 1, b.y0 - 1, b.x1 + 1, b.y1 + 1);
     else if (!traceRect(r, b.x0, b.y0, b.x1, b.y1))
-        evaluateInterior(r, b.x0, b.y0, b.x1, b.y1);
+        scanInterior(r, b.x0, b.y0, b.x1, b.y1);
 }
 
 // Evaluates pixels [from, to) of the border of (x0, y0, x1, y1) in tracing order, noting in
 // t whether they were all evaluated and share one colour.
 void traceBorderPart(PlotRun& r, int x0, int y0, int x1, int y1, int from, int to, BorderPart& t) {
-    const Plot& p = r.p;
-    for (int k = from; k < to; k++) {
-        int x, y;
-        borderPoint(x0, y0, x1, y1, k, x, y);
+    BatchPixel px[kMaxBatch];
+    int colours[kMaxBatch];
+    for (int k = from; k < to; k += kMaxBatch) {
         if (r.stopped()) {
             t.complete = t.uniform = false;
             return;
         }
-        r.bufcol = x + p.colbase;
-        r.bufrow = y + p.rowbase;
-        if (!evaluatePixel(r, x, y)) {
+        const int n = borderBatch(r.p, x0, y0, x1, y1, k, to - k < kMaxBatch ? to : k + kMaxBatch, px);
+        const int done = r.eval->run(r, px, n, colours);
+        for (int j = 0; j < done; j++) {
+            if (!t.any) {
+                t.colour = colours[j];
+                t.any = true;
+            } else if (colours[j] != t.colour) {
+                t.uniform = false;
+            }
+        }
+        if (done < n) {
             t.complete = t.uniform = false;
             return;
-        }
-        if (!t.any) {
-            t.colour = r.o.pixcolor;
-            t.any = true;
-        } else if (r.o.pixcolor != t.colour) {
-            t.uniform = false;
         }
     }
 }
@@ -206,7 +257,7 @@ void solidGuess(PlotRun& r) {
                                    {off + 8, t + 6, off + 14, t + 10},
                                    {off + 1, t + 6, off + 7, t + 10}};
             for (const auto& b : sub)
-                if (!traceRect(r, b[0], b[1], b[2], b[3])) evaluateInterior(r, b[0], b[1], b[2], b[3]);
+                if (!traceRect(r, b[0], b[1], b[2], b[3])) scanInterior(r, b[0], b[1], b[2], b[3]);
         }
         pushPicture(r);
         showArea(r, off + p.colbase, 0, 16, p.picheight);
@@ -243,7 +294,7 @@ void subdivide(PlotRun& r, int x0, int y0, int x1, int y1) {
         r.tessy1 = y1;
         if (traceRect(r, x0, y0, x1, y1)) return;
         if (small) {
-            evaluateInterior(r, x0, y0, x1, y1);
+            scanInterior(r, x0, y0, x1, y1);
             return;
         }
     }

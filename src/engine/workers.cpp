@@ -22,7 +22,7 @@ void endJob(PlotRun& w, JobRecord& rec, bool complete) {
     rec.state.store(complete ? kJobDone : kJobCut, std::memory_order_release);
 }
 
-Workers::Workers(const PlotRun& driver, int slots) : tmpl_(driver), runs_(slots) {
+Workers::Workers(const PlotRun& driver, int slots) : tmpl_(driver), runs_(slots), evaluators_(slots) {
     tmpl_.h = PlotHooks{};
     tmpl_.h.stopflag = driver.h.stopflag;
     tmpl_.firstPending = false;
@@ -30,7 +30,11 @@ Workers::Workers(const PlotRun& driver, int slots) : tmpl_(driver), runs_(slots)
 }
 
 PlotRun& Workers::at(int slot) {
-    if (!runs_[slot]) runs_[slot] = std::make_unique<PlotRun>(tmpl_);
+    if (!runs_[slot]) {
+        runs_[slot] = std::make_unique<PlotRun>(tmpl_);
+        evaluators_[slot] = makeEvaluator(*runs_[slot]);
+        runs_[slot]->eval = evaluators_[slot].get();
+    }
     return *runs_[slot];
 }
 

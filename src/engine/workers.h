@@ -37,7 +37,8 @@ void endJob(PlotRun& w, JobRecord& rec, bool complete);
 
 // The workers of one plot: one run per pool thread (and one for the calling thread), each a
 // copy of the plotting thread's run without the caller's callbacks (only the plotting thread
-// talks to the caller) but with its stop request. Made when a thread takes its first piece.
+// talks to the caller) but with its stop request, and with an evaluator of its own. Made when
+// a thread takes its first piece.
 class Workers {
 public:
     Workers(const PlotRun& driver, int slots);
@@ -46,6 +47,7 @@ public:
 private:
     PlotRun tmpl_;
     std::vector<std::unique_ptr<PlotRun>> runs_;
+    std::vector<std::unique_ptr<Evaluator>> evaluators_;
 };
 
 // Figure values the pieces changed, merged as the one-thread scan leaves them: the last
