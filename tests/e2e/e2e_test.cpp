@@ -237,6 +237,34 @@ TEST_F(EndToEnd, OpensAFigureWhosePathHasBlanksAndThreeHundredCharacters) {
     EXPECT_EQ(run("xdotool search --sync --onlyvisible --name '^Korvo32$' | head -1").empty(), false);
 }
 
+// A figure saved with a GIF picture, opened as a double-click opens it (korvo FILE): its own
+// picture is shown, with no message and no start-up figure.
+TEST_F(EndToEnd, OpensAFigureSavedWithAGifPictureFromTheCommandLine) {
+    const std::string figure = (dir_ / "seahorse.kv").string();
+    headlessReset();
+    ASSERT_EQ(chdir(dir_.c_str()), 0);
+    ASSERT_EQ(shellStart("", kShowNormal), 1);
+    const Rgb startup = headlessView();
+    postMessage({kMainWindow, kMsgCommand, kCmdJulia, 0});
+    postMessage({kMainWindow, kMsgCommand, kCmdNewPlot, 0});
+    headlessDrain();
+    FileOptions gif;
+    gif.gif = 1;
+    ASSERT_EQ(saveParameterFile(figure.c_str(), gif), 1);
+    ASSERT_FALSE(fs::exists(dir_ / "seahorse.bmp"));
+    const Rgb julia = headlessView();
+    ASSERT_NE(julia.bytes, startup.bytes);
+    destroyMainWindow();
+    headlessDrain();
+
+    ASSERT_TRUE(startAndWaitForFirstPlot(figure)) << "the figure was not shown";
+    const Rgb shown = readPicture(dump());
+    ASSERT_GT(shown.width, 0);
+    EXPECT_EQ(differences(shown, julia), 0);
+    EXPECT_FALSE(run("xdotool search --sync --onlyvisible --name '^Korvo32$' | head -1").empty());
+    EXPECT_TRUE(run("xdotool search --onlyvisible --name 'seahorse|I/O Error'").empty()) << "a message box was shown";
+}
+
 TEST_F(EndToEnd, ParametersDialogChangesIterationsAndPlotsAgain) {
     ASSERT_TRUE(startAndWaitForFirstPlot()) << "the first plot was not shown";
     const Rgb first = readPicture(dump());
