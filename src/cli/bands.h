@@ -36,6 +36,12 @@ std::string frameName(const std::string& output, int k, int frames);
 std::string loadFailure();
 // The 256 colours picture bytes show with the palette in force.
 void shownColours(Rgb out[256]);
+// The colours of a frame of a colour-cycling film: the palette in force with the range the
+// Left and Right keys turn (startcolor .. endcolor - 1) moved `shift` places up.
+void cycledColours(const Figure& f, long shift, Rgb out[256]);
+// sRGB codes in linear light (1.0 = 1 << 24) and back, rounded to the nearest code.
+uint32_t linearOf(uint8_t code);
+uint8_t codeOfLinear(uint64_t light);
 // A check of everything that decides a picture's pixels, so pieces of different pictures
 // are never joined.
 std::string pictureCheck(const Figure& f, int width, int height, int aa, const Rgb table[256]);
@@ -62,6 +68,7 @@ struct PictureJob {
     Figure figure;
     int width = 0, height = 0;
     int aa = 1;
+    bool rgb = false;            // RGB rows (always with aa > 1)
     int first = 0, rows = 0;
     int bandRows = 0;            // output rows a band (0: from kBandBudget)
     std::string path;

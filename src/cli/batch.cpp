@@ -60,6 +60,7 @@ int renderInBands(const RenderOptions& opt, ThreadPool* pool) {
     job.path = opt.output;
     job.kind = pictureKindOf(opt.output);
     job.uncompressed = opt.rgb;
+    job.rgb = opt.rgb && job.kind == kPng;
     job.table = table;
     job.pool = pool;
 
@@ -104,13 +105,15 @@ int renderInBands(const RenderOptions& opt, ThreadPool* pool) {
             return kRenderBadInput;
         }
         film = filmTo(first, second, b.frames);
-    } else {
+    } else if (b.zoom > 0) {
         film = filmZoom(first, b.zoom, b.frames);
     }
+    const bool moves = b.to || b.zoom > 0;   // else every frame shows the first figure
     const int k0 = b.frame ? b.frame : 1, k1 = b.frame ? b.frame : b.frames;
     progress.total = double(k1 - k0 + 1) * height;
     for (int k = k0; k <= k1; k++) {
-        job.figure = frameFigure(film, k);
+        if (moves) job.figure = frameFigure(film, k);
+        if (b.cycle) cycledColours(first, long(k - 1) * b.cycle, table);
         job.path = frameName(opt.output, k, b.frames);
         progress.what = "frame " + std::to_string(k) + " of " + std::to_string(b.frames) + ", " + sizeText(width, height);
         const int made = makePicture(job, progress, error);

@@ -8,10 +8,11 @@ struct RenderOptions;
 class ThreadPool;
 
 struct BatchOptions {
-    int aa = 1;                   // --aa N: N x N samples a pixel, averaged in RGB
+    int aa = 1;                   // --aa N: N x N samples a pixel, averaged in linear light
     int frames = 0;               // --frames N (0: no film)
     const char* to = nullptr;     // --to FIGURE2.kv: the film's last figure
     double zoom = 0;              // --zoom F: the film's last region, width / F
+    int cycle = 0;                // --cycle STEP: palette entries the colours move a frame
     int frame = 0;                // --frame K: frame K alone (0: every frame)
     int tile = 0, tiles = 0;      // --tile I/N
     const char* join = nullptr;   // --join OUT.png PIECE.png...

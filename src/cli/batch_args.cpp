@@ -56,6 +56,10 @@ int parseBatchArgument(int argc, char** argv, int i, BatchOptions& b, const char
         b.zoom = z;
         return 2;
     }
+    if (strcmp(a, "--cycle") == 0) {
+        if (!wholeNumber(v, -235, 235, b.cycle)) return needs("--cycle takes -235 to 235 palette entries a frame");
+        return 2;
+    }
     if (strcmp(a, "--band-rows") == 0) {
         if (!wholeNumber(v, 1, 1000000, b.bandRows)) return needs("--band-rows takes 1 to 1000000 rows");
         return 2;
@@ -93,12 +97,14 @@ int checkBatchOptions(const RenderOptions& opt, const char*& error) {
         if (opt.size > kMaxIndexedWidth || opt.sizeHeight > kMaxIndexedHeight)
             return fail(error, "BMP and GIF pictures are at most 6400 x 4800 pixels; write a PNG for a larger poster");
         if (b.aa > 1) return fail(error, "--aa writes RGB colours: the picture must be a PNG");
+        if (kind == kGif && opt.rgb) return fail(error, "--rgb: a GIF picture is always indexed; write a BMP or a PNG");
         if (b.tiles) return fail(error, "--tile writes PNG pieces: the picture must be a PNG");
     }
-    if ((b.to || b.zoom > 0 || b.frame) && !b.frames)
-        return fail(error, "--to, --zoom and --frame belong to a film: give --frames N");
-    if (b.frames && !b.to == !(b.zoom > 0))
-        return fail(error, "a film needs its end: --to FIGURE2.kv or --zoom FACTOR");
+    if ((b.to || b.zoom > 0 || b.frame || b.cycle) && !b.frames)
+        return fail(error, "--to, --zoom, --cycle and --frame belong to a film: give --frames N");
+    if (b.to && b.zoom > 0) return fail(error, "a film ends at --to FIGURE2.kv or --zoom FACTOR, not both");
+    if (b.frames && !b.to && !(b.zoom > 0) && !b.cycle)
+        return fail(error, "a film needs its end (--to FIGURE2.kv or --zoom FACTOR) or its colours cycling (--cycle STEP)");
     if (b.frame > b.frames) return fail(error, "--frame K must be one of the film's frames");
     if (b.frames && b.tiles) return fail(error, "a film is made of whole frames: --tile does not go with --frames");
     return 1;

@@ -26,25 +26,34 @@ int showProgress(void* ctx, int, int y, int w, int h) {
     return 1;
 }
 
-// Output row r of a band: the average of each pixel's aa x aa samples in the shown colours.
-// The band's rows are held bottom-up, `rows` sample rows in all.
+// Output row r of a band: the average of each pixel's aa x aa samples in the shown colours,
+// taken in linear light (the light of a pixel is the mean of its samples' light). The band's
+// rows are held bottom-up, `rows` sample rows in all.
 void averageRow(const uint8_t* samples, size_t stride, int rows, int width, int aa, int r, const Rgb* table,
                 uint8_t* out) {
-    const unsigned n = unsigned(aa * aa);
+    if (aa == 1) {   // one sample: its colour
+        const uint8_t* s = samples + size_t(rows - 1 - r) * stride;
+        for (int x = 0; x < width; x++) {
+            const Rgb& c = table[s[x]];
+            out[3 * x] = c.r, out[3 * x + 1] = c.g, out[3 * x + 2] = c.b;
+        }
+        return;
+    }
+    const uint64_t n = uint64_t(aa) * uint64_t(aa);
     for (int x = 0; x < width; x++) {
-        unsigned sr = 0, sg = 0, sb = 0;
+        uint64_t sr = 0, sg = 0, sb = 0;
         for (int b = 0; b < aa; b++) {
             const uint8_t* s = samples + size_t(rows - 1 - (r * aa + b)) * stride + size_t(x) * aa;
             for (int a = 0; a < aa; a++) {
                 const Rgb& c = table[s[a]];
-                sr += c.r;
-                sg += c.g;
-                sb += c.b;
+                sr += linearOf(c.r);
+                sg += linearOf(c.g);
+                sb += linearOf(c.b);
             }
         }
-        out[3 * x] = uint8_t((sr + n / 2) / n);
-        out[3 * x + 1] = uint8_t((sg + n / 2) / n);
-        out[3 * x + 2] = uint8_t((sb + n / 2) / n);
+        out[3 * x] = codeOfLinear((sr + n / 2) / n);
+        out[3 * x + 1] = codeOfLinear((sg + n / 2) / n);
+        out[3 * x + 2] = codeOfLinear((sb + n / 2) / n);
     }
 }
 
@@ -73,7 +82,7 @@ int makePicture(const PictureJob& job, ProgressLine& progress, std::string& erro
     try {
         bands[0].samples.assign(sampleRow * size_t(band), 0);
         if (band < job.rows) bands[1].samples.assign(sampleRow * size_t(band), 0);
-        if (aa > 1) line.assign(size_t(job.width) * 3, 0);
+        if (aa > 1 || job.rgb) line.assign(size_t(job.width) * 3, 0);
     } catch (const std::bad_alloc&) {
         error = "out of memory";
         return 0;
@@ -82,7 +91,7 @@ int makePicture(const PictureJob& job, ProgressLine& progress, std::string& erro
     out.kind = job.kind;
     out.width = job.width;
     out.height = job.rows;
-    out.rgb = aa > 1;
+    out.rgb = aa > 1 || job.rgb;
     out.uncompressed = job.uncompressed;
     std::copy(job.table, job.table + 256, out.table);
     out.note = job.note;
@@ -93,7 +102,7 @@ int makePicture(const PictureJob& job, ProgressLine& progress, std::string& erro
     auto writeBand = [&](const Band& b) {
         for (int r = 0; r < b.rows; r++) {
             const uint8_t* row = b.samples.data() + size_t(b.rows - 1 - r) * planW;
-            if (aa > 1) {
+            if (out.rgb) {
                 averageRow(b.samples.data(), size_t(planW), b.rows * aa, job.width, aa, r, job.table, line.data());
                 row = line.data();
             }

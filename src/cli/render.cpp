@@ -3,6 +3,7 @@
 #include "cli/render.h"
 #include "cli/thumbnail.h"
 
+#include <sched.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "cli/bands.h"
 #include "cli/interrupt.h"
@@ -44,10 +46,19 @@ bool wholeNumber(const char* text, int lo, int hi, int& out) {
     return true;
 }
 
+int usableThreads() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    int n = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : ThreadPool::hardwareThreads();
+    int task = 0;
+    if (wholeNumber(getenv("SLURM_CPUS_PER_TASK"), 1, kMaxThreadSetting, task)) n = std::min(n, task);
+    return std::max(n, 1);
+}
+
 namespace {
 
 const char kUsage[] =
-    "usage: korvo-render [FIGURE.kv] -o PICTURE.bmp|.gif|.png [--size WIDTH[xHEIGHT]] [--threads N] [--palette FILE.pl] "
+    "usage: korvo-render [FIGURE.kv] -o PICTURE.bmp|.gif|.png [--size WIDTH[xHEIGHT]] [--threads N] [--palette FILE.pl[:SLOT]|builtin:SLOT] "
     "[--rgb] [--report] [--aa N] [--tile I/N] [--band-rows R] [--quiet]\n"
     "                    [--center RE IM --width W] [--iterations N]\n"
     "       korvo-render [FIGURE.kv] -o NAME.png --frames N (--to FIGURE2.kv | --zoom F) [--frame K] [...]\n"
@@ -122,6 +133,29 @@ int outputWritable(const RenderOptions& opt) {
     return 0;
 }
 
+// The working picture as an RGB PNG in the colours it shows.
+int writeRgbPng(const char* path) {
+    PictureOut out;
+    out.kind = kPng;
+    out.width = picwidth;
+    out.height = picheight;
+    out.rgb = true;
+    shownColours(out.table);
+    std::vector<uint8_t> line(size_t(picwidth) * 3);
+    int ok = out.open(path);
+    for (int y = 0; ok && y < picheight; y++) {
+        const uint8_t* row = picbits + size_t(picheight - 1 - y) * size_t(picwidth);
+        for (int x = 0; x < picwidth; x++) {
+            const Rgb& c = out.table[row[x]];
+            line[3 * size_t(x)] = c.r, line[3 * size_t(x) + 1] = c.g, line[3 * size_t(x) + 2] = c.b;
+        }
+        ok = out.row(line.data());
+    }
+    if (ok && out.commit()) return 1;
+    fprintf(stderr, "korvo-render: cannot write %s: %s\n", path, out.error.c_str());
+    return 0;
+}
+
 int writePicture(const RenderOptions& opt, ThreadPool* pool) {
     // A PNG's slices are compressed on the plot's threads, idle by then.
     const SliceRunner onPool = [pool](int n, const std::function<void(int)>& job) { pool->run(n, job); };
@@ -182,11 +216,12 @@ int parseRenderArguments(int argc, char** argv, RenderOptions& opt, const char*&
             const char* v = value("--threads");
             if (!v) return 0;
             if (!wholeNumber(v, 0, 1024, opt.threads)) {
-                error = "--threads takes a number of 0 (all cores) to 1024";
+                error = "--threads takes a number of 0 (every CPU the process may use) to 1024";
                 return 0;
             }
         } else if (strcmp(a, "--palette") == 0) {
             if (!(opt.palette = value("--palette"))) return 0;
+            if (!parsePaletteArgument(opt.palette, opt.colours, error)) return 0;
         } else if (strcmp(a, "--picture") == 0) {
             if (!(opt.picture = value("--picture"))) return 0;
         } else if (strcmp(a, "--thumbnail") == 0) {
@@ -259,7 +294,7 @@ int render(const RenderOptions& opt) {
     if (opt.output && !outputWritable(opt)) return kRenderNotWritten;
     exhandle = 1;
     fpArmFull();
-    const int threads = opt.threads > 0 ? opt.threads : ThreadPool::hardwareThreads();
+    const int threads = opt.threads > 0 ? opt.threads : usableThreads();
     std::unique_ptr<ThreadPool> pool;
     if (threads > 1) pool = std::make_unique<ThreadPool>(threads);
     if (!startSurfaces()) {
@@ -270,8 +305,9 @@ int render(const RenderOptions& opt) {
         ~Release() { releaseSurfaces(); }
     } release;
 
-    if (opt.palette && !loadPaletteFile(opt.palette)) {
-        fprintf(stderr, "korvo-render: cannot load %s: %s\n", opt.palette, loadFailure().c_str());
+    std::string paletteError;
+    if (opt.palette && !choosePalette(opt.colours, paletteError)) {
+        fprintf(stderr, "korvo-render: %s\n", paletteError.c_str());
         return kRenderBadInput;
     }
     if (opt.picture) {
@@ -316,8 +352,8 @@ int render(const RenderOptions& opt) {
     }
     applyView(opt);
     if (opt.centre[0] || opt.iterations) reportTaken = false;   // the report shows the view given
-    switchSlot(0);
-    realisePalette(0);
+    switchSlot(opt.colours.slot);   // checked above
+    realisePalette(opt.colours.slot);
 
     if (opt.output && inBands(opt)) {
         const int status = renderInBands(opt, pool.get());
@@ -346,7 +382,11 @@ int writeOrReport(const RenderOptions& opt, ThreadPool* pool) {
         return kRenderOk;
     }
     if (opt.output) {
-        if (!writePicture(opt, pool)) return notWritten(opt.output);
+        if (opt.rgb && pictureKindOf(opt.output) == kPng) {
+            if (!writeRgbPng(opt.output)) return kRenderNotWritten;
+        } else if (!writePicture(opt, pool)) {
+            return notWritten(opt.output);
+        }
     }
     if (opt.report && !printReportToStdout(opt.figure ? opt.figure : "")) {
         fprintf(stderr, "korvo-render: the report could not be written\n");

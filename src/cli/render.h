@@ -2,20 +2,31 @@
 // way New Plot does right after start-up, and writes the picture with the palette in force.
 #pragma once
 
+#include <string>
+
 #include "cli/batch.h"
 
 enum RenderExit { kRenderOk = 0, kRenderBadArguments = 1, kRenderBadInput = 2, kRenderNotWritten = 3 };
 
+// --palette FILE.pl[:SLOT] or builtin:SLOT: a palette file's slot, or a slot as the program
+// starts (no file).
+struct PaletteChoice {
+    std::string file;
+    int slot = 0;
+    bool builtin = false;
+};
+
 struct RenderOptions {
     const char* figure = nullptr;   // FIGURE.kv, or null for the default figure
     const char* output = nullptr;   // PICTURE.bmp, .gif or .png
-    const char* palette = nullptr;  // FILE.pl loaded before the plot
+    const char* palette = nullptr;  // --palette as given
+    PaletteChoice colours;          // what it chooses
     const char* picture = nullptr;  // a picture loaded as the Load of a picture does, written without a plot
     int size = 0;                   // picture width asked for (0: the file's stored size)
     int sizeHeight = 0;             // --size WIDTHxHEIGHT: the height (0: from the width)
     int thumbnail = 0;              // a PNG thumbnail fitting this square (0: none)
-    int threads = 0;                // plot threads (0: one per hardware thread)
-    bool rgb = false;               // uncompressed BMP
+    int threads = 0;                // plot threads (0: usableThreads())
+    bool rgb = false;               // uncompressed BMP, RGB PNG
     bool report = false;            // the figure report on stdout
     bool progress = false;          // progress on stderr
     BatchOptions batch;             // posters, films, pieces
@@ -37,6 +48,14 @@ int parseRenderArguments(int argc, char** argv, RenderOptions& opt, const char*&
 int render(const RenderOptions& opt);
 // parseRenderArguments and render, with the usage line on bad arguments.
 int renderMain(int argc, char** argv);
+
+// --palette's text; 0 with `error` when it names no slot.
+int parsePaletteArgument(const char* text, PaletteChoice& out, const char*& error);
+// Loads the palette file (when one is named) and makes the slot current; 0 with `error`.
+int choosePalette(const PaletteChoice& choice, std::string& error);
+
+// The CPUs the process may run on (its affinity), at most SLURM_CPUS_PER_TASK when that is set.
+int usableThreads();
 
 // A whole decimal number in lo..hi, the whole text: 1 with it in out.
 bool wholeNumber(const char* text, int lo, int hi, int& out);

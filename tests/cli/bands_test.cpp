@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -121,19 +122,33 @@ TEST_F(Bands, AntiAliasingAveragesTheSamplesOfEachPixel) {
     ASSERT_EQ(aa.width, 640);
     ASSERT_EQ(aa.height, 480);
     ASSERT_TRUE(aa.rgb);
-    long wrong = 0;
+    // In linear light: sRGB decoded, averaged, encoded again (rounded to the nearest code;
+    // a mean within a rounding of the middle between two codes may go either way).
+    auto linear = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    auto encoded = [](double l) { return 255 * (l <= 0.0031308 ? 12.92 * l : 1.055 * std::pow(l, 1 / 2.4) - 0.055); };
+    long wrong = 0, near = 0, mixed = 0;
     for (int y = 0; y < 480; y++)
         for (int x = 0; x < 640; x++)
             for (int k = 0; k < 3; k++) {
-                int sum = 0;
+                double sum = 0;
+                int lo = 255, hi = 0;
                 for (int b = 0; b < 2; b++)
                     for (int a = 0; a < 2; a++) {
                         const Rgb& c = fine.table[fine.pixels[size_t(2 * y + b) * 1280 + size_t(2 * x + a)]];
-                        sum += k == 0 ? c.r : k == 1 ? c.g : c.b;
+                        const int v = k == 0 ? c.r : k == 1 ? c.g : c.b;
+                        sum += linear(v / 255.0);
+                        lo = std::min(lo, v), hi = std::max(hi, v);
                     }
-                wrong += aa.pixels[(size_t(y) * 640 + size_t(x)) * 3 + size_t(k)] != (sum + 2) / 4;
+                const double want = encoded(sum / 4);
+                const int got = aa.pixels[(size_t(y) * 640 + size_t(x)) * 3 + size_t(k)];
+                const double off = std::abs(got - want);
+                wrong += off > 0.5 + 1e-6;
+                near += off > 0.5 - 1e-6 && off <= 0.5 + 1e-6;
+                mixed += hi - lo > 50 && got > (lo + hi) / 2 + 5;   // light averages above the codes' mean
             }
     EXPECT_EQ(wrong, 0);
+    EXPECT_LT(near, 10);
+    EXPECT_GT(mixed, 0) << "no sample mix shows light averaged, not codes";
     EXPECT_TRUE(samePixels(readPng(path("aa1.png")), readPng(path("plain.png")))) << "--aa 1 is the usual picture";
 }
 

@@ -2,8 +2,10 @@
 // height, film iteration counts, palettes and their cycling, averaging in linear light.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <string>
+#include <thread>
 
 #include "cli/bands.h"
 #include "cli/zoompath.h"
@@ -80,7 +82,18 @@ TEST(Layout, ShapedFigureKeepsCentreAndWidth) {
     EXPECT_EQ(again.imax, wide.imax);
 }
 
-class Films : public Bands {};
+class Films : public Bands {
+protected:
+    // A palette file of 21 slots, slot k entry i = (i, 255 - i, 10 k).
+    std::string paletteFile() const {
+        std::vector<uint8_t> pl = {'K', 'P', 'A', 'L', 0};
+        for (int k = 0; k < 21; k++)
+            for (int i = 0; i < 256; i++) pl.insert(pl.end(), {uint8_t(i), uint8_t(255 - i), uint8_t(10 * k), 1});
+        const std::string file = path("slots.pl");
+        std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(pl.data()), long(pl.size()));
+        return file;
+    }
+};
 
 // Sizes of any aspect: the picture has the size asked for, and bands, pieces (of unequal
 // heights where the rows do not divide: 768 in 5) joined and frames alone give the same
@@ -151,6 +164,109 @@ TEST_F(Films, AFilmOfOddFramesSaysSoBeforeItStarts) {
     }
     r = run("--size 6400x4800 -o " + path("big.bmp"));
     EXPECT_EQ(r.status, 0) << r.err;
+}
+
+TEST_F(Films, PaletteSlotsOfAFileAndOfTheProgram) {
+    const std::string pl = paletteFile();
+    render("--size 640 -o " + path("plain.png"));
+    render("--size 640 --palette " + pl + ":7 -o " + path("seven.png"));
+    render("--size 640 --palette builtin:3 -o " + path("three.png"));
+    const Picture plain = readPng(path("plain.png")), seven = readPng(path("seven.png"));
+    EXPECT_EQ(plain.pixels, seven.pixels);
+    for (int i : {3, 100, 200}) {   // entry i at colour 10 + i (made distinct, so near)
+        const Rgb& c = seven.table[size_t(10 + i)];
+        EXPECT_LE(std::abs(c.r - i), 2) << i;
+        EXPECT_LE(std::abs(c.b - 70), 2) << i;
+    }
+    EXPECT_EQ(bytesOf(path("plain.png")), bytesOf(path("three.png"))) << "slot 3 starts with the default colours";
+    struct Case {
+        std::string args;
+        int status;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"--palette builtin:10", 1, "holds none"},
+        {"--palette builtin:21", 1, "the slot 0 to 20"},
+        {"--palette " + path("none.pl") + ":2", 2, "Can't locate file."},
+    };
+    for (const Case& c : cases) {
+        Outcome r = run(c.args + " -o " + path("p.png"));
+        EXPECT_EQ(r.status, c.status) << c.args << ": " << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << c.args << ": " << r.err;
+    }
+}
+
+// --cycle: a film whose colours move, frame after frame, by the Right key's rotation of the
+// figure's colours (the inside colour stays); the picture bytes stay.
+TEST_F(Films, CyclingFilmsTurnThePaletteAFrameAtATime) {
+    const std::string pl = paletteFile();
+    render("--size 640 --palette " + pl + ":4 --frames 4 --cycle 5 -o " + path("c.png"));
+    render("--size 640 --palette " + pl + ":4 --frames 4 --cycle 5 --frame 3 -o " + path("alone.png"));
+    EXPECT_EQ(bytesOf(path("c_00003.png")), bytesOf(path("alone_00003.png")));
+    const Picture first = readPng(path("c_00001.png"));
+    for (int k = 1; k <= 4; k++) {
+        const Picture frame = readPng(path("c_0000" + std::to_string(k) + ".png"));
+        EXPECT_EQ(frame.pixels, first.pixels) << k;
+        // The start-up figure's colours are 0 .. 235 with 235 the inside: 0 .. 234 turn.
+        for (int i = 0; i < 235; i++)
+            ASSERT_EQ(frame.table[size_t(10 + (i + 5 * (k - 1)) % 235)], first.table[size_t(10 + i)]) << k << " " << i;
+        EXPECT_EQ(frame.table[245], first.table[245]) << k;
+    }
+    // With a zoom the frames move too.
+    render("--size 640 --frames 2 --zoom 2 --cycle -1 -o " + path("z.png"));
+    const Picture z1 = readPng(path("z_00001.png")), z2 = readPng(path("z_00002.png"));
+    EXPECT_NE(z1.pixels, z2.pixels);
+    EXPECT_EQ(z2.table[10], z1.table[11]);
+    for (const char* args : {"--cycle 2 -o p.png", "--frames 3 --cycle 236 -o p.png"})
+        EXPECT_EQ(run(args).status, 1) << args;
+}
+
+// --rgb: the picture's colours, three bytes a pixel, whole and in bands; a GIF refuses it.
+TEST_F(Films, RgbPngHoldsTheColoursOfThePicture) {
+    render("--size 640 -o " + path("indexed.png"));
+    const Picture indexed = readPng(path("indexed.png"));
+    for (const char* bands : {"", " --band-rows 50"}) {
+        render(std::string("--size 640 --rgb -o ") + path("rgb.png") + bands);
+        const Picture rgb = readPng(path("rgb.png"));
+        ASSERT_TRUE(rgb.rgb) << bands;
+        ASSERT_EQ(rgb.pixels.size(), indexed.pixels.size() * 3);
+        long wrong = 0;
+        for (size_t i = 0; i < indexed.pixels.size(); i++) {
+            const Rgb& c = indexed.table[indexed.pixels[i]];
+            wrong += rgb.pixels[3 * i] != c.r || rgb.pixels[3 * i + 1] != c.g || rgb.pixels[3 * i + 2] != c.b;
+        }
+        EXPECT_EQ(wrong, 0) << bands;
+    }
+    EXPECT_EQ(run("--size 640 --rgb -o " + path("p.gif")).status, 1);
+}
+
+// --threads 0 (the default) takes the CPUs the process may run on, and a Slurm task's share.
+TEST_F(Films, ThreadsFollowTheCpusTheProcessMayUse) {
+    const std::string slow = figure("slow.kv", [](Figure& f) {
+        f.iterations = 3000;
+    });
+    auto mostThreads = [&](const std::string& prefix) {
+        const std::string cmd = prefix + " " + KORVO_RENDER + " " + slow + " --size 1024 -o " + path("t.png") +
+                                " & echo $! > " + path("pid") + "; wait";
+        std::thread runner([&] { EXPECT_EQ(std::system(cmd.c_str()), 0); });
+        long most = 0;
+        for (int tries = 0; tries < 400 && bytesOf(path("pid")).empty(); tries++)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        const auto pid = bytesOf(path("pid"));
+        const std::string status = "/proc/" + std::string(pid.begin(), pid.end() - 1) + "/status";
+        for (;;) {
+            std::ifstream in(status);
+            if (!in) break;
+            for (std::string line; std::getline(in, line);)
+                if (line.rfind("Threads:", 0) == 0) most = std::max(most, std::stol(line.substr(8)));
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        runner.join();
+        fs::remove(path("pid"));
+        return most;
+    };
+    EXPECT_EQ(mostThreads("taskset -c 0"), 1);
+    EXPECT_EQ(mostThreads("SLURM_CPUS_PER_TASK=2"), 3) << "the plot's two workers and the main thread";
 }
 
 }  // namespace
