@@ -111,6 +111,8 @@ void scroll(int dlg, int id, int code, int pos) {
     case kScrollLineDown: v += 1; break;
     case kScrollPageUp: v -= 4; break;
     case kScrollPageDown: v += 4; break;
+    // A dragged thumb changes the colour as it moves, so the swatch and the picture follow.
+    case kScrollThumbTrack:
     case kScrollThumbPosition: v = pos; break;
     default: break;
     }

@@ -12,6 +12,7 @@
 #include <QFont>
 #include <QImage>
 #include <QLabel>
+#include <QLayout>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
@@ -79,6 +80,19 @@ void expectCaptionRoom(QWidget* w) {
     const int screen = w->screen()->availableGeometry().width();
     EXPECT_GE(w->width(), std::min(fm.horizontalAdvance(w->windowTitle()) + 3 * fm.height(), screen))
         << "caption " << w->windowTitle().toStdString();
+}
+
+// The dialog is no wider than its controls or its caption need: room left over is room a
+// screen may not have.
+void expectNoSpareWidth(QDialog* d, const std::vector<QWidget*>& controls) {
+    int right = 0;
+    for (QWidget* w : controls) right = std::max(right, inDialog(w, d).right() + 1);
+    const QMargins m = d->layout()->contentsMargins();
+    QFont bold = QApplication::font();
+    bold.setBold(true);
+    const QFontMetrics fm(bold);
+    const int caption = fm.horizontalAdvance(d->windowTitle()) + 8 * fm.height();
+    EXPECT_LE(d->width(), std::max(right + m.right(), caption + m.left() + m.right()) + 2) << "spare width";
 }
 
 // Dialog frames: no minimise or maximise button.
@@ -171,6 +185,7 @@ TEST_P(QtDialogs, TemplatesAreLaidOutWithoutOverlapsOrCutTexts) {
         expectCaptionRoom(d);
         const std::vector<QWidget*> w = controlsOf(d);
         ASSERT_EQ(static_cast<int>(w.size()), t.count);
+        expectNoSpareWidth(d, w);
         for (int i = 0; i < t.count; ++i) {
             const ControlDef& a = t.controls[i];
             const QRect ra = inDialog(w[i], d);
@@ -261,8 +276,10 @@ TEST_P(QtDialogs, MessageBoxesShowTheirWholeTextAndCaption) {
     }
 }
 
-// The editor's colour bars give every value of 0..255 its own pixel of travel.
-TEST_P(QtDialogs, PaletteBarsGiveOneValuePerPixel) {
+// The editor's colour bars give every value of 0..255 its own pixel of travel, and the
+// editor fits an 800x600 screen at the normal font and a 1600x1200 one (192 DPI) at the
+// doubled font.
+TEST_P(QtDialogs, PaletteEditorFitsTheScreenWithBarsOfOneValuePerPixel) {
     const int dlg = dialogCreate(PaletteBox, nullptr, 0);
     ASSERT_NE(dlg, 0);
     for (int id : {361, 362, 363}) dlgScrollSet(dlg, id, 0, 255, 128);
@@ -275,6 +292,8 @@ TEST_P(QtDialogs, PaletteBarsGiveOneValuePerPixel) {
         EXPECT_EQ(bar->maximum() - bar->minimum(), 255);
         EXPECT_GE(barTravel(bar), 255);
     }
+    EXPECT_LE(d->width(), 800 * GetParam());
+    EXPECT_LE(d->height(), 600 * GetParam());
     dialogEnd(dlg, 0);
     settle();
 }

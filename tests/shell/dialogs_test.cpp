@@ -840,10 +840,12 @@ TEST_F(EditorTest, BarsChangeTheSelectedEntry) {
         int bar, code, pos, want;
     } steps[] = {
         {kIdRedBar, kScrollLineDown, 0, 129}, {kIdRedBar, kScrollPageUp, 0, 125},   {kIdGreenBar, kScrollThumbPosition, 7, 7},
-        {kIdGreenBar, kScrollThumbTrack, 99, 7}, {kIdBlueBar, kScrollPageDown, 0, 68}, {kIdBlueBar, kScrollThumbPosition, 400, 255},
+        {kIdGreenBar, kScrollThumbTrack, 99, 99}, {kIdBlueBar, kScrollPageDown, 0, 68}, {kIdBlueBar, kScrollThumbPosition, 400, 255},
     };
     for (const auto& s : steps) {
+        const int swatchPaints = headlessControl(dlg_, kIdSwatch).paints;
         scroll(dlg_, s.bar, s.code, s.pos);
+        EXPECT_GT(headlessControl(dlg_, kIdSwatch).paints, swatchPaints) << "the swatch follows";
         const PalEntry& e = palstore[0][100];
         EXPECT_EQ(s.bar == kIdRedBar ? e.r : s.bar == kIdGreenBar ? e.g : e.b, s.want) << s.bar << " " << s.code;
         EXPECT_EQ(headlessControl(dlg_, s.bar).pos, s.want);

@@ -87,13 +87,22 @@ QString breakable(const QString& text) {
     return out;
 }
 
-// Keeps a widget at least `width` wide in a layout that fixes its size.
-void reserveWidth(QLayout* layout, int width) {
-    if (auto* grid = qobject_cast<QGridLayout*>(layout))
-        grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Fixed, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
-                      std::max(1, grid->columnCount()));
-    else if (auto* box = qobject_cast<QBoxLayout*>(layout))
-        box->addSpacerItem(new QSpacerItem(width, 0, QSizePolicy::Fixed, QSizePolicy::Fixed));
+// Keeps a layout at least `width` wide with a spacer below its contents, never beside them
+// (in a row it would add its width to theirs): a row goes into a column first. Returns the
+// layout to install.
+QLayout* reserveWidth(QLayout* layout, int width) {
+    auto* spacer = new QSpacerItem(width, 0, QSizePolicy::Fixed, QSizePolicy::Fixed);
+    if (auto* grid = qobject_cast<QGridLayout*>(layout)) {
+        grid->addItem(spacer, grid->rowCount(), 0, 1, std::max(1, grid->columnCount()));
+        return grid;
+    }
+    auto* column = qobject_cast<QVBoxLayout*>(layout);
+    if (!column) {
+        column = new QVBoxLayout;
+        column->addLayout(layout);
+    }
+    column->addSpacerItem(spacer);
+    return column;
 }
 
 void copyOut(const QString& s, char* out, int size) {
@@ -480,8 +489,8 @@ public:
         setMouseTracking(true);
         std::vector<Placed> placed;
         for (int i = 0; i < t.count; ++i) placed.push_back({&t.controls[i], addControl(t.controls[i])});
-        QLayout* layout = TemplateLayout(charWidth_).arrange(placed);
-        reserveWidth(layout, std::min(captionRoom(windowTitle()), screenWidth(this)));
+        QLayout* layout = reserveWidth(TemplateLayout(charWidth_).arrange(placed),
+                                       std::min(captionRoom(windowTitle()), screenWidth(this)));
         layout->setSizeConstraint(QLayout::SetFixedSize);
         setLayout(layout);
         // The window system's requests to redraw (first showing, uncovering) reach the
