@@ -77,3 +77,12 @@ int acceleratorTranslate(const Message& m) {
     }
     return 0;
 }
+
+std::string menuName(const char* name) {
+    std::string out;
+    for (const char* c = name ? name : ""; *c; ++c) {
+        if (*c == '&') out += '&';
+        out += *c;
+    }
+    return out;
+}

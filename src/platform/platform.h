@@ -153,6 +153,11 @@ void fullViewClose();
 void menuCheck(int id, bool checked);
 void menuGrey(int id, bool greyed);
 void menuRelabel(int id, const char* label);
+// Shows or hides an item; a hidden item takes no row of its popup.
+void menuShow(int id, bool shown);
+// A name (a file's, a window's) as a label: each '&' doubled, so it shows as it is and marks
+// no key.
+std::string menuName(const char* name);
 // Appends an item to the end of the popup whose id is `popup`.
 void menuAppend(int popup, int id, const char* label);
 void menuDelete(int id);

@@ -83,9 +83,11 @@ void relabelWindowItem(int n) { relabelWindowItem(n, plotname.c_str()); }
 
 void relabelRecentItems() {
     static const int kItems[5] = {kCmdRecent1, kCmdRecent2, kCmdRecent3, kCmdRecent4, kCmdRecent5};
+    // An empty slot takes no row of the menu.
     for (int i = 0; i < 5; ++i) {
-        menuRelabel(kItems[i], recentfiles[i + 1].c_str());
+        menuRelabel(kItems[i], menuName(recentfiles[i + 1].c_str()).c_str());
         menuGrey(kItems[i], false);
+        menuShow(kItems[i], !recentfiles[i + 1].empty());
     }
 }
 

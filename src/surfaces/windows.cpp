@@ -2,6 +2,7 @@
 // switching, opening and closing windows, and their items in the Window menu.
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "palette/palette.h"
 #include "resources/strings.h"
@@ -11,6 +12,11 @@
 namespace {
 
 size_t pictureBytes() { return static_cast<size_t>(picwidth) * picheight; }
+
+// Every window's item reads "N: title", the number as its key for the first nine.
+std::string windowItemLabel(int n, const char* title) {
+    return (n < 9 ? "&" : "") + std::to_string(n + 1) + ": " + menuName(title);
+}
 
 void resetScroll() {
     if (surfaceScrollReset) {
@@ -119,7 +125,7 @@ int newWindow() {
     }
     numwindows++;
     const char* title = loadString(kStrNewPlot);
-    menuAppend(kPopupWindow, kCmdWindow1 + n, title);
+    menuAppend(kPopupWindow, kCmdWindow1 + n, windowItemLabel(n, title).c_str());
     if (surfaceSetTitle) surfaceSetTitle(title);
     menuGrey(kCmdCloseWindow, numwindows <= 1);
     menuGrey(kCmdNewWindow, numwindows >= kMaxWindows);
@@ -162,7 +168,7 @@ int closeWindow() {
 
 void relabelWindowItem(int n, const char* label) {
     if (n < 0 || n >= kMaxWindows || !menuAttached()) return;
-    menuRelabel(kCmdWindow1 + n, label);
+    menuRelabel(kCmdWindow1 + n, windowItemLabel(n, label).c_str());
     if (n < numwindows && label != drawwin[n].title.c_str()) drawwin[n].title = label;
     if (!closingwindow && figureMenuRefresh) figureMenuRefresh();
 }

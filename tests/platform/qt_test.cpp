@@ -226,6 +226,10 @@ TEST_F(QtBackend, MenuBarFollowsTheTableAndTheMarks) {
     EXPECT_FALSE(medium->isChecked());
     menuRelabel(100, "&Go");
     EXPECT_EQ(plot->text(), "&Go");
+    menuShow(100, false);
+    EXPECT_FALSE(plot->isVisible());
+    menuShow(100, true);
+    EXPECT_TRUE(plot->isVisible());
 
     // An item with accelerator keys shows them beside its label, and keeps them when relabelled.
     const Accelerator keys[] = {{kKeyF2, kModShift, 100}, {'X', kModCtrl, 296}};

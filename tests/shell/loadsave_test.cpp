@@ -252,7 +252,7 @@ TEST_F(LoadSave, LoadOpensANewWindowWithTheSavedFigureAndPicture) {
         EXPECT_EQ(headless().caption, kv);
         EXPECT_EQ(std::string(plotname), kv);
         EXPECT_TRUE(headless().menu[kCmdUndo].greyed);
-        EXPECT_EQ(headless().menu[kCmdWindow1 + curwindow].label, kv);
+        EXPECT_EQ(headless().menu[kCmdWindow1 + curwindow].label, "&" + std::to_string(curwindow + 1) + ": " + kv);
         EXPECT_TRUE(headless().boxes.empty());
     }
     // The same file loaded twice stands twice on the list (after the save's entry).

@@ -106,7 +106,7 @@ TEST_F(ShellTest, StartOpensTheCommandLineFileThenTitleFigure) {
     EXPECT_EQ(picwidth, 640);
     EXPECT_EQ(picture(), plotted);
     EXPECT_EQ(headless().caption, "Korvo32");
-    EXPECT_EQ(headless().menu[kCmdWindow1].label, saved);
+    EXPECT_EQ(headless().menu[kCmdWindow1].label, "&1: " + saved);
     EXPECT_EQ(changed, 0);
     destroyMainWindow();
     headlessDrain();
@@ -871,18 +871,29 @@ TEST_F(ShellTest, EveryHelpTopicHasAPage) {
 }
 
 TEST_F(ShellTest, RecentHistory) {
+    const int items[5] = {kCmdRecent1, kCmdRecent2, kCmdRecent3, kCmdRecent4, kCmdRecent5};
+    auto shownItems = [&] {
+        int n = 0;
+        for (int id : items) n += headless().menu[id].shown;
+        return n;
+    };
     start();
+    EXPECT_EQ(shownItems(), 0) << "empty slots take no rows";
     pushRecent("A.kv");
+    EXPECT_EQ(shownItems(), 0);  // slot 0 is the current file, not an item
     pushRecent("B.kv");
     EXPECT_EQ(recentfiles[0], "B.kv");
     EXPECT_EQ(recentfiles[1], "A.kv");
     EXPECT_EQ(headless().menu[kCmdRecent1].label, "A.kv");  // the items show slots 1..5
+    EXPECT_EQ(shownItems(), 1);
+    EXPECT_TRUE(headless().menu[kCmdRecent1].shown);
     pushRecent("B.kv");  // the same name again takes another slot
     EXPECT_EQ(recentfiles[1], "B.kv");
     EXPECT_EQ(recentfiles[2], "A.kv");
     for (int i = 0; i < 4; i++) pushRecent("C.kv");
     EXPECT_EQ(recentfiles[5], "B.kv");  // A fell off the end
     EXPECT_EQ(headless().menu[kCmdRecent5].label, "B.kv");
+    EXPECT_EQ(shownItems(), 5);
     pushRecent(recentfiles[3]);         // a slot's own text
     EXPECT_EQ(recentfiles[0], "C.kv");
     const std::string longName(400, 'n');
@@ -891,6 +902,10 @@ TEST_F(ShellTest, RecentHistory) {
     pushRecent(std::string(kLongNameMax + 1, 'x'));
     EXPECT_EQ(recentfiles[0], "");
     EXPECT_EQ(recentfiles[1], longName);
+    // A name's '&' is shown as it is, not as the mark of a key.
+    pushRecent("Tom & Jerry.kv");
+    pushRecent("x.kv");
+    EXPECT_EQ(headless().menu[kCmdRecent1].label, "Tom && Jerry.kv");
 }
 
 // ---- The plot threads: --threads N, else engine.conf --------------------------------------

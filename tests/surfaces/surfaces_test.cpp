@@ -32,7 +32,7 @@ TEST_F(Started, StartsWithOneWindowAtTheLargestMenuSize) {
     EXPECT_EQ(numwindows, 1);
     EXPECT_EQ(curwindow, 0);
     EXPECT_EQ(drawwin[0].recency, 50);
-    EXPECT_EQ(drawwin[0].title, "New_Plot");
+    EXPECT_EQ(drawwin[0].title, "New Plot");
     EXPECT_EQ(palslot, 0);
     EXPECT_EQ(realisedSlot(), 0);
     EXPECT_FALSE(slotExists(kLoadedSlot));

@@ -32,10 +32,11 @@ TEST_F(Windows, TwentyWindowsThenNewWindowIsRefused) {
     for (int n = 1; n < kMaxWindows; n++) {
         ASSERT_EQ(newWindow(), 1) << n;
         EXPECT_EQ(curwindow, n);
-        EXPECT_EQ(item(kCmdWindow1 + n).label, "New_Plot");
+        // Every item is numbered, with the same name as the first one's.
+        EXPECT_EQ(item(kCmdWindow1 + n).label, (n < 9 ? "&" : "") + std::to_string(n + 1) + ": New Plot");
         EXPECT_EQ(item(kCmdWindow1 + n).popup, kPopupWindow);
         EXPECT_FALSE(item(kCmdCloseWindow).greyed);
-        EXPECT_EQ(g_title, "New_Plot");
+        EXPECT_EQ(g_title, "New Plot");
     }
     EXPECT_EQ(numwindows, 20);
     EXPECT_TRUE(item(kCmdNewWindow).greyed);
@@ -150,7 +151,10 @@ TEST_F(Windows, CloseRenumbersAndPicksTheMostRecentWindow) {
     EXPECT_EQ(fig.iterations, 101);
     EXPECT_EQ(recencies(), (std::vector<int>{48, 50, 49}));
     EXPECT_EQ(drawwin[2].title, "D");
-    EXPECT_EQ(item(kCmdWindow1 + 2).label, "D");
+    EXPECT_EQ(item(kCmdWindow1 + 2).label, "&3: D");
+    relabelWindowItem(0, "Tom & Jerry.kv");  // a name's '&' marks no key
+    EXPECT_EQ(item(kCmdWindow1).label, "&1: Tom && Jerry.kv");
+    EXPECT_EQ(drawwin[0].title, "Tom & Jerry.kv");
     EXPECT_EQ(headless().menu.count(kCmdWindow1 + 3), 0u);
     EXPECT_FALSE(item(kCmdNewWindow).greyed);
     EXPECT_FALSE(item(kCmdCloseWindow).greyed);

@@ -180,6 +180,7 @@ void fullViewClose() { g_state.fullView = false; }
 void menuCheck(int id, bool checked) { g_state.menu[id].checked = checked; }
 void menuGrey(int id, bool greyed) { g_state.menu[id].greyed = greyed; }
 void menuRelabel(int id, const char* label) { g_state.menu[id].label = label ? label : ""; }
+void menuShow(int id, bool shown) { g_state.menu[id].shown = shown; }
 
 void menuAppend(int popup, int id, const char* label) {
     auto& item = g_state.menu[id];

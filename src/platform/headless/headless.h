@@ -19,6 +19,7 @@ struct HeadlessMenuItem {
     std::string label;
     bool checked = false;
     bool greyed = false;
+    bool shown = true;
 };
 
 struct HeadlessBox {

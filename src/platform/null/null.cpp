@@ -51,6 +51,7 @@ void menuGrey(int, bool) {}
 void menuRelabel(int, const char*) {}
 void menuAppend(int, int, const char*) {}
 void menuDelete(int) {}
+void menuShow(int, bool) {}
 void menuAttach(bool) {}
 bool menuAttached() { return false; }
 int menuChooseHighlighted() { return 0; }

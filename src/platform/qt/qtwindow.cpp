@@ -829,6 +829,10 @@ void menuRelabel(int id, const char* label) {
     if (QAction* a = action(id)) setItemLabel(a, id, QString::fromLocal8Bit(label ? label : ""));
 }
 
+void menuShow(int id, bool shown) {
+    if (QAction* a = action(id)) a->setVisible(shown);
+}
+
 void menuAppend(int popup, int id, const char* label) {
     if (!g_main || action(id)) return;
     auto it = g_main->popups.find(popup);
