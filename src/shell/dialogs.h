@@ -48,6 +48,9 @@ int paletteEditorPick(int x, int y);
 int leadingInt(const char* text);
 int readInt(const char* text, int& v);
 int readReal(const char* text, double& v);
+// The number readReal reads, as decimal text with a dot and every digit typed (for numbers
+// past a double's precision, such as a deep centre); "" for none.
+int readDecimal(const char* text, std::string& number);
 int fieldInt(int dlg, int id);
 // A dialog's field read by readInt, or by readReal unless its text is still what
 // setFixed(dlg, id, shown, decimals) wrote: then v = shown, so an Okay without typing keeps

@@ -118,13 +118,21 @@ int readInt(const char* text, int& v) {
     return 1;
 }
 
-int readReal(const char* text, double& v) {
-    v = 0;
+int readDecimal(const char* text, std::string& number) {
+    number.clear();
     if (!text) return 1;
     const char* rest = text;
-    const std::string number = leadingNumber(text, rest);
+    number = leadingNumber(text, rest);
+    if (number.empty() || !goesOn(rest)) return 1;
+    number.clear();
+    return 0;
+}
+
+int readReal(const char* text, double& v) {
+    v = 0;
+    std::string number;
+    if (!readDecimal(text, number)) return 0;
     if (number.empty()) return 1;
-    if (goesOn(rest)) return 0;
     const char* start = number.c_str();
     const char* end = start + number.size();
     if (std::from_chars(start, end, v).ec != std::errc::result_out_of_range) return 1;

@@ -176,6 +176,12 @@ TEST(LenientNumbers, LeadingValues) {
             EXPECT_EQ(real, 0) << c.text;
         }
     }
+    // Decimal text keeps every digit, with a dot.
+    std::string number;
+    EXPECT_EQ(readDecimal(" -0,7436438870371587050000000000001e-3; x", number), 1);
+    EXPECT_EQ(number, "-0.7436438870371587050000000000001e-3");
+    EXPECT_EQ(readDecimal("1.234,5", number), 0);
+    EXPECT_EQ(number, "");
 }
 
 TEST_F(DialogTest, ParametersScrollBarsStepAndClamp) {
