@@ -28,6 +28,27 @@ struct DeepTest {
     bool floatcap = false;
 };
 
+// The formula of a deep view: p0, p1, p3, p5, p7 or p8 by its number; power is p7's floored
+// exponent, wholeArg p8's choice of k x (a whole arglimit) or k y.
+struct DeepFormula {
+    int number = 0;
+    int power = 2;
+    bool wholeArg = true;
+    // The critical point P: orbits are kept as z - P, and a pixel rebases where it passes P.
+    double critical() const { return number == 1 ? 0.5 : 0; }
+    // p7's step reads the previous value.
+    bool twoTerm() const { return number == 7; }
+    // p7's exponents a, b of z^a + j z^b + k zn; a = -1 where the orbit stands still.
+    void powers(int& a, int& b) const {
+        if (power >= 0 && power < 2) a = 2, b = 0;
+        else if (power >= 2) a = power, b = power - 1;
+        else if (power <= -3) a = -power, b = a == 3 ? 1 : a - 2;
+        else a = -1, b = 0;
+    }
+};
+// Whether a formula (its number) and p7's exponent have a deep path.
+bool deepFormulaAvailable(int number, int power);
+
 // What to plot: a region given by its centre (decimal text of any length) and the offsets
 // of its pixels from that centre, pixel (column, row) lying at
 // centre + origin + column * colstep + row * rowstep.
@@ -36,6 +57,7 @@ struct DeepView {
     Cfe origin, colstep, rowstep;
     int columns = 0, rows = 0;
     int julia = 10;             // plane type: 10 Mandelbrot0, 11 Julia, 12 MandelbrotP
+    DeepFormula formula;
     double cr = 0, ci = 0;      // the figure's constant: starting z (10), c (11), z offset (12)
     int64_t iterations = 0;
     DeepTest test;
@@ -92,6 +114,7 @@ struct DeepOrbit {
     int orbit = 0;         // which reference
     int64_t m = 0;         // index into it
     Cfe z, add;            // delta, and the offset every step adds
+    Cfe prev;              // delta before the last step (formulas beyond z^2+c)
     double zx = 0, zy = 0; // delta as doubles while large enough
     bool high = false;
 };

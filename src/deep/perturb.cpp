@@ -22,11 +22,28 @@ DeepPlanPtr deepPrepare(const DeepView& view, const DeepOptions& opt, const Deep
     if (p.view.iterations < 0) p.view.iterations = 0;
     p.precision = deepPrecision(view);
     int64_t finest = std::max(view.colstep.e, view.rowstep.e);
-    p.scaled = opt.scaled || finest < -960;
+    // Doubles hold the delta while its highest power stays above their range.
+    int degree = 2;
+    if (view.formula.number == 5) degree = 3;
+    if (view.formula.number == 7) {
+        int a, b;
+        view.formula.powers(a, b);
+        degree = std::max(a, 2);
+    }
+    p.scaled = opt.scaled || finest < -1920 / degree;
     p.startAtOffset = view.julia == 11 || view.julia == 12;
     p.addOffset = view.julia != 11;
+    if (!deepFormulaAvailable(view.formula.number, view.formula.power)) return nullptr;
+    if (view.julia == 11) {
+        p.constant = cfeFrom(view.cr, view.ci);
+    } else {
+        Fe re, im;
+        deepTextToFe(view.re, re);
+        deepTextToFe(view.im, im);
+        p.constant = cfeFrom(re, im);
+    }
     if (!computeOrbits(p, progress)) return nullptr;
-    if (opt.bla) buildBla(p);
+    if (opt.bla && view.formula.number == 0) buildBla(p);
     p.ox = cfeRe(view.origin);
     p.oy = cfeIm(view.origin);
     p.cx = cfeRe(view.colstep);
@@ -306,6 +323,7 @@ DeepPixel pixelDoubles(const DeepPlan& p, int column, int row) {
 }  // namespace
 
 DeepPixel deepPixel(const DeepPlan& p, int column, int row, const DeepSteps* steps) {
+    if (p.view.formula.number != 0) return genericPixel(p, pixelOffset(p.view, column, row), steps);
     const DeepTest& plain = p.view.test;
     if (!p.scaled && !steps && plain.map == 2 && !plain.bio && !plain.floatcap) return pixelDoubles(p, column, row);
     Walk w(p, 0);
@@ -363,6 +381,7 @@ void keep(const Walk& w, DeepOrbit& d) {
 }  // namespace
 
 void deepStartAt(const DeepPlan& plan, DeepOrbit& o, Cfe offset) {
+    if (plan.view.formula.number != 0) return genericStart(plan, o, offset);
     Walk w(plan, 0);
     w.begin(offset);
     o.plan = &plan;
@@ -373,9 +392,13 @@ void deepStart(const DeepPlan& plan, DeepOrbit& o, int column, int row) {
     deepStartAt(plan, o, pixelOffset(plan.view, column, row));
 }
 
-void deepValue(const DeepOrbit& o, double& zx, double& zy) { walkOf(o).value(zx, zy); }
+void deepValue(const DeepOrbit& o, double& zx, double& zy) {
+    if (o.plan->view.formula.number != 0) return genericValue(o, zx, zy);
+    walkOf(o).value(zx, zy);
+}
 
 void deepNext(DeepOrbit& o, double& zx, double& zy) {
+    if (o.plan->view.formula.number != 0) return genericNext(o, zx, zy);
     Walk w = walkOf(o);
     w.step();
     w.value(zx, zy);

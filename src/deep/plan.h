@@ -40,6 +40,7 @@ struct DeepPlan {
     RefOrbit orbits[2];           // primary; critical (starts at 0) unless the primary is
     int critical = 0;             // index of the orbit that starts at 0
     BlaTable bla[2];
+    Cfe constant;                 // c of the reference orbits
     double ox = 0, oy = 0, cx = 0, cy = 0, rx = 0, ry = 0;   // offsets as doubles
 };
 
@@ -53,5 +54,11 @@ double deepEscapeRoom(const DeepTest& t, double x, double y);
 bool computeOrbits(DeepPlan& plan, const DeepProgress& progress);
 // Approximation tables of both orbits (bla.cpp).
 void buildBla(DeepPlan& plan);
+// The formulas other than p0 (generic.cpp): a pixel at an offset from the centre, and the
+// stepped orbit.
+DeepPixel genericPixel(const DeepPlan& plan, Cfe offset, const DeepSteps* steps);
+void genericStart(const DeepPlan& plan, DeepOrbit& o, Cfe offset);
+void genericValue(const DeepOrbit& o, double& zx, double& zy);
+void genericNext(DeepOrbit& o, double& zx, double& zy);
 // Offset of a pixel from the centre.
 Cfe pixelOffset(const DeepView& v, int column, int row);

@@ -1,5 +1,5 @@
-// Deep plots: p0 on the Mandelbrot0, Julia and MandelbrotP planes once the pixel step is too
-// fine for doubles. Counts and final values come from perturbation (deep/); the colour stages
+// Deep plots: p0, p1, p3, p5, p7 and p8 on the Mandelbrot0, Julia and MandelbrotP planes once
+// the pixel step is too fine for doubles. Counts and final values come from perturbation (deep/); the colour stages
 // work on them as on the double loops' own. Loops that look at every value (levels, the
 // boundary probe, Renormalize) run the general loop with a step that advances a deep orbit.
 #include "engine/deep_plot.h"
@@ -53,7 +53,10 @@ DeepPlanPtr deepSetup(Plot& p, PlotRun& r, PlotResult& res) {
     const DeepRegion* region = deepRegionOf(f);
     const double rel = region ? deepRelativeStep(*region, f.rsteps, f.isteps) : doubleRelativeStep(p);
     if (!(rel < kDeepBelow) || !std::isfinite(rel)) return nullptr;
-    if (p.formula != 1 || p.hyperflag || f.julia == 13) {
+    const double m = std::floor(r.o.run.limit);   // p7's exponent
+    const DeepFormula formula{p.formula - 1, std::fabs(m) <= 1000 ? static_cast<int>(m) : 1000,
+                              std::floor(f.arglimit) == f.arglimit};
+    if (p.hyperflag || f.julia == 13 || !deepFormulaAvailable(formula.number, formula.power)) {
         res.deepignored |= kDeepUnavailable;
         return nullptr;
     }
@@ -73,13 +76,15 @@ DeepPlanPtr deepSetup(Plot& p, PlotRun& r, PlotResult& res) {
     if (f.invert) res.deepignored |= kDeepNoInversion, f.invert = 0;
     if (f.spinflag) res.deepignored |= kDeepNoSpin, f.spinflag = 0;
     if (f.switchflag == 1) res.deepignored |= kDeepNoSwitch, f.switchflag = 0;
-    // p0 never aborts, so every pass of Repeat mode would repeat the first.
+    // These formulas never abort, so every pass of Repeat mode would repeat the first.
     p.repeatmode = 0;
     r.o.run.repeatmode = 0;
+    if (formula.number == 7) r.o.run.limit = std::floor(r.o.run.limit);   // as p7's step leaves it
 
     DeepView v;
     deepViewGrid(cur, f.rsteps, f.isteps, f.quarterflag != 0, v);
     v.julia = f.julia;
+    v.formula = formula;
     v.cr = f.cr;
     v.ci = f.ci;
     v.iterations = f.iterations;

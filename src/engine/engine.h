@@ -75,7 +75,7 @@ struct PlotHooks {
 };
 
 // Options a deep plot leaves out (PlotResult::deepignored), and a view too fine for doubles
-// that only p0 on the Mandelbrot0, Julia and MandelbrotP planes can plot deeper.
+// whose formula or mode has no deep path.
 enum { kDeepNoInversion = 1, kDeepNoSpin = 2, kDeepNoSwitch = 4, kDeepUnavailable = 8 };
 
 // The figure values a plot changes, for the caller to store into its figure, and what the

@@ -31,8 +31,8 @@ std::string deepStatusText() {
 }
 
 std::string deepUnavailableText() {
-    return deepnote & kDeepUnavailable ? "too deep for doubles: only p0 on the Mandelbrot0, Julia and "
-                                         "MandelbrotP planes zooms further"
+    return deepnote & kDeepUnavailable ? "too deep for doubles: p2, p4, p6, p9, the hypercomplex mode and "
+                                         "Julia Tower stop here"
                                        : "";
 }
 

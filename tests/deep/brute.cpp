@@ -62,14 +62,91 @@ BrutePixel one(const DeepView& v, long prec, int col, int row) {
         mpfr_set(zy, ki, MPFR_RNDN);
     }
     BrutePixel r{v.iterations, mpfr_get_d(zx, MPFR_RNDN), mpfr_get_d(zy, MPFR_RNDN)};
+    mpfr_t px, py, nx, ny, ax, ay;   // the value before, the next value, a power of z
+    mpfr_inits2(prec, px, py, nx, ny, ax, ay, static_cast<mpfr_ptr>(nullptr));
+    mpfr_set_zero(px, 1);
+    mpfr_set_zero(py, 1);
+    // (ax, ay) = z^k
+    auto power = [&](int k) {
+        mpfr_set_ui(ax, 1, MPFR_RNDN);
+        mpfr_set_zero(ay, 1);
+        for (int i = 0; i < k; i++) {
+            mpfr_mul(t, ax, zx, MPFR_RNDN);
+            mpfr_mul(u, ay, zy, MPFR_RNDN);
+            mpfr_sub(t, t, u, MPFR_RNDN);
+            mpfr_mul(u, ax, zy, MPFR_RNDN);
+            mpfr_mul(ay, ay, zx, MPFR_RNDN);
+            mpfr_add(ay, ay, u, MPFR_RNDN);
+            mpfr_set(ax, t, MPFR_RNDN);
+        }
+    };
+    // (nx, ny) = (ax, ay) * (bx, by), no operand aliased
+    auto times = [&](mpfr_t bx, mpfr_t by) {
+        mpfr_mul(nx, ax, bx, MPFR_RNDN);
+        mpfr_mul(t, ay, by, MPFR_RNDN);
+        mpfr_sub(nx, nx, t, MPFR_RNDN);
+        mpfr_mul(ny, ax, by, MPFR_RNDN);
+        mpfr_mul(t, ay, bx, MPFR_RNDN);
+        mpfr_add(ny, ny, t, MPFR_RNDN);
+    };
+    const int formula = v.formula.number;
     for (int64_t n = 0; n < v.iterations; n++) {
-        mpfr_add(s, zx, zy, MPFR_RNDN);
-        mpfr_sub(t, zx, zy, MPFR_RNDN);
-        mpfr_mul(zy, zx, zy, MPFR_RNDN);
-        mpfr_mul_2ui(zy, zy, 1, MPFR_RNDN);
-        mpfr_add(zy, zy, cy, MPFR_RNDN);
-        mpfr_mul(zx, s, t, MPFR_RNDN);
-        mpfr_add(zx, zx, cx, MPFR_RNDN);
+        switch (formula) {
+        case 1:   // c z (1 - z)
+            mpfr_ui_sub(nx, 1, zx, MPFR_RNDN);
+            mpfr_neg(ny, zy, MPFR_RNDN);
+            mpfr_set(ax, nx, MPFR_RNDN);
+            mpfr_set(ay, ny, MPFR_RNDN);
+            times(zx, zy);
+            mpfr_set(ax, nx, MPFR_RNDN);
+            mpfr_set(ay, ny, MPFR_RNDN);
+            times(cx, cy);
+            break;
+        case 3:   // c z^2 - 1
+            power(2);
+            times(cx, cy);
+            mpfr_sub_ui(nx, nx, 1, MPFR_RNDN);
+            break;
+        case 5:   // z^3 + c
+            power(3);
+            mpfr_add(nx, ax, cx, MPFR_RNDN);
+            mpfr_add(ny, ay, cy, MPFR_RNDN);
+            break;
+        case 7: {   // z^m + j z^(m-1) + k zn, or z^2 + j + k zn for m of 0 or 1
+            const int m = v.formula.power;
+            power(m >= 2 ? m - 1 : 0);
+            mpfr_mul(nx, ax, cx, MPFR_RNDN);
+            mpfr_mul(ny, ay, cx, MPFR_RNDN);
+            power(m >= 2 ? m : 2);
+            mpfr_add(nx, nx, ax, MPFR_RNDN);
+            mpfr_add(ny, ny, ay, MPFR_RNDN);
+            mpfr_mul(t, cy, px, MPFR_RNDN);
+            mpfr_add(nx, nx, t, MPFR_RNDN);
+            mpfr_mul(t, cy, py, MPFR_RNDN);
+            mpfr_add(ny, ny, t, MPFR_RNDN);
+            break;
+        }
+        case 8: {   // (x^2 - y^2 - 1, 2xy), plus (j x, k x or k y) when x <= 0
+            power(2);
+            mpfr_sub_ui(nx, ax, 1, MPFR_RNDN);
+            mpfr_set(ny, ay, MPFR_RNDN);
+            if (!(mpfr_sgn(zx) > 0)) {
+                mpfr_mul(t, cx, zx, MPFR_RNDN);
+                mpfr_add(nx, nx, t, MPFR_RNDN);
+                mpfr_mul(t, cy, v.formula.wholeArg ? zx : zy, MPFR_RNDN);
+                mpfr_add(ny, ny, t, MPFR_RNDN);
+            }
+            break;
+        }
+        default:   // z^2 + c
+            power(2);
+            mpfr_add(nx, ax, cx, MPFR_RNDN);
+            mpfr_add(ny, ay, cy, MPFR_RNDN);
+        }
+        mpfr_set(px, zx, MPFR_RNDN);
+        mpfr_set(py, zy, MPFR_RNDN);
+        mpfr_set(zx, nx, MPFR_RNDN);
+        mpfr_set(zy, ny, MPFR_RNDN);
         double x = mpfr_get_d(zx, MPFR_RNDN), y = mpfr_get_d(zy, MPFR_RNDN);
         r.zx = x;
         r.zy = y;
@@ -78,6 +155,7 @@ BrutePixel one(const DeepView& v, long prec, int col, int row) {
             break;
         }
     }
+    mpfr_clears(px, py, nx, ny, ax, ay, static_cast<mpfr_ptr>(nullptr));
     mpfr_clears(cx, cy, zx, zy, t, u, s, kr, ki, static_cast<mpfr_ptr>(nullptr));
     return r;
 }

@@ -1,4 +1,4 @@
-// Plain escape-time evaluation of z^2+c with every step in MPFR: the reference the deep
+// Plain escape-time evaluation of the deep formulas with every step in MPFR: the reference the deep
 // evaluator is measured against.
 #pragma once
 

@@ -144,8 +144,59 @@ TEST(DeepPlot, RotationAtDepthAndOptionsLeftOut) {
     EXPECT_EQ(c.pic, plot(fig).pic);
 
     Figure other = fig;
-    setText(other.z, "p1");
+    setText(other.z, "p2; c(z-1/z)");
     EXPECT_EQ(plot(other).res.deepignored, unsigned(kDeepUnavailable));
+}
+
+// The formulas beyond z^2+c plot deep, their pictures the deep counts, on every thread count;
+// p7 leaves its exponent floored as its step does.
+TEST(DeepPlot, OtherFormulasPlotTheirDeepCounts) {
+    struct Case {
+        const char *z, *re, *im;
+        double cr, limit;
+        int number, power;
+    };
+    const Case cases[] = {{"p5; z^3+c", kP5At30Re, kP5At30Im, 0, 0, 5, 2},
+                          {"p1; cz(1-z)", kP1Re, kP1Im, 0.5, 0, 1, 2},
+                          {"p7; z^2+j+kzn", kP7Re, kP7Im, 0, 1.5, 7, 1},
+                          {"p8", kP8Re, kP8Im, 0, 0, 8, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.z);
+        deepFigure(c.re, c.im, "1e-30", 3000);
+        setText(fig.z, c.z);
+        fig.cr = c.cr;
+        fig.limit = c.limit;
+        setThreadCount(1);
+        Shot one = plot(fig);
+        setThreadCount(8);
+        Shot many = plot(fig);
+        setThreadCount(1);
+        ASSERT_EQ(one.res.deepran, 1);
+        EXPECT_EQ(one.res.deepignored, 0u);
+        EXPECT_EQ(one.pic, many.pic);
+        if (c.number == 7) EXPECT_EQ(one.res.limit, 1.0);
+
+        DeepView v;
+        deepViewGrid(*fig.deep, kW, kH, false, v);
+        v.iterations = fig.iterations;
+        v.cr = c.cr;
+        v.formula = DeepFormula{c.number, c.power};
+        v.test.bailout = double(fig.zlimit) * fig.zlimit;
+        DeepPlanPtr plan = deepPrepare(v, {}, {});
+        ASSERT_TRUE(plan);
+        const int crange = fig.endcolor - fig.startcolor, base = 10 + fig.startcolor;
+        const int x0 = (kPicW - kW) / 2, y0 = (kPicH - kH) / 2;
+        std::set<int> values;
+        int wrong = 0;
+        for (int y = 0; y < kH; y++)
+            for (int x = 0; x < kW; x++) {
+                int64_t n = deepPixel(*plan, x, y).count;
+                wrong += one.at(x0 + x, y0 + y) != base + (n < v.iterations ? static_cast<int>(n % crange) : crange);
+                values.insert(one.at(x0 + x, y0 + y));
+            }
+        EXPECT_EQ(wrong, 0);
+        EXPECT_GT(values.size(), 3u) << "detail, not one colour";
+    }
 }
 
 // Loops that read every value (level tracking, the boundary probe, Renormalize) step the deep
