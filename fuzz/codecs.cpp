@@ -1,4 +1,4 @@
-// The BMP and GIF decoders on memory buffers (FUZZ_BMP or FUZZ_GIF).
+// The BMP, GIF and PNG decoders on memory buffers (FUZZ_BMP, FUZZ_GIF or FUZZ_PNG).
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -23,6 +23,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     GifPicture picture;
     ReadProblem why;
     gifDecode(data, size, 640, 480, picture, why);
+#elif defined(FUZZ_PNG)
+    PngPicture picture;
+    ReadProblem why;
+    if (pngDecode(data, size, 640, 480, picture, why) && !picture.tableSize) {
+        // A true-colour picture's own colours, or the palette chosen for it.
+        Rgb table[256];
+        int n = 0;
+        paletteForColours(picture.pixels, picture.keptw, picture.kepth, 236, table, n);
+    }
 #endif
     return 0;
 }

@@ -1,5 +1,5 @@
-// Files read through the file system as the program reads them: pictures (FUZZ_PICTURE: bit 0
-// of the first byte picks BMP or GIF, the file follows), palette files (FUZZ_PALETTE), the settings file
+// Files read through the file system as the program reads them: pictures (FUZZ_PICTURE: the
+// first byte picks a BMP, GIF or PNG name, the file follows), palette files (FUZZ_PALETTE), the settings file
 // (FUZZ_SETTINGS) and engine.conf's text (FUZZ_ENGINECONF).
 #include <cstddef>
 #include <cstdint>
@@ -20,11 +20,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 #if defined(FUZZ_PICTURE)
     if (size == 0) return 0;
-    const bool gif = data[0] & 1;
-    const std::string path = scratchPath(gif ? "p.gif" : "p.bmp");
+    const int kind = data[0] % 3;
+    const std::string path = scratchPath(kind == 1 ? "p.gif" : kind == 2 ? "p.png" : "p.bmp");
     putFile(path, data + 1, size - 1);
-    loadPictureFile(path.c_str(), gif);
-    if (!gif) loadPaletteFromPicture(path.c_str());
+    loadPictureNamed(path.c_str());
+    if (kind == 0) loadPaletteFromPicture(path.c_str());
 #elif defined(FUZZ_PALETTE)
     const std::string path = scratchPath("f.pl");
     putFile(path, data, size);

@@ -7,12 +7,24 @@
 #include <csetjmp>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "cli/outfile.h"
 
 namespace {
 
 void quietWarning(png_structp, png_const_charp) {}
+
+// libpng would print its message on stderr: it is kept in the text the error pointer names,
+// for our own message, and the call jumps back.
+void keepError(png_structp png, png_const_charp message) {
+    if (auto* text = static_cast<std::string*>(png_get_error_ptr(png))) *text = message ? message : "";
+    png_longjmp(png, 1);
+}
+
+std::string withLibpng(const char* ours, const std::string& theirs) {
+    return theirs.empty() ? ours : std::string(ours) + " (" + theirs + ")";
+}
 
 // RGB pictures through libpng (indexed ones through the row writer of files/).
 int beginRgbPng(png_structp png, png_infop info, FILE* f, int width, int height, const char* note) {
@@ -108,12 +120,13 @@ int PictureOut::open(const std::string& path) {
         }
         return 1;
     }
-    auto* p = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, quietWarning);
+    error.clear();
+    auto* p = png_create_write_struct(PNG_LIBPNG_VER_STRING, &error, keepError, quietWarning);
     png_infop i = p ? png_create_info_struct(p) : nullptr;
     png = p;
     info = i;
     if (!p || !i || !beginRgbPng(p, i, out.file, width, height, note.c_str())) {
-        error = ferror(out.file) ? strerror(errno) : "the PNG encoder failed";
+        error = ferror(out.file) ? strerror(errno) : withLibpng("the PNG encoder failed", error);
         abort();
         return 0;
     }
@@ -138,7 +151,7 @@ int PictureOut::row(const uint8_t* data) {
         return 1;
     }
     if (!writePngRow(static_cast<png_structp>(png), data) || ferror(out.file)) {
-        error = ferror(out.file) ? strerror(errno) : "the PNG encoder failed";
+        error = ferror(out.file) ? strerror(errno) : withLibpng("the PNG encoder failed", error);
         abort();
         return 0;
     }
@@ -158,7 +171,7 @@ int PictureOut::commit() {
         png_destroy_write_struct(&p, &i);
         png = info = nullptr;
         if (!ok) {
-            error = ferror(out.file) ? strerror(errno) : "the PNG encoder failed";
+            error = ferror(out.file) ? strerror(errno) : withLibpng("the PNG encoder failed", error);
             abort();
             return 0;
         }
@@ -222,13 +235,14 @@ int PngIn::open(const std::string& path) {
         close();
         return 0;
     }
-    auto* p = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, quietWarning);
+    error.clear();
+    auto* p = png_create_read_struct(PNG_LIBPNG_VER_STRING, &error, keepError, quietWarning);
     png_infop i = p ? png_create_info_struct(p) : nullptr;
     png = p;
     info = i;
     const int got = p && i ? readPngHeader(p, i, file, *this) : 0;
     if (got != 1) {
-        error = got < 0 ? "not an 8-bit indexed or RGB PNG without interlace" : "damaged PNG picture";
+        error = got < 0 ? "not an 8-bit indexed or RGB PNG without interlace" : withLibpng("damaged PNG picture", error);
         close();
         return 0;
     }
@@ -237,7 +251,7 @@ int PngIn::open(const std::string& path) {
 
 int PngIn::row(uint8_t* data) {
     if (!png || !readPngRow(static_cast<png_structp>(png), data)) {
-        error = "damaged PNG picture";
+        error = withLibpng("damaged PNG picture", error);
         return 0;
     }
     return 1;

@@ -65,11 +65,6 @@ bool fail(ReadProblem* why, const std::string& reason, bool unsupported = false)
     return false;
 }
 
-bool notBmp(ReadProblem* why) {
-    fail(why, "not a BMP picture");
-    if (why) why->notOfKind = true;
-    return false;
-}
 
 std::string format(const char* fmt, long a, long b = 0) {
     char buf[128];
@@ -273,10 +268,10 @@ int bmpParse(const uint8_t* data, size_t size, BmpInfo& info, ReadProblem* why, 
     if (fileHeader && (!r.skip(10) || !r.u32(fileOffset))) return fail(why, endsEarly(fsize, 18));
     const size_t headerStart = r.pos;
     uint32_t hsize;
-    if (!r.u32(hsize)) return fileHeader ? fail(why, endsEarly(fsize, headerStart + 4)) : notBmp(why);
+    if (!r.u32(hsize)) return fileHeader ? fail(why, endsEarly(fsize, headerStart + 4)) : fail(why, "not a BMP picture");
     const bool known = hsize == 12 || (hsize >= 16 && hsize <= 64) || hsize == 108 || hsize == 124;
     if (!known) {
-        if (!fileHeader) return notBmp(why);
+        if (!fileHeader) return fail(why, "not a BMP picture");
         // Below the smallest form the header is impossible; a larger unknown one may be a
         // form of its own.
         return fail(why, format("a BMP info header of %ld bytes is not a known form", long(hsize)), hsize > 12);

@@ -28,12 +28,11 @@ const Rgb& staticColour(int byte);
 void displayColours(const Rgb* entries, int n, Rgb out[256]);
 
 // Why a reader refused a file: the reason in plain words, whether the file is a valid form the
-// reader does not take or no picture of the reader's kind at all (rather than a damaged one),
-// and the GIF reader's code.
+// reader does not take (rather than a damaged file or no picture of its kind), and the GIF
+// reader's code.
 struct ReadProblem {
     std::string reason;
     bool unsupported = false;
-    bool notOfKind = false;
     int code = 0;
 };
 // The reason for a file whose last needed byte is past its end: "the file ends after n of m bytes".

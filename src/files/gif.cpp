@@ -427,10 +427,8 @@ int gifDecode(ByteReader& r, uint64_t size, int clipw, int cliph, GifPicture& pi
     why = ReadProblem();
     const size_t fsize = size_t(std::min<uint64_t>(size, SIZE_MAX));
     uint8_t sig[6];
-    if (!r.bytes(sig, 6) || (memcmp(sig, "GIF87a", 6) != 0 && memcmp(sig, "GIF89a", 6) != 0)) {
-        why.notOfKind = true;
+    if (!r.bytes(sig, 6) || (memcmp(sig, "GIF87a", 6) != 0 && memcmp(sig, "GIF89a", 6) != 0))
         return refuse(why, 101, "not a GIF picture");
-    }
     int sw, sh, packed, bg, aspect;
     if (!r.u16(sw) || !r.u16(sh) || !r.u8(packed) || !r.u8(bg) || !r.u8(aspect))
         return refuse(why, 102, endsEarly(fsize, 13));

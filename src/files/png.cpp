@@ -126,7 +126,6 @@ int pngDecode(ByteReader& r, uint64_t fileSize, int clipw, int cliph, PngPicture
     why = ReadProblem();
     if (!r.has(8) || !isPng(r.data + r.pos, 8)) {
         why.reason = "not a PNG picture";
-        why.notOfKind = true;
         return 0;
     }
     PngInput in{r, fileSize, {}};

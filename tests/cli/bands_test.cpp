@@ -189,6 +189,7 @@ TEST_F(Bands, PiecesJoinIntoTheWholePicture) {
         Outcome r = run(args);
         EXPECT_EQ(r.status, 2) << c.pieces;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << c.pieces << ": " << r.err;
+        EXPECT_EQ(r.err.find("libpng"), std::string::npos) << "libpng's own message on stderr: " << r.err;
         const auto kept = bytesOf(path("kept.png"));
         EXPECT_EQ(std::string(kept.begin(), kept.end()), "the old picture") << c.pieces;
     }

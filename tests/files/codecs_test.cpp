@@ -94,6 +94,53 @@ TEST(Bmp, WrittenHeaderFields) {
     }
 }
 
+// The RLE8 stream of every row is the row's pixels exactly, an end-of-line mark stands only
+// between rows, and the data ends with the end-of-bitmap mark 00 01 after the last row.
+TEST(Bmp, Rle8RowsEndWithTheirMarks) {
+    Rgb table[256] = {};
+    for (int w : {1, 2, 3, 4, 5, 254, 255, 256, 257, 511, 640}) {
+        const int h = 3;
+        std::vector<uint8_t> bits(size_t(w) * h);
+        for (int y = 0; y < h; y++)
+            for (int x = 0; x < w; x++)  // runs, then stretches of differing bytes, then pairs
+                bits[size_t(y) * w + x] = uint8_t(y == 0 ? x / 300 : y == 1 ? x * 7 : x / 2);
+        const std::vector<uint8_t> f = encodeBmp(bits.data(), w, h, w, table, false);
+        const uint8_t* p = f.data() + le32(f, 10);
+        const size_t n = le32(f, 34);
+        ASSERT_EQ(le32(f, 10) + n, f.size());
+        ASSERT_GE(n, 2u);
+        EXPECT_EQ(p[n - 2], 0);
+        EXPECT_EQ(p[n - 1], 1);
+        int x = 0, y = 0;
+        bool ended = false;
+        for (size_t i = 0; i + 1 < n && !ended;) {
+            const int count = p[i], value = p[i + 1];
+            i += 2;
+            if (count > 0) {
+                for (int k = 0; k < count; k++) ASSERT_EQ(value, bits[size_t(y) * w + x + k]) << w;
+                x += count;
+            } else if (value == 0) {
+                ASSERT_EQ(x, w) << "end of line inside row " << y << " of width " << w;
+                ASSERT_LT(y, h - 1) << "end of line after the last row, width " << w;
+                x = 0;
+                y++;
+            } else if (value == 1) {
+                ASSERT_EQ(x, w) << w;
+                ASSERT_EQ(y, h - 1) << w;
+                ASSERT_EQ(i, n) << "bytes after the end of the bitmap, width " << w;
+                ended = true;
+            } else {
+                ASSERT_NE(value, 2) << "the writer moves nowhere";
+                for (int k = 0; k < value; k++) ASSERT_EQ(p[i + k], bits[size_t(y) * w + x + k]) << w;
+                x += value;
+                i += size_t((value + 1) & ~1);
+            }
+            ASSERT_LE(x, w) << "a run past its row, width " << w;
+        }
+        EXPECT_TRUE(ended) << w;
+    }
+}
+
 TEST(Bmp, AcceptedForms) {
     // Two rows of four pixels (top row first here), colours from a 16-entry table.
     Rgb t16[16];

@@ -3,7 +3,7 @@
 // with a note where it must, and is refused at once, with the bytes read bounded, when its
 // header is impossible.
 #include <fcntl.h>
-#include <zlib.h>
+#include <png.h>
 
 #include "fixture.h"
 #include "files/picture.h"
@@ -11,43 +11,37 @@
 
 namespace {
 
-void putBe32(std::vector<uint8_t>& out, uint32_t v) {
-    for (int s = 24; s >= 0; s -= 8) out.push_back(uint8_t(v >> s));
-}
-
-void pngChunk(std::vector<uint8_t>& out, const char* type, const std::vector<uint8_t>& data) {
-    putBe32(out, uint32_t(data.size()));
-    const size_t at = out.size();
-    out.insert(out.end(), type, type + 4);
-    out.insert(out.end(), data.begin(), data.end());
-    putBe32(out, uint32_t(crc32(0, out.data() + at, uInt(out.size() - at))));
-}
-
-// An RGB PNG (8 or 16 bits a channel) whose pixel (x, y) has colour(x, y); 16-bit channels
-// carry the 8-bit value in both bytes.
+// An RGB PNG (8 or 16 bits a channel, Adam7-interlaced or not) whose pixel (x, y) has
+// colour(x, y); 16-bit channels carry the 8-bit value in both bytes.
 template <class Colour>
-std::vector<uint8_t> rgbPng(int w, int h, int depth, const Colour& colour) {
-    std::vector<uint8_t> out = {0x89, 'P', 'N', 'G', 13, 10, 26, 10}, ihdr, raw;
-    putBe32(ihdr, uint32_t(w));
-    putBe32(ihdr, uint32_t(h));
-    ihdr.insert(ihdr.end(), {uint8_t(depth), 2, 0, 0, 0});
-    pngChunk(out, "IHDR", ihdr);
+std::vector<uint8_t> rgbPng(int w, int h, int depth, const Colour& colour, bool interlaced = false) {
+    std::vector<uint8_t> out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_set_write_fn(
+        png, &out,
+        [](png_structp p, png_bytep data, png_size_t n) {
+            auto* o = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(p));
+            o->insert(o->end(), data, data + n);
+        },
+        nullptr);
+    png_set_IHDR(png, info, png_uint_32(w), png_uint_32(h), depth, PNG_COLOR_TYPE_RGB,
+                 interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    const int bytes = depth / 8;
+    std::vector<std::vector<uint8_t>> rows(size_t(h), std::vector<uint8_t>(size_t(w) * 3 * size_t(bytes)));
+    std::vector<png_bytep> pointers;
     for (int y = 0; y < h; y++) {
-        raw.push_back(0);
         for (int x = 0; x < w; x++) {
             const Rgb c = colour(x, y);
-            for (uint8_t v : {c.r, c.g, c.b}) {
-                raw.push_back(v);
-                if (depth == 16) raw.push_back(v);
-            }
+            const uint8_t v[3] = {c.r, c.g, c.b};
+            for (int k = 0; k < 3 * bytes; k++) rows[size_t(y)][size_t((3 * x) * bytes + k)] = v[k / bytes];
         }
+        pointers.push_back(rows[size_t(y)].data());
     }
-    std::vector<uint8_t> z(compressBound(uLong(raw.size())));
-    uLongf n = uLongf(z.size());
-    compress(z.data(), &n, raw.data(), uLong(raw.size()));
-    z.resize(n);
-    pngChunk(out, "IDAT", z);
-    pngChunk(out, "IEND", {});
+    png_set_rows(png, info, pointers.data());
+    png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+    png_destroy_write_struct(&png, &info);
     return out;
 }
 
@@ -154,6 +148,11 @@ TEST_F(Hostile, TrueColourPngsKeepTheirColoursOrGetAPaletteChosenForThem) {
     // 200 colours (16 bits a channel) fit the palette and come back exactly.
     auto few = [](int x, int y) { return Rgb{uint8_t(x * 12), uint8_t(y * 25), uint8_t(255 - x - y)}; };
     writeFile(path("few.png"), rgbPng(20, 10, 16, few));
+    ASSERT_EQ(loadPictureNamed(path("few.png").c_str()), 1) << fileErrorReason();
+    for (int y = 0; y < 10; y++)
+        for (int x = 0; x < 20; x++) ASSERT_EQ(shownAt(x, y), few(x, y)) << x << " " << y;
+    // Interlaced, the same.
+    writeFile(path("few.png"), rgbPng(20, 10, 8, few, true));
     ASSERT_EQ(loadPictureNamed(path("few.png").c_str()), 1) << fileErrorReason();
     for (int y = 0; y < 10; y++)
         for (int x = 0; x < 20; x++) ASSERT_EQ(shownAt(x, y), few(x, y)) << x << " " << y;
