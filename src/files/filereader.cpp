@@ -74,7 +74,7 @@ bool FileStream::fill(ByteReader& r, size_t need) {
     // What the reader has passed is not needed again.
     const size_t keep = r.left();
     const size_t at = std::min(r.pos, r.size);
-    memmove(window_.data(), window_.data() + at, keep);
+    if (keep > 0) memmove(window_.data(), window_.data() + at, keep);
     window_.resize(keep);
     r.base += at;
     r.pos = 0;

@@ -145,7 +145,9 @@ int pngDecode(ByteReader& r, uint64_t fileSize, int clipw, int cliph, PngPicture
     }
     png_set_read_fn(png, &in, readData);
     png_set_user_limits(png, 0x7fffffff, 0x7fffffff);  // our own limit says why
-    png_set_chunk_malloc_max(png, 8u << 20);
+    // Ancillary chunks (texts, profiles) are passed over unread: a claimed length is never
+    // allocated, and the picture needs none of them.
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
     png_read_info(png, info);
     if (png_get_image_width(png, info) > kMaxPngSide || png_get_image_height(png, info) > kMaxPngSide) {
         char buf[96];
