@@ -1,5 +1,6 @@
 // The Parameters dialog (NewFunctionBox) and the Parameters command: constants, corners,
 // sizes, iterations and bailout, validated before anything is applied.
+#include <cmath>
 #include <cstdlib>
 #include <string>
 
@@ -164,6 +165,8 @@ int validate(int dlg) {
     const bool deep = deepCornersKept(dlg);
     if (!failed && !deep && fieldValue(dlg, kIdBottomRightRe) == fieldValue(dlg, kIdTopLeftRe)) failed = kIdTopLeftRe, message = 805;
     if (!failed && !deep && fieldValue(dlg, kIdTopLeftIm) == fieldValue(dlg, kIdBottomRightIm)) failed = kIdBottomRightIm, message = 805;
+    // The slope has no range, but an infinite one would reach every pixel.
+    if (!failed && !std::isfinite(fieldValue(dlg, kIdCutoff))) failed = kIdCutoff, message = 815;
     if (!failed) return 1;
     beep();
     dlgSetText(dlg, kIdMessageLine, loadString(message));

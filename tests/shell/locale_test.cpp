@@ -89,6 +89,7 @@ TEST_P(LocaleDialogs, NumbersReadOnlyInPartAreRefused) {
         {parametersDialog, kIdTopLeftRe, "-2,5,1", 815, true},
         {parametersDialog, kIdCutoff, "0 5", 815, true},
         {parametersDialog, kIdCy, "1e999", 801, true},
+        {parametersDialog, kIdCutoff, "-1e999", 815, true},  // no infinite slope
         {invertDialog, kIdRadius, "0,5.1", 815, false},
         {invertDialog, kIdCy, "1e999", 815, false},  // no infinite centre
         {[] { return levelDialog(LevelBox); }, kIdQFactor, "12,5", 814, false},
