@@ -150,18 +150,21 @@ int encodeCompanion(const FileOptions& opt, EncodedPicture& pic) {
 
 // The picture a figure file loads with: of the BMP, GIF and PNG beside it (the kind the options
 // name first), the first of the size its check records, since a picture of another kind left by
-// an older save may stand beside it too. Without a match, the picture of the kind asked for,
-// which the load reports as missing or as not saved with the figure file.
+// an older save may stand beside it too. Without a match the first of them there, which the load
+// shows as not saved with the figure file; without any, the kind asked for, reported missing.
 std::string companionToLoad(const char* path, const FileOptions& opt, const std::vector<TrailerBlock>& blocks) {
     const char* const order[] = {companionExtension(opt), ".bmp", ".gif", ".png"};
     uint64_t checked = 0;
     const bool hasCheck = checkedPictureSize(blocks, checked);
+    std::string first;
     for (const char* ext : order) {
         const std::string name = existingWithExtension(path, ext);
         struct stat st;
-        if (stat(name.c_str(), &st) == 0 && (!hasCheck || uint64_t(st.st_size) == checked)) return name;
+        if (stat(name.c_str(), &st) != 0) continue;
+        if (!hasCheck || uint64_t(st.st_size) == checked) return name;
+        if (first.empty()) first = name;
     }
-    return existingWithExtension(path, order[0]);
+    return first.empty() ? existingWithExtension(path, order[0]) : first;
 }
 
 void refreshMenus() {
@@ -270,6 +273,7 @@ int loadParameterFile(const char* path, const FileOptions& opt) {
 int loadParameterBuffer(const std::vector<uint8_t>& file, const char* path, const FileOptions& opt) {
     mismatch = 0;
     deepDamaged = 0;
+    filestate.loadNote.clear();
     const bool dataonly = opt.dataonly != 0;
     ParsedFile pf;
     if (!parse(file, dataonly, pf)) {
@@ -290,7 +294,6 @@ int loadParameterBuffer(const std::vector<uint8_t>& file, const char* path, cons
     // picture leaves figures, picture and palette as they were.
     PreparedPicture pic;
     if (!dataonly && !opt.nopicture) {
-        filestate.loadNote.clear();
         const std::string name = companionToLoad(path, opt, blocks);
         if (!preparePicture(name, kindOfName(name), pic) || !placePicture(pic)) return 0;
         // A picture left from an older or interrupted save still loads, and the caller says so.

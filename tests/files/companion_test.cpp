@@ -42,11 +42,13 @@ TEST_F(Companion, AFigureOpensWithThePictureSavedBesideItWhateverKindIsAsked) {
     EXPECT_EQ(loadParameterFile(path("p.kv").c_str(), FileOptions()), 0);
     EXPECT_EQ(fileErrorMark(), kMarkNotFound);
     EXPECT_EQ(std::string(fileErrorDetail()), path("p.bmp"));
-    // When no picture matches the figure file's check, the one of the kind asked for is shown
-    // and the load says it was not saved with the figure file.
-    ASSERT_EQ(std::filesystem::copy_file(path("a.bmp"), path("p.bmp")), true);
+    // When no picture matches the figure file's check, the first there is shown and the load
+    // says it was not saved with the figure file.
+    ASSERT_EQ(std::filesystem::copy_file(path("a.Gif"), path("p.gif")), true);
+    memset(picbits, 0, size_t(picwidth) * picheight);
     ASSERT_EQ(loadParameterFile(path("p.kv").c_str(), FileOptions()), 1);
     EXPECT_EQ(pictureMismatch(), 1);
+    EXPECT_EQ(picture(), saved);
 }
 
 TEST_F(Companion, FailedReadsTellMissingFromNotAFileFromTheDisk) {

@@ -340,8 +340,7 @@ TEST_F(ParamFile, CompanionPictureBesideTheFile) {
         switchSlot(0);
     }
     // Without its picture the load fails with the picture's name and changes nothing.
-    std::filesystem::remove(path("pic.bmp"));
-    std::filesystem::remove(path("pic.png"));
+    for (const char* ext : {".bmp", ".gif", ".png"}) std::filesystem::remove(path("pic") + ext);
     forget();
     const auto before = records();
     EXPECT_EQ(loadParameterFile(path("pic.kv").c_str(), FileOptions()), 0);
