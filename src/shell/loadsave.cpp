@@ -13,6 +13,7 @@
 #include "palette/palette.h"
 #include "shell/internal.h"
 #include "shell/shell.h"
+#include "shell/state.h"
 #include "surfaces/surfaces.h"
 
 const FileFilter kLoadFilters[kLoadKinds] = {
@@ -190,7 +191,14 @@ void loadFailed() {
     messageBox(m.text.c_str(), m.caption.c_str(), kBoxOk, kIconWarning);
 }
 
+// The note names the file by its full path; the line, 128 characters, has room for its name only.
+void showPictureNote() {
+    const std::string& note = pictureLoadNote();
+    shellstate.statusnote = note.substr(note.rfind('/') + 1);
+}
+
 void reportPictureMismatch() {
+    showPictureNote();
     if (deepDataDamaged()) {
         beep();
         messageBox("The deep-zoom data of this figure file is damaged: its figures are loaded as "
@@ -288,7 +296,8 @@ void loadCommand() {
     } else {
         changed = 0;
         showLoaded(filekind.palettefile != 0, filekind.bmppalette != 0);
-        if (!filekind.palettefile && !filekind.bmppalette && !filekind.bitmaponly) reportPictureMismatch();
+        if (filekind.bitmaponly || filekind.png) showPictureNote();
+        else if (!filekind.palettefile && !filekind.bmppalette) reportPictureMismatch();
     }
     clearKind();
 }

@@ -52,8 +52,11 @@ int writeUndo();
 void undoCommand();
 // The backup file; a failure beeps and shows the disk message. 1 on success.
 int writeBackupFile();
-// After a figure load: a picture that was not saved with the figure file (an older or
-// interrupted save) is shown, and the user is told so.
+// After a load that read a picture: what its reader had to say of it (clipped, ended early)
+// takes the place of the hot-key line the next time that line is shown (after the command).
+void showPictureNote();
+// After a figure load: that note, and a picture that was not saved with the figure file (an
+// older or interrupted save) is shown, and the user is told so.
 void reportPictureMismatch();
 // The message of a failed load (Load, Undo, the recent files, the "Q" and "R" keys, the command
 // line), chosen by the failure's mark: "Can't load this file." for a file that is not what its

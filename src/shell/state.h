@@ -44,6 +44,7 @@ struct ShellState {
     int plotting = 0;
     std::atomic<int> stopflag{0};
     int statusid = kHotKeyText;
+    std::string statusnote;  // shown once in place of the hot-key line (what a picture load said)
     int statusheight = 0;
     int helpmode = 0;
     int menuflags = 0;

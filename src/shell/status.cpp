@@ -5,6 +5,7 @@
 #include "resources/strings.h"
 #include "shell/internal.h"
 #include "shell/shell.h"
+#include "shell/state.h"
 #include "surfaces/surfaces.h"
 
 namespace {
@@ -70,7 +71,9 @@ void showStatusText(int id) {
     const char* s = loadString(id);
     // The hot-key line of a deep figure carries its depth.
     std::string deep;
-    if (id == kHotKeyText) {
+    if (id == kHotKeyText && !shellstate.statusnote.empty()) {
+        deep.swap(shellstate.statusnote);
+    } else if (id == kHotKeyText) {
         deep = deepStatusText();
         if (deep.empty()) deep = deepUnavailableText();
         if (!deep.empty()) deep = deep + "     " + s;

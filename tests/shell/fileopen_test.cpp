@@ -125,6 +125,27 @@ TEST_F(FileOpen, EveryWayOfOpeningSaysWhyAFileDidNotOpenInTheSameWords) {
     }
 }
 
+// A picture that loads with something to say (here a GIF cut inside its data) says it on the
+// status line, alone or beside its figure file, until the next command; a load of figure data
+// alone keeps quiet.
+TEST_F(FileOpen, WhatAPictureLoadHasToSayGoesOnTheStatusLine) {
+    const std::string kv = fileFor(kLoad), gif = replaceExtension(kv, ".gif");
+    FileOptions opt;
+    opt.gif = 1;
+    ASSERT_EQ(saveParameterFile(kv.c_str(), opt), 1);
+    const auto size = fs::file_size(gif);
+    fs::resize_file(gif, size - 100);
+    for (int kind : {4, 1, 6}) {
+        SCOPED_TRACE(kind);
+        headless().status.clear();
+        loadfilterindex = kind;
+        headless().fileAnswers.push_back(kind == 4 ? gif : kv);
+        command(kCmdLoad);
+        const std::string note = "figure.gif: the file ends after " + std::to_string(size - 100) + " bytes";
+        EXPECT_EQ(headless().status.rfind(note, 0) == 0, kind != 6) << headless().status;
+    }
+}
+
 TEST_F(FileOpen, LoadReadsATypedNameAsTheKindItsExtensionNames) {
     struct Case {
         int kind;
