@@ -221,6 +221,8 @@ void showLoaded(bool paletteFile, bool paletteFromBmp) {
     editorslot = -1;
     viewUpdate(0, 0, picwidth, picheight);
     cursorSet(kCursorArrow);
+    // A picture clipped to the largest size, or one whose data ended early, says so.
+    if (!paletteFile && !paletteFromBmp && !pictureLoadNote().empty()) statusSetText(pictureLoadNote().c_str());
 }
 
 void loadCommand() {
