@@ -1,6 +1,6 @@
 // korvo-render's view on the command line: --center RE IM --width W re-centres the figure
 // with every digit of the texts kept (a deep region past the reach of doubles), --iterations N
-// sets its iteration limit (beyond the record's 16-bit field too).
+// sets its iteration limit (up to 2147483647, beyond the record's 16-bit field).
 #include <cstring>
 
 #include "cli/render.h"
@@ -8,7 +8,7 @@
 #include "figure/figure.h"
 
 namespace {
-constexpr int kMostIterations = 100000000;
+constexpr long long kMostIterations = 2147483647;   // the figure keeps a 32-bit count
 }
 
 int parseViewArgument(int argc, char** argv, int i, RenderOptions& opt, const char*& error) {
@@ -37,10 +37,10 @@ int parseViewArgument(int argc, char** argv, int i, RenderOptions& opt, const ch
     if (strcmp(a, "--iterations") == 0) {
         const char* v = i + 1 < argc ? argv[i + 1] : "";
         long long n = 0;
-        bool ok = *v != 0 && strlen(v) <= 9;
+        bool ok = *v != 0 && strlen(v) <= 10;
         for (const char* c = v; ok && *c; c++) ok = *c >= '0' && *c <= '9', n = n * 10 + (*c - '0');
         if (!ok || n < 1 || n > kMostIterations) {
-            error = "--iterations takes 1 to 100000000";
+            error = "--iterations takes 1 to 2147483647";
             return -1;
         }
         opt.iterations = static_cast<int>(n);

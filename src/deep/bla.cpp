@@ -27,11 +27,6 @@ Entry merge(const Entry& x, const Entry& y, Fe dcmax) {
     return m;
 }
 
-Cfe orbitValue(const RefOrbit& o, int64_t i) {
-    if (!o.zf.empty()) return o.zf[static_cast<size_t>(i)];
-    return cfeFrom(o.z[2 * i], o.z[2 * i + 1]);
-}
-
 bool fitsDouble(const Cfe& c) { return c.x == 0 && c.y == 0 ? true : c.e > -1000 && c.e < 1000; }
 
 BlaD toDouble(const Entry& e) {
@@ -55,16 +50,28 @@ void buildTable(BlaTable& t, const RefOrbit& o, const DeepPlan& plan, Fe dcmax) 
     if (n < 3) return;
     const Fe eps = feFrom(plan.opt.blaEpsilon);
     const Cfe one = plan.addOffset ? cfeFrom(1, 0) : Cfe{};
-    std::vector<Entry> level(static_cast<size_t>(n - 2));
-    for (int64_t s = 1; s <= n - 2; s++) {
-        Cfe z = orbitValue(o, s);
-        Entry& e = level[static_cast<size_t>(s - 1)];
-        e.a = cfeMul2(z);
-        e.b = one;
-        // Small beside 2Z, and never far enough from Z to pass the escape test.
-        Fe room = feFrom(deepEscapeRoom(plan.view.test, o.z[2 * s], o.z[2 * s + 1]));
-        e.r = room.m > 0 ? feMin(feMul(eps, cfeAbs(e.a)), room) : Fe{};
+    // Level 0 is built a block of 2^kBlaFirstLevel steps at a time and merged as the full
+    // tree merges it: only the levels from kBlaFirstLevel up are kept.
+    const int64_t steps = n - 2, block = int64_t(1) << kBlaFirstLevel;
+    std::vector<Entry> level, part(static_cast<size_t>(block));
+    level.reserve(static_cast<size_t>(steps / block));
+    for (int64_t first = 1; first + block - 1 <= steps; first += block) {
+        for (int64_t k = 0; k < block; k++) {
+            const int64_t s = first + k;
+            Entry& e = part[static_cast<size_t>(k)];
+            e.a = cfeMul2(o.at(s));
+            e.b = one;
+            // Small beside 2Z, and never far enough from Z to pass the escape test.
+            Fe room = feFrom(deepEscapeRoom(plan.view.test, o.z[2 * s], o.z[2 * s + 1]));
+            e.r = room.m > 0 ? feMin(feMul(eps, cfeAbs(e.a)), room) : Fe{};
+        }
+        for (int64_t w = block; w > 1; w /= 2)
+            for (int64_t k = 0; k < w / 2; k++) part[static_cast<size_t>(k)] = merge(part[2 * k], part[2 * k + 1], dcmax);
+        level.push_back(part[0]);
     }
+    if (level.empty()) return;
+    t.d.resize(plan.scaled ? 0 : kBlaFirstLevel);
+    t.f.resize(plan.scaled ? kBlaFirstLevel : 0);
     for (;;) {
         if (plan.scaled) {
             t.f.emplace_back();

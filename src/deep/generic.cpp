@@ -42,7 +42,7 @@ struct GenericWalk {
     T ref(int64_t i) const {
         if (i < 0) return T{};   // the value before the first is 0 (p7's zn)
         if constexpr (std::is_same_v<T, Dc>) return Dc{o->z[2 * i], o->z[2 * i + 1]};
-        else return o->zf[static_cast<size_t>(i)];
+        else return o->at(i);
     }
     void begin(Cfe offset) {
         dc = p.addOffset ? fromCfe<T>(offset) : T{};

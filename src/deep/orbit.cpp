@@ -103,18 +103,19 @@ bool runOrbit(RefOrbit& out, const OrbitJob& job, long prec, const DeepProgress&
     MpStep step{job, prec};
     const double critical = job.formula.critical();
     out.z.clear();
-    out.zf.clear();
+    out.tiny.clear();
     size_t reserve = static_cast<size_t>(std::min<int64_t>(job.steps, int64_t(1) << 16)) + 1;
     out.z.reserve(2 * reserve);
-    if (job.scaled) out.zf.reserve(reserve);
     // Stores the value; true when the orbit ends there (escaped, or out of reach).
     // The value is stored less the formula's critical point.
     auto store = [&]() {
         double zx = mpfr_get_d(x.v, MPFR_RNDN), zy = mpfr_get_d(y.v, MPFR_RNDN);
         mpfr_sub_d(ox.v, x.v, critical, MPFR_RNDN);
-        out.z.push_back(flushed(mpfr_get_d(ox.v, MPFR_RNDN)));
-        out.z.push_back(flushed(zy));
-        if (job.scaled) out.zf.push_back(mpToCfe(ox.v, y.v));
+        const double fx = flushed(mpfr_get_d(ox.v, MPFR_RNDN)), fy = flushed(zy);
+        if (job.scaled && ((fx == 0 && !mpfr_zero_p(ox.v)) || (fy == 0 && !mpfr_zero_p(y.v))))
+            out.tiny.emplace_back(out.length(), mpToCfe(ox.v, y.v));
+        out.z.push_back(fx);
+        out.z.push_back(fy);
         return deepEscape(job.test, zx, zy) != 0 || !(zx * zx + zy * zy < 1e200);
     };
     store();
@@ -140,7 +141,7 @@ bool runOrbit(RefOrbit& out, const OrbitJob& job, long prec, const DeepProgress&
     }
     done += job.steps;
     out.z.shrink_to_fit();
-    out.zf.shrink_to_fit();
+    out.tiny.shrink_to_fit();
     return true;
 }
 }  // namespace

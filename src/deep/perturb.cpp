@@ -64,7 +64,7 @@ DeepPlanInfo deepInfo(const DeepPlan& p) {
     info.criticalLength = p.orbits[p.critical].length();
     for (int k = 0; k <= p.critical; k++) {
         const RefOrbit& o = p.orbits[k];
-        info.bytes += o.z.capacity() * sizeof(double) + o.zf.capacity() * sizeof(Cfe);
+        info.bytes += o.z.capacity() * sizeof(double) + o.tiny.capacity() * sizeof(o.tiny[0]);
         for (const auto& l : p.bla[k].d) info.bytes += l.capacity() * sizeof(BlaD);
         for (const auto& l : p.bla[k].f) info.bytes += l.capacity() * sizeof(BlaF);
     }
@@ -139,14 +139,14 @@ struct Walk {
         }
     }
     Cfe exact() const {   // Z + z with its own exponent
-        return cfeAdd(o->zf[static_cast<size_t>(m)], high ? cfeFrom(zx, zy) : z);
+        return cfeAdd(o->at(m), high ? cfeFrom(zx, zy) : z);
     }
     void value(double& wx, double& wy) const {
         const double* Z = o->z.data() + 2 * m;
         if (high) {
             wx = Z[0] + zx;
             wy = Z[1] + zy;
-        } else if (o->zf[static_cast<size_t>(m)].e > z.e + 60) {
+        } else if (o->at(m).e > z.e + 60) {
             wx = Z[0];   // the delta vanishes beside Z
             wy = Z[1];
         } else {
@@ -164,7 +164,7 @@ struct Walk {
             zx = nx;
             zy = ny;
         } else {
-            Cfe t2 = cfeAdd(cfeMul2(o->zf[static_cast<size_t>(m)]), z);
+            Cfe t2 = cfeAdd(cfeMul2(o->at(m)), z);
             z = cfeAdd(cfeMul(z, t2), add);
         }
         m++;
@@ -179,7 +179,7 @@ struct Walk {
         int64_t at = m - 1;
         int maxl = at == 0 ? 62 : std::countr_zero(static_cast<uint64_t>(at));
         int best = -1;
-        for (int l = 0; l <= maxl && l < static_cast<int>(levels.size()); l++) {
+        for (int l = kBlaFirstLevel; l <= maxl && l < static_cast<int>(levels.size()); l++) {
             if ((int64_t(1) << l) > left) break;
             size_t k = static_cast<size_t>(at >> l);
             if (k >= levels[l].size() || !fits(levels[l][k])) break;
@@ -239,7 +239,7 @@ struct Walk {
             w = std::fabs(wx) < kToScaled && std::fabs(wy) < kToScaled ? exact() : cfeFrom(wx, wy);
         } else {
             // |Z + z| < |z| needs |Z| < 2|z|.
-            if (!go && o->zf[static_cast<size_t>(m)].e > z.e + 1) return;
+            if (!go && o->at(m).e > z.e + 1) return;
             w = exact();
             if (!go && !feLess(cfeNorm2(w), cfeNorm2(z))) return;
         }
@@ -280,7 +280,7 @@ DeepPixel pixelDoubles(const DeepPlan& p, int column, int row) {
             const int64_t at = m - 1, left = iterations - n;
             const int maxl = at == 0 ? 62 : std::countr_zero(static_cast<uint64_t>(at));
             const int levels = static_cast<int>(t->d.size());
-            for (int k = 0; k <= maxl && k < levels && (int64_t(1) << k) <= left; k++) {
+            for (int k = kBlaFirstLevel; k <= maxl && k < levels && (int64_t(1) << k) <= left; k++) {
                 const size_t i = static_cast<size_t>(at >> k);
                 if (i >= t->d[k].size() || !(z2 < t->d[k][i].r2)) break;
                 l = k;

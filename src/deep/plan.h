@@ -2,15 +2,25 @@
 // tables and the pixel mapping.
 #pragma once
 
+#include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "deep/deep.h"
 
-// One orbit of z^2+c from a high-precision start, rounded value by value.
+// One reference orbit from a high-precision start, rounded value by value.
 struct RefOrbit {
     std::vector<double> z;   // x, y of every value; parts below 2^-1000 flushed to 0
-    std::vector<Cfe> zf;     // scaled path: every value with its own exponent
+    // Scaled path: the values that had a part flushed, with their own exponent, by index.
+    std::vector<std::pair<int64_t, Cfe>> tiny;
     int64_t length() const { return static_cast<int64_t>(z.size() / 2); }
+    // Value i with its own exponent.
+    Cfe at(int64_t i) const {
+        const double x = z[2 * i], y = z[2 * i + 1];
+        if ((x != 0 && y != 0) || tiny.empty()) return cfeFrom(x, y);
+        auto k = std::lower_bound(tiny.begin(), tiny.end(), i, [](const auto& t, int64_t n) { return t.first < n; });
+        return k != tiny.end() && k->first == i ? k->second : cfeFrom(x, y);
+    }
 };
 
 // Linear approximation of the steps s .. s + 2^level - 1 of an orbit:
@@ -24,7 +34,9 @@ struct BlaF {
     double r2d;   // r2 as a double, 0 when below 2^-1000
 };
 
-// Level l, entry k starts at step 1 + k * 2^l.
+// Level l, entry k starts at step 1 + k * 2^l. The levels below kBlaFirstLevel are left
+// empty: their stretches are stepped, and the tables take a few bytes an orbit value.
+constexpr int kBlaFirstLevel = 2;
 struct BlaTable {
     std::vector<std::vector<BlaD>> d;   // double path
     std::vector<std::vector<BlaF>> f;   // scaled path

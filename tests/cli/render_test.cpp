@@ -366,7 +366,7 @@ TEST_F(Render, DeepViewsFromTheCommandLineAndFromFiles) {
     for (const std::string& bad : {"--center 1 2 -o p.bmp", "--width 1e-9 -o p.bmp", "--center 1 -o p.bmp",
                                    "--center 1 2x --width 1 -o p.bmp", "--center 1 2 --width 0 -o p.bmp",
                                    "--center 1 2 --width -1e-5 -o p.bmp", "--iterations 0 -o p.bmp",
-                                   "--iterations 100000001 -o p.bmp", "--iterations 12x -o p.bmp"}) {
+                                   "--iterations 2147483648 -o p.bmp", "--iterations 12x -o p.bmp"}) {
         Outcome r = run(bad);
         EXPECT_EQ(r.status, 1) << bad;
         EXPECT_NE(r.err.find("usage: korvo-render"), std::string::npos) << bad;
@@ -403,5 +403,9 @@ TEST_F(Render, DeepViewsFromTheCommandLineAndFromFiles) {
     EXPECT_NE(c.out.find("Deep Centre Real:-0.5\n"), std::string::npos) << c.out;
     EXPECT_NE(c.out.find("Deep Width:1.000000e-40"), std::string::npos);
     EXPECT_NE(c.out.find("Iterations:40000"), std::string::npos) << "the file's iterations";
+    // The longest count a figure keeps (a view where every pixel escapes at once).
+    Outcome l = run("--center 40 40 --width 1 --iterations 2147483647 --report -o " + path("l.bmp"));
+    ASSERT_EQ(l.status, 0) << l.err;
+    EXPECT_NE(l.out.find("Iterations:2147483647"), std::string::npos) << l.out;
 }
 }  // namespace

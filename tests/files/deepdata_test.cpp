@@ -31,7 +31,7 @@ TEST_F(DeepData, DeepFiguresSaveLoadAndSaveAgainUnchanged) {
     store(workset.records[1]);
     figurenumber = 2;
     apply(workset.records[2]);
-    fig.iterations = 70000;   // a long count without a region
+    fig.iterations = 2147483647;   // the longest count, without a region
     store(workset.records[2]);
     figurenumber = 1;
     apply(workset.records[1]);
@@ -50,7 +50,7 @@ TEST_F(DeepData, DeepFiguresSaveLoadAndSaveAgainUnchanged) {
     EXPECT_EQ(fig.deep->re, re);
     EXPECT_EQ(fig.deep->off[kDeepImax], (DeepPart{1.5, -3001}));
     EXPECT_EQ(fig.iterations, 1000000);
-    EXPECT_EQ(workset.records[2].longiterations, 70000);
+    EXPECT_EQ(workset.records[2].longiterations, 2147483647);
     EXPECT_EQ(workset.records[2].deep, nullptr);
     EXPECT_EQ(workset.records[0].deep, nullptr);
     ASSERT_EQ(saveParameterFile(kv.c_str(), FileOptions{}), 1);
