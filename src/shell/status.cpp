@@ -71,14 +71,16 @@ void showStatusText(int id) {
     const char* s = loadString(id);
     // The hot-key line of a deep figure carries its depth.
     std::string deep;
-    if (id == kHotKeyText && !shellstate.statusnote.empty()) {
-        deep.swap(shellstate.statusnote);
-    } else if (id == kHotKeyText) {
+    if (id == kHotKeyText) {
         deep = deepStatusText();
         if (deep.empty()) deep = deepUnavailableText();
         if (!deep.empty()) deep = deep + "     " + s;
     }
     if (!deep.empty()) s = deep.c_str();
+    // Once after a picture load, what the load had to say takes the hot-key line's place.
+    std::string note;
+    if (id == kHotKeyText) note.swap(shellstate.statusnote);
+    if (!note.empty()) s = note.c_str();
     if (!*s) s = " ";
     std::strncpy(text, s, 128);
     text[128] = 0;
