@@ -113,6 +113,3 @@ private:
 // the stream the batch runs on (its memory kept from one batch to the next).
 void runKernel(int kind, const KernelPixel* px, KernelResult* res, int n, int iterations,
                double bailout, KernelStream* reuse = nullptr);
-
-// The same loop for one pixel, plain scalar code: the reference of the vector kinds.
-void kernelPixel(const KernelPixel& px, KernelResult& res, int iterations, double bailout);

@@ -154,7 +154,3 @@ void runKernel(int kind, const KernelPixel* px, KernelResult* res, int n, int it
     stream.finishAll();
     for (int i = 0; i < n; i++) res[i] = stream.result(i);
 }
-
-void kernelPixel(const KernelPixel& px, KernelResult& res, int iterations, double bailout) {
-    runKernel(kKernelScalar, &px, &res, 1, iterations, bailout);
-}

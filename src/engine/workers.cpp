@@ -3,25 +3,6 @@
 
 #include <cstring>
 
-void beginJob(PlotRun& w, JobRecord& rec) {
-    rec.state.store(kJobRunning, std::memory_order_relaxed);
-    w.o.run.degree = kNoDegree;
-    w.fp.faults = 0;
-}
-
-void endJob(PlotRun& w, JobRecord& rec, bool complete) {
-    rec.degree = w.o.run.degree;
-    rec.limit = w.o.run.limit;
-    rec.pcr = w.o.pcr;
-    rec.pci = w.o.pci;
-    rec.tess[0] = w.tessx0;
-    rec.tess[1] = w.tessy0;
-    rec.tess[2] = w.tessx1;
-    rec.tess[3] = w.tessy1;
-    rec.faults = w.fp.faults;
-    rec.state.store(complete ? kJobDone : kJobCut, std::memory_order_release);
-}
-
 Workers::Workers(const PlotRun& driver, int slots) : tmpl_(driver), runs_(slots), evaluators_(slots) {
     tmpl_.h = PlotHooks{};
     tmpl_.h.stopflag = driver.h.stopflag;

@@ -32,9 +32,6 @@ struct JobRecord {
     long faults = 0;              // pixels the piece lost to an exception
 };
 
-void beginJob(PlotRun& w, JobRecord& rec);
-void endJob(PlotRun& w, JobRecord& rec, bool complete);
-
 // The workers of one plot: one run per pool thread (and one for the calling thread), each a
 // copy of the plotting thread's run without the caller's callbacks (only the plotting thread
 // talks to the caller) but with its stop request, and with an evaluator of its own. Made when

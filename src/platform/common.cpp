@@ -52,8 +52,6 @@ long dispatchMessage(const Message& m) {
 
 long sendMessage(const Message& m) { return dispatchMessage(m); }
 
-void pumpToolkit() { backendPoll(); }
-
 long long clockMillis() {
     using namespace std::chrono;
     static const auto start = steady_clock::now();

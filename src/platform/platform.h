@@ -79,8 +79,6 @@ int waitMessage(Message& m);
 long dispatchMessage(const Message& m);
 // Same as dispatch, at once (no queue).
 long sendMessage(const Message& m);
-// Lets the toolkit handle input and painting without taking messages (for busy loops).
-void pumpToolkit();
 // Milliseconds since an arbitrary start, monotonic.
 long long clockMillis();
 
