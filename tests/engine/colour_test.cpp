@@ -246,6 +246,7 @@ TEST_F(ColourTest, FinalStageScaling) {
         {100, 0.0009, 0, 1, 1, 100},
         {100, 0.00099999, 0, 1, 1, 100},   // the limit itself does not divide
         {235, 0.5, 0, 1, 1, 235},          // the last colour is never scaled
+        {118, 0.5, 0, 1, 1, 0},            // 236, the palette size itself, wraps to 0
         {100, 0.3, 0, 1, 1, 97},           // 333 mod 236
         {100, 0, 1, 3, 1, 50},             // odd counts in the lower half
         {101, 0, 1, 4, 1, 168},            // even counts: trunc(50.5 + 118)
@@ -286,6 +287,7 @@ TEST_F(ColourTest, PenModes) {
         {0, 2, 50, 20, 30, 20},
         {0, 2, 50, 45, 50, 40},    // kept; pixcolor from the kept byte
         {20, 2, 50, 45, 50, 20},   // compared with e - 10, kept as e - palbase
+        {20, 2, 50, 40, 50, 20},   // equal to e - 10: kept
         {0, 3, 50, 45, 55, 45},
         {0, 3, 50, 20, 50, 40},
     };

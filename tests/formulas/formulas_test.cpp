@@ -152,16 +152,22 @@ TEST(Formulas, P7FloorsLimitAndPicksItsBranch) {
         EXPECT_NEAR(n.x, c.nx, 1e-15) << c.limit;
         EXPECT_NEAR(n.y, c.ny, 1e-15) << c.limit;
     }
-    // m = 4 goes through the polar power: z^4 + j z^3 + k zn.
-    Step s;
-    s.at(zx, zy, cr, ci);
-    s.o.ozx = ozx;
-    s.o.ozy = ozy;
-    s.o.run.limit = 4;
-    Cplx n = s.run(8);
-    double r = std::hypot(zx, zy), t = std::atan2(zy, zx);
-    EXPECT_NEAR(n.x, std::pow(r, 4) * std::cos(4 * t) + cr * std::pow(r, 3) * std::cos(3 * t) + ci * ozx, 1e-14);
-    EXPECT_NEAR(n.y, std::pow(r, 4) * std::sin(4 * t) + cr * std::pow(r, 3) * std::sin(3 * t) + ci * ozy, 1e-14);
+    // The other exponents go through the polar power: z^a + j z^b + k zn.
+    struct Polar {
+        double limit;
+        int a, b;
+    } polar[] = {{4, 4, 3}, {-4, 4, 2}, {-5, 5, 3}};
+    const double r = std::hypot(zx, zy), t = std::atan2(zy, zx);
+    for (const Polar& c : polar) {
+        Step s;
+        s.at(zx, zy, cr, ci);
+        s.o.ozx = ozx;
+        s.o.ozy = ozy;
+        s.o.run.limit = c.limit;
+        Cplx n = s.run(8);
+        EXPECT_NEAR(n.x, std::pow(r, c.a) * std::cos(c.a * t) + cr * std::pow(r, c.b) * std::cos(c.b * t) + ci * ozx, 1e-14) << c.limit;
+        EXPECT_NEAR(n.y, std::pow(r, c.a) * std::sin(c.a * t) + cr * std::pow(r, c.b) * std::sin(c.b * t) + ci * ozy, 1e-14) << c.limit;
+    }
 }
 
 TEST(Formulas, P8BranchesAndArglimit) {
