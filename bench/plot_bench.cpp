@@ -100,13 +100,13 @@ Frame plotOnce(const Scene& sc, const Setting& set) {
     Frame f;
     f.pic.assign(static_cast<size_t>(kW) * kH, 0);
     PlotTarget t{f.pic.data(), kW, kH};
-    PlotHooks hooks;
-    hooks.kernel = set.kernel;
-    hooks.pool = set.pool;
-    hooks.palcolors = palcolors;
+    PlotSettings settings;
+    settings.kernel = set.kernel;
+    settings.pool = set.pool;
+    settings.palcolors = palcolors;
     auto t0 = std::chrono::steady_clock::now();
     const double c0 = processSeconds();
-    const PlotResult res = runPlot(fig, t, hooks);
+    const PlotResult res = runPlot(fig, t, settings);
     f.cpu = processSeconds() - c0;
     f.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     storePlotResult(fig, res);

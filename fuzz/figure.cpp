@@ -18,37 +18,34 @@ namespace {
 constexpr int kPixelBudget = 4000;
 constexpr int kIterationCap = 200;
 
-struct Budget {
+// Stops the plot once it has pumped before kPixelBudget pixels.
+struct Budget : PlotHooks {
     std::atomic<int>* stop;
     int pixels = 0;
+    explicit Budget(std::atomic<int>* s) : stop(s) {}
+    void pump() override {
+        if (++pixels >= kPixelBudget) stop->store(1);
+    }
 };
 
-void countPixel(void* ctx) {
-    auto* b = static_cast<Budget*>(ctx);
-    if (++b->pixels >= kPixelBudget) b->stop->store(1);
-}
-
 void plotBriefly() {
-    if (!fig.z[0] && !fig.z2[0] && fig.code1 != 9) return;
+    if (nothingToPlot(fig)) return;
     fig.iterations = std::min(fig.iterations, kIterationCap);
     fig.continueflag = 0;
     std::atomic<int> stop{0};
-    int plotting = 0;
-    Budget budget{&stop};
-    PlotHooks hooks;
-    hooks.ctx = &budget;
-    hooks.pump = countPixel;
-    hooks.stopflag = &stop;
-    hooks.plotting = &plotting;
-    hooks.palcolors = palcolors;
-    hooks.fparmed = fparmed.load();
+    Budget budget(&stop);
+    PlotSettings settings;
+    settings.hooks = &budget;
+    settings.stopflag = &stop;
+    settings.palcolors = palcolors;
+    settings.fparmed = fparmed.load();
     // No worker pool: the plot runs on this thread and the pump, which counts the budget,
     // runs before every pixel.
     PlotTarget target;
     target.bits = picbits;
     target.picwidth = picwidth;
     target.picheight = picheight;
-    storePlotResult(fig, runPlot(fig, target, hooks));
+    storePlotResult(fig, runPlot(fig, target, settings));
 }
 
 }  // namespace

@@ -33,9 +33,9 @@ std::vector<uint8_t> plotExample(int n) {
     std::vector<uint8_t> bits(static_cast<size_t>(kThumbWidth) * kThumbHeight, kClearByte);
     fpArmFull();
     PlotTarget target{bits.data(), kThumbWidth, kThumbHeight};
-    PlotHooks hooks;
-    hooks.palcolors = palcolors;
-    runPlot(fig, target, hooks);
+    PlotSettings settings;
+    settings.palcolors = palcolors;
+    runPlot(fig, target, settings);
     return bits;
 }
 

@@ -5,10 +5,10 @@
 #include "surfaces/surfaces.h"
 
 int plotBand(const Figure& f, int width, int height, int first, int rows, uint8_t* out, size_t stride,
-             const PlotHooks& hooks) {
+             const PlotSettings& settings) {
     // The picture starts cleared to colour 0, as korvo-render's whole picture does.
     for (int r = 0; r < rows; r++) memset(out + size_t(r) * stride, kClearByte, size_t(width));
-    if (!f.z[0] && !f.z2[0] && f.code1 != 9) return 1;   // nothing to plot, as New Plot
+    if (nothingToPlot(f)) return 1;   // as New Plot
     Figure g = f;
     g.continueflag = 0;
     PlotTarget target;
@@ -18,6 +18,6 @@ int plotBand(const Figure& f, int width, int height, int first, int rows, uint8_
     target.stride = long(stride);
     target.bandtop = first;
     target.bandrows = rows;
-    const PlotResult res = runPlot(g, target, hooks);
+    const PlotResult res = runPlot(g, target, settings);
     return res.ran && !res.continueflag;
 }

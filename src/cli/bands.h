@@ -48,19 +48,23 @@ std::string pictureCheck(const Figure& f, int width, int height, int aa, const R
 
 // Rows [first, first + rows) (from the top) of the plot of figure f into a picture of
 // width x height, held bottom-up as the engine keeps pictures: row first + r at
-// (rows - 1 - r) x stride. 1 when complete, 0 when stopped. The hooks carry the plot's
-// settings (threads, palette colours, armed exceptions), the same for every band.
+// (rows - 1 - r) x stride. 1 when complete, 0 when stopped. The settings (threads, palette
+// colours, armed exceptions) are the same for every band.
 int plotBand(const Figure& f, int width, int height, int first, int rows, uint8_t* out, size_t stride,
-             const PlotHooks& hooks);
+             const PlotSettings& settings);
 
 // Hooks that feed a progress line from the areas a plot shows: rows [top, top + rows) of a
 // plot `width` columns wide are `units` of the line's work.
-struct ProgressFeed {
+struct ProgressFeed : PlotHooks {
     ProgressLine* line = nullptr;
     int top = 0, rows = 0;
     double width = 0, units = 0, area = 0;
+    ProgressFeed(ProgressLine* l, int t, int r, double w, double u) : line(l), top(t), rows(r), width(w), units(u) {}
+    void pump() override;
+    bool show(int x, int y, int w, int h) override;
 };
-void feedProgress(PlotHooks& hooks, ProgressFeed& feed);
+// The plot's hooks are the feed when the progress line is on.
+void feedProgress(PlotSettings& settings, ProgressFeed& feed);
 
 // One picture file: rows [first, first + rows) of the picture of `figure` (fitted to the
 // plot picture, aa times the output size each way), made band by band.

@@ -14,18 +14,6 @@
 
 namespace {
 
-void pumpProgress(void* ctx) { static_cast<ProgressFeed*>(ctx)->line->tick(); }
-
-int showProgress(void* ctx, int, int y, int w, int h) {
-    auto* b = static_cast<ProgressFeed*>(ctx);
-    const int y0 = std::max(y, b->top), y1 = std::min(y + h, b->top + b->rows);
-    if (y1 > y0) b->area += double(w) * (y1 - y0);
-    const double f = std::min(1.0, b->area / (b->width * b->rows));
-    b->line->part.store(f * b->units, std::memory_order_relaxed);
-    b->line->tick();
-    return 1;
-}
-
 // Output row r of a band: the average of each pixel's aa x aa samples in the shown colours,
 // taken in linear light (the light of a pixel is the mean of its samples' light). The band's
 // rows are held bottom-up, `rows` sample rows in all.
@@ -59,11 +47,19 @@ void averageRow(const uint8_t* samples, size_t stride, int rows, int width, int 
 
 }  // namespace
 
-void feedProgress(PlotHooks& hooks, ProgressFeed& feed) {
-    if (!feed.line || !feed.line->on) return;
-    hooks.ctx = &feed;
-    hooks.pump = pumpProgress;
-    hooks.show = showProgress;
+void ProgressFeed::pump() { line->tick(); }
+
+bool ProgressFeed::show(int, int y, int w, int h) {
+    const int y0 = std::max(y, top), y1 = std::min(y + h, top + rows);
+    if (y1 > y0) area += double(w) * (y1 - y0);
+    const double f = std::min(1.0, area / (width * rows));
+    line->part.store(f * units, std::memory_order_relaxed);
+    line->tick();
+    return true;
+}
+
+void feedProgress(PlotSettings& settings, ProgressFeed& feed) {
+    if (feed.line && feed.line->on) settings.hooks = &feed;
 }
 
 int makePicture(const PictureJob& job, ProgressLine& progress, std::string& error) {
@@ -114,16 +110,14 @@ int makePicture(const PictureJob& job, ProgressLine& progress, std::string& erro
     auto written = [&] { return !writing.valid() || writing.get(); };
 
     std::atomic<int> stop{0};
-    ProgressFeed bp;
-    bp.line = &progress;
-    bp.width = planW;
-    PlotHooks hooks;
-    hooks.stopflag = &stop;
-    hooks.pool = job.pool;
-    hooks.palcolors = palcolors;
-    hooks.autocentre = autocentre;
-    hooks.fparmed = fparmed.load();   // every band and frame with the same exceptions armed
-    feedProgress(hooks, bp);
+    ProgressFeed bp(&progress, 0, 0, planW, 0);
+    PlotSettings settings;
+    settings.stopflag = &stop;
+    settings.pool = job.pool;
+    settings.palcolors = palcolors;
+    settings.autocentre = autocentre;
+    settings.fparmed = fparmed.load();   // every band and frame with the same exceptions armed
+    feedProgress(settings, bp);
     const int end = job.first + job.rows;
     int k = 0;
     for (int y = job.first; y < end; y += band, k ^= 1) {
@@ -135,7 +129,7 @@ int makePicture(const PictureJob& job, ProgressLine& progress, std::string& erro
         bp.area = 0;
         setPlotStop(&stop);
         const int complete = !interrupted() && plotBand(job.figure, planW, planH, y * aa, b.rows * aa,
-                                                        b.samples.data(), size_t(planW), hooks);
+                                                        b.samples.data(), size_t(planW), settings);
         setPlotStop(nullptr);
         if (!written()) {
             error = out.error;

@@ -69,29 +69,27 @@ const char kUsage[] =
 // New Plot on the current figure: the figure area cleared unless the figure draws over the
 // picture, then the plot driver.
 void newPlot(bool progress, ThreadPool* pool) {
-    if (!fig.z[0] && !fig.z2[0] && fig.code1 != 9) return;  // nothing to plot, as in the program
+    if (nothingToPlot(fig)) return;  // as in the program
     fig.continueflag = 0;
     if (!fig.regionmode && fig.code1 != 4 && fig.penmode == 0) clearFigureArea();
     std::atomic<int> stop{0};
-    int plotting = 0;
-    PlotHooks hooks;
-    hooks.stopflag = &stop;
-    hooks.plotting = &plotting;
-    hooks.pool = pool;
-    hooks.palcolors = palcolors;
-    hooks.autocentre = autocentre;
-    hooks.fparmed = fparmed.load();
+    PlotSettings settings;
+    settings.stopflag = &stop;
+    settings.pool = pool;
+    settings.palcolors = palcolors;
+    settings.autocentre = autocentre;
+    settings.fparmed = fparmed.load();
     ProgressLine line;
     line.on = progress;
     line.what = std::to_string(picwidth) + " x " + std::to_string(picheight);
-    ProgressFeed feed{&line, 0, picheight, double(picwidth), 1, 0};
-    feedProgress(hooks, feed);
+    ProgressFeed feed(&line, 0, picheight, double(picwidth), 1);
+    feedProgress(settings, feed);
     PlotTarget target;
     target.bits = picbits;
     target.picwidth = picwidth;
     target.picheight = picheight;
     setPlotStop(&stop);
-    const PlotResult res = runPlot(fig, target, hooks);
+    const PlotResult res = runPlot(fig, target, settings);
     setPlotStop(nullptr);
     storePlotResult(fig, res);
     if (res.autocentreUsed) autocentre = 0;

@@ -37,8 +37,10 @@ void deepStep(Orbit& o, const Plot& p) {
 
 void reportReference(void* ctx, double fraction) {
     PlotRun& r = *static_cast<PlotRun*>(ctx);
-    if (r.h.pump) r.h.pump(r.h.ctx);
-    if (r.h.reference) r.h.reference(r.h.ctx, fraction);
+    if (r.hooks) {
+        r.hooks->pump();
+        r.hooks->reference(fraction);
+    }
 }
 
 struct FilterSteps {

@@ -26,9 +26,6 @@ struct PlotTarget {
     int bandtop = 0, bandrows = 0;
 };
 
-// Beep kinds handed to PlotHooks::beep (the message-box icon values).
-enum { kBeepPlain = 0, kBeepWarning = 0x30, kBeepInfo = 0x40 };
-
 // What the scan publishes for the auto-save timer: the current column (line scan) and the
 // orbit whose pixel constant is current. Valid while the plot runs.
 struct PlotProgress {
@@ -36,10 +33,31 @@ struct PlotProgress {
     const Orbit* orbit = nullptr;
 };
 
-// The caller's side of a plot: its settings and its callbacks. Every callback may be left
-// empty; all of them run on the thread that called runPlot.
-struct PlotHooks {
-    void* ctx = nullptr;
+// What acts while a plot runs, all on the thread that called runPlot; each does nothing
+// unless overridden. A plot without hooks has nothing between two pixels to wait for.
+class PlotHooks {
+public:
+    virtual ~PlotHooks() = default;
+    // Dispatches pending window messages; called before every pixel, so keep it cheap.
+    virtual void pump() {}
+    virtual void push() {}   // moves the whole picture to the window bitmap
+    // Copies an area (picture coordinates, rows from the top) to the window; false on
+    // failure. While workers run, only areas no worker writes any more are shown.
+    virtual bool show(int x, int y, int w, int h) {
+        (void)x, (void)y, (void)w, (void)h;
+        return true;
+    }
+    // True before worker threads start writing the picture and false after they have all
+    // ended: in between, the picture's bytes outside the areas shown are not to be read (a
+    // view repaints from its own copy).
+    virtual void workers(bool running) { (void)running; }
+    virtual void paint() {}   // asks the drawing window to repaint
+    // Progress (0..1) of a deep plot's reference orbit, computed before the first pixel.
+    virtual void reference(double fraction) { (void)fraction; }
+};
+
+// The caller's side of a plot: its settings, the stop request, and the hooks.
+struct PlotSettings {
     // Worker threads; null or one thread: the plot runs on the calling thread alone.
     ThreadPool* pool = nullptr;
     int kernel = -1;                               // kernel kind of the inline path; < 0: the best
@@ -49,29 +67,10 @@ struct PlotHooks {
     // Auto Aspect option for solid guessing's sizes (0 free, 1 4:3, 2 1:1); below 0 the
     // figure's own `aspect` is used.
     int aspect = -1;
-    int alertflag = 0;                             // "Alert": beep at the end of a plot
-    // "Save" (Auto) on: save() writes the auto-save figure and reports its own failure.
-    int autosave = 0;
-    // Dispatches pending window messages; called before every pixel, so keep it cheap.
-    void (*pump)(void* ctx) = nullptr;
     // Raised by the caller to stop the plot; the driver clears it when it starts.
     std::atomic<int>* stopflag = nullptr;
-    int* plotting = nullptr;                       // 1 while the driver runs
-    void (*push)(void* ctx) = nullptr;             // move the whole picture to the window bitmap
-    // Copies an area (picture coordinates, rows from the top) to the window; 0 on failure.
-    // While workers run, only areas no worker writes any more are shown.
-    int (*show)(void* ctx, int x, int y, int w, int h) = nullptr;
-    // Called with 1 before worker threads start writing the picture and with 0 after they
-    // have all ended: in between, the picture's bytes outside the areas shown are not to be
-    // read (a view repaints from its own copy).
-    void (*workers)(void* ctx, int running) = nullptr;
-    void (*paint)(void* ctx) = nullptr;            // asks the drawing window to repaint
-    void (*beep)(void* ctx, int kind) = nullptr;
-    void (*save)(void* ctx) = nullptr;
-    void (*changed)(void* ctx) = nullptr;          // marks the picture as changed
     PlotProgress* progress = nullptr;
-    // Progress (0..1) of a deep plot's reference orbit, computed before the first pixel.
-    void (*reference)(void* ctx, double fraction) = nullptr;
+    PlotHooks* hooks = nullptr;
 };
 
 // Options a deep plot leaves out (PlotResult::deepignored), and a view too fine for doubles
@@ -82,6 +81,7 @@ enum { kDeepNoInversion = 1, kDeepNoSpin = 2, kDeepNoSwitch = 4, kDeepUnavailabl
 // plot did.
 struct PlotResult {
     int ran = 0;                 // 1 when the plot ran (complete or stopped), 0 without a picture
+    int sizeFallback = 0;        // no square of whole solid-guessing blocks fitted: 96 x 96
     int serialReason = 0;        // why it ran on one thread (SerialReason of parallel.h), 0: workers
     int autocentreUsed = 0;      // the inversion circle was chosen: clear the "Auto Coords" request
     int fparmed = kFpAll;        // armed exceptions after the plot (a fault arms all three)
@@ -107,8 +107,12 @@ struct PlotResult {
 };
 
 // Plots `figure` into the target. Nothing but the target's bytes and the hooks' own data
-// changes; the result holds what the plot changed in the figure.
-PlotResult runPlot(const Figure& figure, const PlotTarget& target, const PlotHooks& hooks);
+// changes; the result holds what the plot changed in the figure. What follows a plot (a
+// beep, an auto-save, the changed mark) is the caller's.
+PlotResult runPlot(const Figure& figure, const PlotTarget& target, const PlotSettings& settings);
+
+// New Plot has nothing to plot: the figure names no formula and draws no region.
+bool nothingToPlot(const Figure& figure);
 
 // Stores a plot's changes into the figure it plotted, leaving it as the plot left it. A
 // completed plot keeps the figure's stored pixel constant (an auto-save may have recorded

@@ -148,7 +148,7 @@ namespace {
 bool quietApplies(const PlotRun& r) {
     const Plot& p = r.p;
     const Figure& f = p.f;
-    return p.inlinepath && !r.h.pump && !r.h.push && !r.h.show && !r.h.paint && f.julia >= 10 &&
+    return p.inlinepath && !r.hooks && f.julia >= 10 &&
            f.julia <= 12 && !p.repeatmode && !f.quarterflag && f.penmode == 0 && f.filter == 0 &&
            r.fp.armed == kFpAll && !r.firstPending;
 }

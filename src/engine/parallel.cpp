@@ -6,7 +6,7 @@
 int serialReason(const PlotRun& r) {
     const Plot& p = r.p;
     const Figure& f = p.f;
-    if (!r.h.pool || r.h.pool->size() <= 1) return kSerialOneThread;
+    if (!r.set.pool || r.set.pool->size() <= 1) return kSerialOneThread;
     if (f.julia < 10 || f.julia > 13) return kSerialPlane;
     if (f.penmode != 0) return kSerialPenMode;
     if (f.filter == 18) return kSerialFilter18;

@@ -143,7 +143,7 @@ void lineScanParallel(PlotRun& r, const LinePlan& plan) {
     const Plot& p = r.p;
     const int isteps = p.f.isteps;
     const int bufcol0 = r.bufcol;
-    const int threads = r.h.pool->size();
+    const int threads = r.set.pool->size();
     Workers workers(r, threads + 1);
     const LineTiles tiles = planTiles(p, plan.count, threads);
     const int count = tiles.count();
@@ -205,7 +205,7 @@ void lineScanParallel(PlotRun& r, const LinePlan& plan) {
             r.o.pcr = recs.left[tiles.record(k - 1)].pcr;
             r.o.pci = recs.left[tiles.record(k - 1)].pci;
         }
-        if (r.h.progress) r.h.progress->column = plan.first + done + 0.001;
+        if (r.set.progress) r.set.progress->column = plan.first + done + 0.001;
     };
     runPieces(r, threads, work, [&] {
         bool stop = pump.pump();

@@ -215,7 +215,7 @@ SolidPlan planSolid(const PlotRun& r) {
 void solidGuessParallel(PlotRun& r, const SolidPlan& plan) {
     const Plot& p = r.p;
     r.tesscount = 1;
-    const int threads = r.h.pool->size();
+    const int threads = r.set.pool->size();
     Workers workers(r, threads + 1);
     const int count = plan.stripes * plan.blocks;
     std::vector<JobRecord> jobs(count);

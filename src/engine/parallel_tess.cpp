@@ -431,7 +431,7 @@ int wholeDepth(int threads) {
 
 void tesseralParallel(PlotRun& r) {
     const Plot& p = r.p;
-    const int threads = r.h.pool->size();
+    const int threads = r.set.pool->size();
     Workers workers(r, threads + 1);
     std::vector<long> faults(threads + 1, 0);
     TessShared s;

@@ -157,12 +157,12 @@ int evaluatePixel(PlotRun& r, int column, int row) {
         o.pcj = f.cj;
         o.pck = f.ck;
     }
-    if (r.h.pump) r.h.pump(r.h.ctx);
+    if (r.hooks) r.hooks->pump();
     if (r.stopped()) return 0;
 
     // Between two pixels of a run without the shell's hooks and without the per-row constant
     // of plane type 13 no arithmetic runs, so the flags the last pixel left clear stay clear.
-    const bool quiet = !r.h.pump && !r.h.push && !r.h.show && !r.h.paint && f.julia != 13;
+    const bool quiet = !r.hooks && f.julia != 13;
     fpPixelResume(quiet ? &r : nullptr);
     // The plot's first mapping counts for the first pixel of a one-thread scan.
     const bool first = r.firstPending;

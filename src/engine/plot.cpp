@@ -74,12 +74,11 @@ static void fillResult(PlotResult& res, const Figure& f, const Figure& before, c
     res.tessy0 = r.tessy0, res.tessy1 = r.tessy1;
 }
 
-PlotResult runPlot(const Figure& figure, const PlotTarget& target, const PlotHooks& hooks) {
+bool nothingToPlot(const Figure& f) { return !f.z[0] && !f.z2[0] && f.code1 != 9; }
+
+PlotResult runPlot(const Figure& figure, const PlotTarget& target, const PlotSettings& settings) {
     PlotResult res;
-    if (!target.bits || target.picwidth <= 0 || target.picheight <= 0) {
-        if (hooks.beep) hooks.beep(hooks.ctx, kBeepPlain);
-        return res;
-    }
+    if (!target.bits || target.picwidth <= 0 || target.picheight <= 0) return res;
     auto plot = std::make_unique<Plot>();
     Plot& p = *plot;
     Figure& f = p.f;
@@ -87,8 +86,9 @@ PlotResult runPlot(const Figure& figure, const PlotTarget& target, const PlotHoo
     auto run = std::make_unique<PlotRun>(p);
     PlotRun& r = *run;
     std::atomic<int> ownStop{0};
-    r.h = hooks;
-    r.stop = hooks.stopflag ? hooks.stopflag : &ownStop;
+    r.set = settings;
+    r.hooks = settings.hooks;
+    r.stop = settings.stopflag ? settings.stopflag : &ownStop;
     Orbit& o = r.o;
     p.pic = target.bits;
     p.picwidth = target.picwidth;
@@ -96,8 +96,7 @@ PlotResult runPlot(const Figure& figure, const PlotTarget& target, const PlotHoo
     p.stride = target.stride > 0 ? target.stride : target.picwidth;
     p.bandtop = target.bandrows > 0 ? target.bandtop : 0;
     p.bandrows = target.bandrows > 0 ? target.bandrows : target.picheight;
-    p.palcolors = hooks.palcolors;
-    if (hooks.plotting) *hooks.plotting = 1;
+    p.palcolors = settings.palcolors;
     o.abortflag = 0;
     o.slopedone = o.splitdone = 0;
 
@@ -144,31 +143,29 @@ PlotResult runPlot(const Figure& figure, const PlotTarget& target, const PlotHoo
     computeSteps(p);
     // Past the reach of doubles: reference orbits and tables before the first pixel.
     DeepPlanPtr deep = deepSetup(p, r, res);
-    if (f.solidflag == 1) solidSetup(p, hooks);
+    if (f.solidflag == 1) res.sizeFallback = solidSetup(p, settings.aspect);
     p.bandskip = bandSkips(p);
-    r.kind = hooks.kernel >= 0 && hooks.kernel < kKernelKinds && kernelSupported(hooks.kernel)
-                       ? hooks.kernel
-                       : kernelBest();
-    r.fp.armed = hooks.fparmed;
-    if (hooks.progress) hooks.progress->orbit = &o;
+    const int kernel = settings.kernel;
+    r.kind = kernel >= 0 && kernel < kKernelKinds && kernelSupported(kernel) ? kernel : kernelBest();
+    r.fp.armed = settings.fparmed;
+    if (settings.progress) settings.progress->orbit = &o;
 
     // The first mapping turns the corners and picks the inversion circle, once for the plot.
     const Figure before = f;
-    int autocentre = hooks.autocentre;
+    int autocentre = settings.autocentre;
     const unsigned held = fpFlagsHold();
     firstMapping(p, autocentre);
     r.firstFlags = fpFlagsRelease(held);
-    r.firstPending = f.rotation != before.rotation || autocentre != hooks.autocentre;
+    r.firstPending = f.rotation != before.rotation || autocentre != settings.autocentre;
 
     const std::unique_ptr<Evaluator> evaluator = makeEvaluator(r);
     r.eval = evaluator.get();
     res.serialReason = scanPlot(r);
     if (res.serialReason == kParallelOk) r.firstPending = false;
 
-    if (hooks.paint) hooks.paint(hooks.ctx);
+    if (r.hooks) r.hooks->paint();
 
     if (r.repcol == f.rsteps && r.reprow == f.isteps) {
-        if (hooks.alertflag && hooks.beep) hooks.beep(hooks.ctx, kBeepWarning);
         res.continueflag = 0;
         res.contcol = f.rsteps;
         res.contbufcol = f.contbufcol;
@@ -183,19 +180,14 @@ PlotResult runPlot(const Figure& figure, const PlotTarget& target, const PlotHoo
             res.contcol = r.repcol - 1;
             res.contbufcol = r.bufcol - 1;
         }
-        if (hooks.alertflag && hooks.beep) hooks.beep(hooks.ctx, kBeepInfo);
     }
     fillResult(res, f, before, r);
     if (f.defaultflag) res.newflag = res.qflag = 0;
-    res.autocentreUsed = hooks.autocentre && !autocentre && (r.mapped || !r.firstPending);
+    res.autocentreUsed = settings.autocentre && !autocentre && (r.mapped || !r.firstPending);
     res.fparmed = r.fp.armed;
     res.faults = r.fp.faults;
     res.ran = 1;
-    if (hooks.progress) hooks.progress->orbit = nullptr;
-
-    if (hooks.autosave && hooks.save) hooks.save(hooks.ctx);
-    if (hooks.changed) hooks.changed(hooks.ctx);
-    if (hooks.plotting) *hooks.plotting = 0;
+    if (settings.progress) settings.progress->orbit = nullptr;
     return res;
 }
 

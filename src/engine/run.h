@@ -15,7 +15,8 @@ struct PlotRun {
 
     const Plot& p;
     Orbit o{};
-    PlotHooks h;
+    PlotSettings set;        // the caller's settings (workers: without hooks and progress)
+    PlotHooks* hooks = nullptr;
     std::atomic<int>* stop = nullptr;
     StepFn step = nullptr;   // step function of the plot's formula
     int bufcol = 0, bufrow = 0; // picture column and row of the pixel being written
@@ -82,7 +83,8 @@ void lineScan(PlotRun& r);
 void solidGuess(PlotRun& r);
 void tesseral(PlotRun& r);
 // Solid guessing's sizes, steps, placement and halves, once before the scan.
-void solidSetup(Plot& p, const PlotHooks& h);
+// 1 when no square of whole blocks fitted (the plot falls back to 96 x 96).
+int solidSetup(Plot& p, int aspect);
 // Pieces of the scans that the parallel scans run on their own threads.
 int traceRect(PlotRun& r, int x0, int y0, int x1, int y1);   // 1 when filled
 void evaluateInterior(PlotRun& r, int x0, int y0, int x1, int y1);

@@ -5,16 +5,16 @@
 #include "engine/workers.h"
 
 void pushPicture(PlotRun& r) {
-    if (r.h.push) r.h.push(r.h.ctx);
+    if (r.hooks) r.hooks->push();
 }
 
 void showArea(PlotRun& r, int x, int y, int w, int h) {
-    if (!r.h.show) return;
+    if (!r.hooks) return;
     if (x + w > r.p.picwidth) w = r.p.picwidth - x;   // a block column cut at the edge
     if (w <= 0) return;
-    if (r.h.show(r.h.ctx, x, y, w, h)) {
+    if (r.hooks->show(x, y, w, h)) {
         if (r.paintpending) {
-            if (r.h.paint) r.h.paint(r.h.ctx);
+            r.hooks->paint();
             r.paintpending = 0;
         }
     } else {
@@ -42,7 +42,7 @@ void lineScan(PlotRun& r) {
             break;
         }
         if (computed(i + 1)) announceColumn(r, i + 1, r.bufcol + 1, 0, isteps);
-        if (r.h.progress) r.h.progress->column = i + 0.001;
+        if (r.set.progress) r.set.progress->column = i + 0.001;
         row = scanColumn(r, i, 0, isteps);
         pushPicture(r);
         if (p.f.code1 != 4) showArea(r, r.bufcol, 0, 1, p.picheight);
@@ -184,7 +184,7 @@ int fillTraced(PlotRun& r, int x0, int y0, int x1, int y1, bool uniform, int col
 }
 
 // Plot sizes for solid guessing: whole 16- (or 32-) column blocks, then 4:3 or square.
-static void solidSizes(Plot& p, const PlotHooks& h) {
+static int solidSizes(Plot& p, int hookAspect) {
     Figure& f = p.f;
     int m = p.symactive ? 32 : 16;
     if (f.rsteps < 0) f.rsteps = 0;
@@ -193,7 +193,7 @@ static void solidSizes(Plot& p, const PlotHooks& h) {
     const int spans = f.rsteps >= p.picwidth;
     f.rsteps -= f.rsteps % m;
     if (spans && f.rsteps < p.picwidth) f.rsteps = p.picwidth;
-    const int aspect = h.aspect >= 0 ? h.aspect : f.aspect;
+    const int aspect = hookAspect >= 0 ? hookAspect : f.aspect;
     if (aspect == 2) {
         if (f.rsteps > p.picheight) f.rsteps = p.picheight;
         f.isteps = f.rsteps;
@@ -203,20 +203,20 @@ static void solidSizes(Plot& p, const PlotHooks& h) {
             if (f.rsteps <= 1) {
                 // Too small for a square of whole blocks: fall back to one 96 x 96 square
                 // (a 96 x 1 plot would leave its blocks outside the plot area).
-                if (h.beep) h.beep(h.ctx, kBeepPlain);
                 f.rsteps = f.isteps = 96;
-                break;
+                return 1;
             }
         }
     } else {
         // The picture's aspect: 3/4 for every picture size of the program.
         f.isteps = int(int64_t(f.rsteps) * p.picheight / p.picwidth);
     }
+    return 0;
 }
 
-void solidSetup(Plot& p, const PlotHooks& h) {
+int solidSetup(Plot& p, int aspect) {
     Figure& f = p.f;
-    solidSizes(p, h);
+    const int fallback = solidSizes(p, aspect);
     computeSteps(p);
     p.colbase = f.sector == 0 ? (p.picwidth - f.rsteps) / 2 : (p.picwidth / 2 - f.rsteps) / 2;
     if (f.sector == 2 || f.sector == 4) p.colbase += p.picwidth / 2;
@@ -226,6 +226,7 @@ void solidSetup(Plot& p, const PlotHooks& h) {
         p.halfrow = f.isteps / 2 - (f.isteps % 2 == 0 ? 1 : 0);
         p.halfcol = f.rsteps / 2 - (f.rsteps % 2 == 0 ? 1 : 0);
     }
+    return fallback;
 }
 
 void solidGuess(PlotRun& r) {

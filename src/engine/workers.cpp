@@ -4,8 +4,9 @@
 #include <cstring>
 
 Workers::Workers(const PlotRun& driver, int slots) : tmpl_(driver), runs_(slots), evaluators_(slots) {
-    tmpl_.h = PlotHooks{};
-    tmpl_.h.stopflag = driver.h.stopflag;
+    tmpl_.hooks = nullptr;
+    tmpl_.set.hooks = nullptr;
+    tmpl_.set.progress = nullptr;
     tmpl_.firstPending = false;
     tmpl_.firstFlags = 0;
 }
@@ -45,14 +46,14 @@ bool Pump::screenDue() {
 }
 
 bool Pump::pump() {
-    if (r_.h.pump) r_.h.pump(r_.h.ctx);
+    if (r_.hooks) r_.hooks->pump();
     return r_.stopped();
 }
 
 int runPieces(PlotRun& r, int count, const std::function<void(int, int)>& job,
               const std::function<bool()>& tick) {
-    if (r.h.workers) r.h.workers(r.h.ctx, 1);
-    int started = r.h.pool->run(count, job, tick, kPumpMs);
-    if (r.h.workers) r.h.workers(r.h.ctx, 0);
+    if (r.hooks) r.hooks->workers(true);
+    int started = r.set.pool->run(count, job, tick, kPumpMs);
+    if (r.hooks) r.hooks->workers(false);
     return started;
 }

@@ -50,7 +50,7 @@ void copyArea(int x, int y, int w, int h) {
     }
 }
 
-void workersHook(void*, int running) {
+void workersRunning(bool running) {
     if (running) {
         viewCopy.assign(picbits, picbits + static_cast<size_t>(picwidth) * picheight);
         viewingCopy = true;
@@ -63,16 +63,19 @@ void workersHook(void*, int running) {
     }
 }
 
-int showArea(void*, int x, int y, int w, int h) {
-    if (viewingCopy) copyArea(x, y, w, h);
-    viewUpdate(x, y, w, h);
-    return 1;
-}
-
-void paintAll(void*) { viewUpdate(0, 0, picwidth, picheight); }
-void beepHook(void*, int) { beep(); }
-void markChanged(void*) { changed = 1; }
-void saveHook(void*) { autoSaveFigure(); }
+// What acts in the window while a plot runs.
+class WindowHooks : public PlotHooks {
+public:
+    void pump() override { plotPump(nullptr); }
+    bool show(int x, int y, int w, int h) override {
+        if (viewingCopy) copyArea(x, y, w, h);
+        viewUpdate(x, y, w, h);
+        return true;
+    }
+    void workers(bool running) override { workersRunning(running); }
+    void paint() override { viewUpdate(0, 0, picwidth, picheight); }
+    void reference(double fraction) override { deepReference(nullptr, fraction); }
+};
 
 }  // namespace
 
@@ -116,36 +119,34 @@ void restoreScrollRanges() {
 }
 
 void runDriver(bool withAutosave) {
-    PlotHooks h;
-    h.pump = plotPump;
-    h.stopflag = &stopflag;
-    h.plotting = &plotting;
-    h.show = showArea;
-    h.workers = workersHook;
-    h.pool = plotPool();
-    h.palcolors = palcolors;
-    h.autocentre = autocentre;
-    h.fparmed = fparmed.load();
-    h.paint = paintAll;
-    h.alertflag = alertflag;
-    h.beep = beepHook;
-    h.autosave = withAutosave && autosave > 0;
-    h.save = saveHook;
-    h.changed = markChanged;
-    h.progress = &plotprogress;
-    h.reference = deepReference;
+    WindowHooks hooks;
+    PlotSettings s;
+    s.stopflag = &stopflag;
+    s.pool = plotPool();
+    s.palcolors = palcolors;
+    s.autocentre = autocentre;
+    s.fparmed = fparmed.load();
+    s.progress = &plotprogress;
+    s.hooks = &hooks;
     PlotTarget t;
     t.bits = picbits;
     t.picwidth = picwidth;
     t.picheight = picheight;
     lastPump = -1000;
     cursorSet(kCursorPlot);
-    const PlotResult res = runPlot(fig, t, h);
+    plotting = 1;
+    const PlotResult res = runPlot(fig, t, s);
     storePlotResult(fig, res);
     deepnote = res.deepignored;
     if (res.autocentreUsed) autocentre = 0;
     fparmed.store(res.fparmed);
     fptraps.fetch_add(res.faults);
+    // What follows a plot: the beeps (no picture, no square of whole blocks, "Alert"), the
+    // auto-save of the figure as the plot left it, the changed mark.
+    if (!res.ran || res.sizeFallback) beep();
+    if (res.ran && alertflag) beep();
+    if (res.ran && withAutosave && autosave > 0) autoSaveFigure();
+    if (res.ran) changed = 1;
     plotting = 0;
     cursorSet(kCursorArrow);
     viewUpdate(0, 0, picwidth, picheight);
@@ -155,7 +156,7 @@ void runDriver(bool withAutosave) {
 
 void plotSequence(int kind) {
     if (kind == kPlotNew) {
-        if (!fig.z[0] && !fig.z2[0] && fig.code1 != 9) {
+        if (nothingToPlot(fig)) {
             scrollfrozen = 0;
             restoreScrollRanges();
             return;

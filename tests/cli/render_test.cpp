@@ -189,11 +189,9 @@ TEST_F(Render, AFigureFileGivesThePictureTheProgramPlots) {
     clearFigureArea();
     PlotTarget t{picbits, picwidth, picheight};
     std::atomic<int> stop{0};
-    int plotting = 0;
-    PlotHooks hooks;
-    hooks.stopflag = &stop;
-    hooks.plotting = &plotting;
-    ASSERT_EQ(plotLive(t, hooks), 1);
+    PlotSettings settings;
+    settings.stopflag = &stop;
+    ASSERT_EQ(plotLive(t, settings), 1);
     std::vector<uint8_t> want(size_t(picwidth) * picheight);
     for (int y = 0; y < picheight; y++)
         memcpy(&want[size_t(y) * picwidth], picbits + size_t(picheight - 1 - y) * picwidth, size_t(picwidth));

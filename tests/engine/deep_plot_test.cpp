@@ -26,11 +26,12 @@ struct Shot {
     uint8_t at(int x, int y) const { return pic[static_cast<size_t>(kPicH - 1 - y) * kPicW + x]; }
 };
 
-Shot plot(const Figure& f, PlotHooks h = {}) {
+Shot plot(const Figure& f) {
     Shot s;
-    h.pool = testPool();
-    h.palcolors = palcolors;
-    s.res = runPlot(f, PlotTarget{s.pic.data(), kPicW, kPicH}, h);
+    PlotSettings set;
+    set.pool = testPool();
+    set.palcolors = palcolors;
+    s.res = runPlot(f, PlotTarget{s.pic.data(), kPicW, kPicH}, set);
     return s;
 }
 
@@ -108,11 +109,10 @@ TEST(DeepPlot, DoublesTakeOverOnlyPastTheirReach) {
 TEST(DeepPlot, StopDuringTheReferenceOrbit) {
     deepFigure(kMini300Re, kMini300Im, "1e-300", 200000);
     PlotHarness h;
-    PlotHooks hooks = h.hooks();
-    hooks.reference = [](void* c, double f) {
-        if (f > 0.2) static_cast<PlotHarness*>(c)->stop = 1;
+    h.onReference = [&h](double f) {
+        if (f > 0.2) h.stop = 1;
     };
-    const PlotResult r = runPlot(fig, PlotTarget{h.pic.data(), kPicW, kPicH}, hooks);
+    const PlotResult r = runPlot(fig, PlotTarget{h.pic.data(), kPicW, kPicH}, h.settings());
     EXPECT_EQ(r.ran, 1);
     EXPECT_EQ(r.continueflag, 1);
     for (uint8_t b : h.pic) ASSERT_EQ(b, kUnwritten);

@@ -14,6 +14,7 @@ struct TestPlotSettings {
     int threads = 1;      // 0: one per hardware thread
     int kernel = -1;      // inline-path kernel kind; < 0: the best
     int lastReason = 0;   // serial reason of the last plot
+    PlotResult last;      // and its whole result
 };
 inline TestPlotSettings& testPlot() {
     static TestPlotSettings s;
@@ -25,6 +26,7 @@ inline int threadCount() {
 }
 inline void setPlotKernel(int kind) { testPlot().kernel = kind; }
 inline int lastSerialReason() { return testPlot().lastReason; }
+inline const PlotResult& lastPlot() { return testPlot().last; }
 
 inline ThreadPool* testPool() {
     static std::map<int, std::unique_ptr<ThreadPool>> pools;
@@ -35,13 +37,13 @@ inline ThreadPool* testPool() {
     return pool.get();
 }
 
-inline PlotHooks liveHooks(PlotHooks h) {
-    h.pool = testPool();
-    h.kernel = testPlot().kernel;
-    h.palcolors = palcolors;
-    h.autocentre = autocentre;
-    h.fparmed = fparmed.load();
-    return h;
+inline PlotSettings liveSettings(PlotSettings s) {
+    s.pool = testPool();
+    s.kernel = testPlot().kernel;
+    s.palcolors = palcolors;
+    s.autocentre = autocentre;
+    s.fparmed = fparmed.load();
+    return s;
 }
 
 inline void storeLive(const PlotResult& r) {
@@ -50,10 +52,11 @@ inline void storeLive(const PlotResult& r) {
     fparmed.store(r.fparmed);
     fptraps.fetch_add(r.faults);
     testPlot().lastReason = r.serialReason;
+    testPlot().last = r;
 }
 
-inline int plotLive(const PlotTarget& t, const PlotHooks& hooks) {
-    const PlotResult r = runPlot(fig, t, liveHooks(hooks));
+inline int plotLive(const PlotTarget& t, const PlotSettings& settings) {
+    const PlotResult r = runPlot(fig, t, liveSettings(settings));
     storeLive(r);
     return r.ran;
 }

@@ -241,7 +241,7 @@ TEST(ParallelBand, SameBytesAndFigureAsOneThread) {
             PlotHarness h;
             PlotTarget t{h.pic.data(), kPicW, kPicH};
             t.bandtop = 170, t.bandrows = 45;   // plot rows 50 to 94
-            EXPECT_EQ(plotLive(t, h.hooks()), 1);
+            EXPECT_EQ(plotLive(t, h.settings()), 1);
             o[k] = {h.pic, fig, lastSerialReason()};
             setThreadCount(1);
         }
@@ -260,7 +260,7 @@ int plotSized(int w, int h, int solid, int symmetry, int threads, int top, int r
     setThreadCount(threads);
     std::vector<uint8_t> band(size_t(w) * size_t(rows), kUnwritten);
     PlotTarget t{band.data(), w, h, w, top, rows};
-    EXPECT_EQ(plotLive(t, PlotHooks{}), 1);
+    EXPECT_EQ(plotLive(t, PlotSettings{}), 1);
     EXPECT_EQ(fig.continueflag, 0);
     for (int y = top; y < top + rows; y++)
         std::memcpy(&pic[size_t(h - 1 - y) * size_t(w)], &band[size_t(top + rows - 1 - y) * size_t(w)], size_t(w));
@@ -821,9 +821,9 @@ TEST(ConcurrentPlots, TwoFiguresAtOnceEqualEachAlone) {
     auto plot = [](const Figure& f, ThreadPool* pool) {
         Plotted out;
         out.pic.assign(kPicW * kPicH, 0);
-        PlotHooks h;
-        h.pool = pool;
-        out.res = runPlot(f, {out.pic.data(), kPicW, kPicH}, h);
+        PlotSettings s;
+        s.pool = pool;
+        out.res = runPlot(f, {out.pic.data(), kPicW, kPicH}, s);
         return out;
     };
     const Plotted aloneA = plot(a, &pool), aloneB = plot(b, nullptr);

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,52 +20,49 @@
 constexpr int kPicW = 640, kPicH = 480;
 constexpr uint8_t kUnwritten = 0;   // below the palette range: marks bytes no plot wrote
 
-struct PlotHarness {
+// Hooks that count what a plot does in the window and stop it at a chosen pump.
+struct PlotHarness : PlotHooks {
     std::vector<uint8_t> pic = std::vector<uint8_t>(kPicW * kPicH, kUnwritten);
     std::atomic<int> stop{0};
     long pumps = 0;
     long stopAt = -1;         // raise stop during the pixel with this pump count
-    int pushes = 0, shows = 0, paints = 0, changes = 0, saves = 0, plotting = 0, seenPlotting = 0;
+    int pushes = 0, shows = 0, paints = 0;
     int showFails = 0;        // this many show calls fail first
-    int alert = 0, autosave = 0;
-    std::vector<int> beeps;
+    std::function<void()> onPump;     // runs at every pump
+    std::function<void(double)> onReference;
     PlotProgress progress;
 
     uint8_t at(int x, int y) const { return pic[static_cast<size_t>(kPicH - y - 1) * kPicW + x]; }
 
-    PlotHooks hooks() {
-        PlotHooks h;
-        h.ctx = this;
-        h.pump = [](void* c) {
-            auto* t = static_cast<PlotHarness*>(c);
-            t->seenPlotting = t->plotting;
-            if (++t->pumps == t->stopAt) t->stop = 1;
-        };
-        h.stopflag = &stop;
-        h.plotting = &plotting;
-        h.push = [](void* c) { static_cast<PlotHarness*>(c)->pushes++; };
-        h.show = [](void* c, int, int, int, int) {
-            auto* t = static_cast<PlotHarness*>(c);
-            t->shows++;
-            if (t->showFails > 0) {
-                t->showFails--;
-                return 0;
-            }
-            return 1;
-        };
-        h.paint = [](void* c) { static_cast<PlotHarness*>(c)->paints++; };
-        h.alertflag = alert;
-        h.beep = [](void* c, int kind) { static_cast<PlotHarness*>(c)->beeps.push_back(kind); };
-        h.autosave = autosave;
-        h.save = [](void* c) { static_cast<PlotHarness*>(c)->saves++; };
-        h.changed = [](void* c) { static_cast<PlotHarness*>(c)->changes++; };
-        h.progress = &progress;
-        return h;
+    void pump() override {
+        if (onPump) onPump();
+        if (++pumps == stopAt) stop = 1;
+    }
+    void push() override { pushes++; }
+    bool show(int, int, int, int) override {
+        shows++;
+        if (showFails > 0) {
+            showFails--;
+            return false;
+        }
+        return true;
+    }
+    void paint() override { paints++; }
+    void reference(double f) override {
+        if (onReference) onReference(f);
+    }
+
+    PlotSettings settings() {
+        PlotSettings s;
+        s.stopflag = &stop;
+        s.progress = &progress;
+        s.hooks = this;
+        return s;
     }
 
     int run() {
         PlotTarget t{pic.data(), kPicW, kPicH};
-        return plotLive(t, hooks());
+        return plotLive(t, settings());
     }
 
     uint64_t checksum() const {

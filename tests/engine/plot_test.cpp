@@ -153,12 +153,12 @@ TEST_F(PlotTest, InversionOfThePlanePoints) {
 
 TEST_F(PlotTest, SolidGuessingWritesItsSizesBack) {
     // hookAspect: the shell's Auto Aspect option, -1 to leave the figure's aspect in force.
-    struct Case { int rsteps, aspect, hookAspect, symmetry, wantR, wantI, beeps; } cases[] = {
+    struct Case { int rsteps, aspect, hookAspect, symmetry, wantR, wantI, fallback; } cases[] = {
         {650, 1, -1, 0, 640, 480, 0}, {650, 2, -1, 0, 480, 480, 0}, {650, 0, -1, 0, 640, 480, 0},
         {100, 1, -1, 0, 96, 72, 0},   {100, 1, -1, 3, 96, 72, 0},   {80, 1, -1, 1, 64, 48, 0},
         {650, 1, 2, 0, 480, 480, 0},  {650, 2, 1, 0, 640, 480, 0},
         {200, 2, -1, 0, 192, 192, 0},
-        {64, 2, -1, 0, 96, 96, 1},    // no square of whole blocks below 96: beep, 96 x 96
+        {64, 2, -1, 0, 96, 96, 1},    // no square of whole blocks below 96: 96 x 96, said so
     };
     for (const Case& c : cases) {
         defaultPlotFigure();
@@ -166,13 +166,13 @@ TEST_F(PlotTest, SolidGuessingWritesItsSizesBack) {
         fig.aspect = c.aspect, fig.symmetry = c.symmetry;
         PlotHarness h;
         h.stopAt = 1;   // the sizes are fixed before the first pixel
-        PlotHooks hooks = h.hooks();
-        hooks.aspect = c.hookAspect;
+        PlotSettings s = h.settings();
+        s.aspect = c.hookAspect;
         PlotTarget t{h.pic.data(), kPicW, kPicH};
-        plotLive(t, hooks);
+        plotLive(t, s);
         EXPECT_EQ(fig.rsteps, c.wantR) << c.rsteps << " aspect " << c.aspect << "/" << c.hookAspect;
         EXPECT_EQ(fig.isteps, c.wantI) << c.rsteps << " aspect " << c.aspect << "/" << c.hookAspect;
-        EXPECT_EQ(static_cast<int>(h.beeps.size()), c.beeps) << c.rsteps;
+        EXPECT_EQ(lastPlot().sizeFallback, c.fallback) << c.rsteps;
     }
 }
 
@@ -221,11 +221,9 @@ TEST_F(PlotTest, StopThenContinueGivesTheUninterruptedPicture) {
 
         setup();
         PlotHarness h;
-        h.alert = 1;
         h.stopAt = c.stopAt;
         ASSERT_EQ(h.run(), 1);
         EXPECT_EQ(fig.continueflag, 1);
-        EXPECT_EQ(h.beeps, std::vector<int>{kBeepInfo});
         if (c.column >= 0) {
             EXPECT_EQ(fig.contcol, c.column);
             EXPECT_EQ(fig.contbufcol, (kPicW - 160) / 2 + c.column);
@@ -237,11 +235,9 @@ TEST_F(PlotTest, StopThenContinueGivesTheUninterruptedPicture) {
         EXPECT_NE(h.pic, whole.pic);
         h.stop = 0;
         h.stopAt = -1;
-        h.beeps.clear();
         ASSERT_EQ(h.run(), 1);
         EXPECT_EQ(fig.continueflag, 0);
         EXPECT_EQ(fig.contcol, 160);
-        EXPECT_EQ(h.beeps, std::vector<int>{kBeepWarning});
         EXPECT_TRUE(h.pic == whole.pic);
     }
 }
@@ -371,14 +367,9 @@ TEST_F(PlotTest, PlotChangesReachTheLiveFigure) {
         fig.rsteps = fig.isteps = 8;
         PlotHarness timed;
         timed.stopAt = stopAt;
-        PlotHooks hooks = timed.hooks();
-        hooks.pump = [](void* c) {
-            auto* t = static_cast<PlotHarness*>(c);
-            fig.contcr = 7, fig.contci = -7;
-            if (++t->pumps == t->stopAt) t->stop = 1;
-        };
+        timed.onPump = [] { fig.contcr = 7, fig.contci = -7; };
         PlotTarget target{timed.pic.data(), kPicW, kPicH};
-        plotLive(target, hooks);
+        plotLive(target, timed.settings());
         EXPECT_EQ(fig.continueflag, stopAt > 0 ? 1 : 0);
         EXPECT_EQ(fig.contcr == 7, stopAt < 0) << "stop at " << stopAt;
         EXPECT_EQ(fig.contci == -7, stopAt < 0) << "stop at " << stopAt;
@@ -396,27 +387,20 @@ TEST_F(PlotTest, PlotChangesReachTheLiveFigure) {
     }
 }
 
-TEST_F(PlotTest, ShellHooks) {
+TEST_F(PlotTest, WindowHooks) {
     PlotHarness none;
     PlotTarget empty;
-    EXPECT_EQ(plotLive(empty, none.hooks()), 0);
-    EXPECT_EQ(none.beeps, std::vector<int>{kBeepPlain});
+    EXPECT_EQ(plotLive(empty, none.settings()), 0);
+    EXPECT_EQ(none.pumps, 0);
 
     fig.rsteps = fig.isteps = 8;
-    for (int autosave : {0, 1}) {
-        PlotHarness h;
-        h.autosave = autosave;
-        h.showFails = 1;   // the first column's copy fails: a repaint follows the next one
-        ASSERT_EQ(h.run(), 1);
-        EXPECT_EQ(h.seenPlotting, 1);
-        EXPECT_EQ(h.plotting, 0);
-        EXPECT_EQ(h.saves, autosave);
-        EXPECT_EQ(h.changes, 1);
-        EXPECT_EQ(h.pushes, 8);
-        EXPECT_EQ(h.shows, 8);
-        EXPECT_EQ(h.paints, 2);   // the recovered copy and the end of the plot
-        EXPECT_TRUE(h.beeps.empty());   // Alert off
-    }
+    PlotHarness h;
+    h.showFails = 1;   // the first column's copy fails: a repaint follows the next one
+    ASSERT_EQ(h.run(), 1);
+    EXPECT_EQ(h.pumps, 64);   // one before every pixel
+    EXPECT_EQ(h.pushes, 8);
+    EXPECT_EQ(h.shows, 8);
+    EXPECT_EQ(h.paints, 2);   // the recovered copy and the end of the plot
     // A line scan with code1 4 pushes every column but shows none.
     fig.code1 = 4;
     PlotHarness quiet;

@@ -111,9 +111,9 @@ TEST_P(FormulaGolden, PictureMatches) {
     setupFigure(c);
     std::vector<uint8_t> pic(kW * kH, 0);
     std::atomic<int> stop{0};
-    PlotHooks hooks;
-    hooks.stopflag = &stop;
-    ASSERT_EQ(plotLive({pic.data(), kW, kH}, hooks), 1);
+    PlotSettings settings;
+    settings.stopflag = &stop;
+    ASSERT_EQ(plotLive({pic.data(), kW, kH}, settings), 1);
     EXPECT_EQ(fig.continueflag, 0);
 
     // A working formula draws a structured picture: many distinct colours in the area.
