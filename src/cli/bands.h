@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "cli/outfile.h"
 #include "cli/progress.h"
@@ -46,6 +47,21 @@ uint8_t codeOfLinear(uint64_t light);
 // are never joined.
 std::string pictureCheck(const Figure& f, int width, int height, int aa, const Rgb table[256]);
 
+// The figure a picture carries (carried.cpp). Its readable line: centre, width, iterations.
+std::string figureSummary(const Figure& f);
+// The figure file of the working set with `plotted` as its current figure, at the sizes of
+// the figure loaded (a load fits it to the picture again).
+std::vector<uint8_t> plottedFigureFile(const Figure& plotted);
+// The PNG chunk of a picture of `plotted`: the figure file, the size, samples and colours.
+PngText figureChunk(const Figure& plotted, int width, int height, int aa, bool rgb, const Rgb table[256]);
+// --save-figure: plottedFigureFile written to path; 0 with `error`.
+int writeFigureFile(const std::string& path, const Figure& plotted, std::string& error);
+// A PNG plotted again: its size, samples and RGB unless the command line gives its own, and
+// its colours in palette slot `slot`.
+struct RenderOptions;
+void takeCarriedSettings(const PngFigure& carried, RenderOptions& opt);
+void installCarriedColours(const PngFigure& carried, int slot);
+
 // Rows [first, first + rows) (from the top) of the plot of figure f into a picture of
 // width x height, held bottom-up as the engine keeps pictures: row first + r at
 // (rows - 1 - r) x stride. 1 when complete, 0 when stopped. The settings (threads, palette
@@ -79,7 +95,7 @@ struct PictureJob {
     PictureKind kind = kPng;
     bool uncompressed = false;
     const Rgb* table = nullptr;
-    std::string note;            // PNG text of a piece
+    std::vector<PngText> texts;  // PNG texts: the figure, a piece's note
     ThreadPool* pool = nullptr;  // plot threads (null: this one)
 };
 // 1 written, 0 not written (error set), -1 interrupted (nothing written).

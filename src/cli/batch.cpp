@@ -67,21 +67,33 @@ int renderInBands(const RenderOptions& opt, ThreadPool* pool) {
     ProgressLine progress;
     progress.on = opt.progress;
     std::string error;
+    // The picture carries its figure; --save-figure writes it beside (a film's for each frame).
+    auto carry = [&] {
+        job.texts.clear();
+        if (job.kind == kPng) job.texts.push_back(figureChunk(job.figure, width, height, b.aa, job.rgb, job.table));
+    };
+    auto saveFigure = [&](int k) -> int {
+        if (!opt.saveFigure) return kRenderOk;
+        const std::string name = b.frames ? frameName(opt.saveFigure, k, b.frames) : opt.saveFigure;
+        return writeFigureFile(name, job.figure, error) ? kRenderOk : notWritten(name, error);
+    };
 
     if (!b.frames) {
         progress.what = sizeText(width, height);
+        carry();
         if (b.tiles) {
             pieceRows(height, b.tile, b.tiles, job.first, job.rows);
             char note[160];
             snprintf(note, sizeof note, "piece %d/%d rows %d+%d of %dx%d check %s", b.tile, b.tiles, job.first,
                      job.rows, width, height, pictureCheck(job.figure, width, height, b.aa, table).c_str());
-            job.note = note;
+            job.texts.push_back(PngText{kPngNoteKey, note});
             progress.what += ", piece " + std::to_string(b.tile) + " of " + std::to_string(b.tiles);
         }
         progress.total = job.rows;
         const int made = makePicture(job, progress, error);
         if (made > 0) progress.finish();
-        return finished(made, job, error);
+        const int status = finished(made, job, error);
+        return status == kRenderOk ? saveFigure(0) : status;
     }
 
     const Figure first = job.figure;
@@ -114,10 +126,12 @@ int renderInBands(const RenderOptions& opt, ThreadPool* pool) {
     for (int k = k0; k <= k1; k++) {
         if (moves) job.figure = frameFigure(film, k);
         if (b.cycle) cycledColours(first, long(k - 1) * b.cycle, table);
+        carry();
         job.path = frameName(opt.output, k, b.frames);
         progress.what = "frame " + std::to_string(k) + " of " + std::to_string(b.frames) + ", " + sizeText(width, height);
         const int made = makePicture(job, progress, error);
         if (made <= 0) return finished(made, job, error);
+        if (saveFigure(k) != kRenderOk) return kRenderNotWritten;
     }
     progress.finish();
     return kRenderOk;

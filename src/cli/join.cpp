@@ -17,6 +17,7 @@ struct Piece {
     std::string path;
     int i = 0, n = 0, first = 0, rows = 0, width = 0, height = 0;
     char check[17] = {};
+    std::string figure;   // the figure the whole picture carries
     bool rgb = false;
     Rgb table[256] = {};
 };
@@ -45,6 +46,7 @@ int readPiece(const std::string& path, Piece& p, std::string& why) {
         return 0;
     }
     p.rgb = in.rgb;
+    p.figure = in.figure;
     std::copy(in.table, in.table + 256, p.table);
     return 1;
 }
@@ -60,7 +62,7 @@ int joinPieces(const RenderOptions& opt) {
     std::sort(pieces.begin(), pieces.end(), [](const Piece& x, const Piece& y) { return x.i < y.i; });
     const Piece& one = pieces[0];
     for (const Piece& p : pieces) {
-        if (p.n != one.n || p.width != one.width || p.height != one.height || std::string(p.check) != one.check ||
+        if (p.n != one.n || p.width != one.width || p.height != one.height || std::string(p.check) != one.check || p.figure != one.figure ||
             p.rgb != one.rgb)
             return badPiece(p.path, "it is a piece of another picture than " + one.path);
     }
@@ -87,6 +89,7 @@ int joinPieces(const RenderOptions& opt) {
     out.height = one.height;
     out.rgb = one.rgb;
     std::copy(one.table, one.table + 256, out.table);
+    if (!one.figure.empty()) out.texts.push_back(PngText{kPngFigureKey, one.figure, true});
     std::vector<uint8_t> line;
     try {
         line.assign(size_t(one.width) * (one.rgb ? 3 : 1), 0);

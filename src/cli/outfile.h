@@ -37,7 +37,7 @@ struct PictureOut {
     bool rgb = false;          // PNG rows of 3 bytes a pixel
     bool uncompressed = false; // BMP without RLE8
     Rgb table[256] = {};
-    std::string note;          // PNG text kept with a piece of a poster ("" none)
+    std::vector<PngText> texts;  // PNG texts: the figure, a piece's note
     std::string error;
     // 1 when the target can be written.
     int open(const std::string& path);
@@ -63,6 +63,7 @@ struct PngIn {
     Rgb table[256] = {};
     int colours = 0;           // palette entries (indexed)
     std::string note;          // its korvo piece text ("" none)
+    std::string figure;        // the text of the figure it carries ("" none)
     std::string error;
     // Reads the header; 1 when it is an 8-bit indexed or RGB PNG without interlace.
     int open(const std::string& path);

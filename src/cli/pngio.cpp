@@ -27,20 +27,24 @@ std::string withLibpng(const char* ours, const std::string& theirs) {
 }
 
 // RGB pictures through libpng (indexed ones through the row writer of files/).
-int beginRgbPng(png_structp png, png_infop info, FILE* f, int width, int height, const char* note) {
+int beginRgbPng(png_structp png, png_infop info, FILE* f, int width, int height, const std::vector<PngText>& texts) {
     if (setjmp(png_jmpbuf(png))) return 0;
     png_init_io(png, f);
     png_set_compression_level(png, 1);
     png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_text text;
-    memset(&text, 0, sizeof text);
-    if (note && *note) {
-        text.compression = PNG_TEXT_COMPRESSION_NONE;
-        text.key = const_cast<char*>(kPngNoteKey);
-        text.text = const_cast<char*>(note);
-        png_set_text(png, info, &text, 1);
+    std::vector<png_text> chunks(texts.size());
+    for (size_t i = 0; i < texts.size(); i++) {
+        png_text& c = chunks[i];
+        memset(&c, 0, sizeof c);
+        c.compression = texts[i].international ? PNG_ITXT_COMPRESSION_NONE : PNG_TEXT_COMPRESSION_NONE;
+        c.key = const_cast<char*>(texts[i].key.c_str());
+        c.text = const_cast<char*>(texts[i].text.c_str());
+        c.text_length = texts[i].international ? 0 : texts[i].text.size();
+        c.itxt_length = texts[i].international ? texts[i].text.size() : 0;
+        c.lang = c.lang_key = const_cast<char*>("");
     }
+    if (!chunks.empty()) png_set_text(png, info, chunks.data(), int(chunks.size()));
     png_write_info(png, info);
     return 1;
 }
@@ -80,7 +84,8 @@ int readPngHeader(png_structp png, png_infop info, FILE* f, PngIn& in) {
     int nt = 0;
     png_get_text(png, info, &texts, &nt);
     for (int i = 0; i < nt; i++)
-        if (texts[i].key && strcmp(texts[i].key, kPngNoteKey) == 0 && texts[i].text) in.note = texts[i].text;
+        if (texts[i].key && texts[i].text && strcmp(texts[i].key, kPngNoteKey) == 0) in.note = texts[i].text;
+        else if (texts[i].key && texts[i].text && strcmp(texts[i].key, kPngFigureKey) == 0) in.figure = texts[i].text;
     if (png_get_rowbytes(png, info) != size_t(in.width) * (in.rgb ? 3 : 1)) return -1;
     return 1;
 }
@@ -103,7 +108,7 @@ int PictureOut::open(const std::string& path) {
     rows = 0;
     if (kind == kPng && !rgb) {
         std::vector<uint8_t> bytes;
-        if (!indexed.begin(width, height, table, note, bytes) || !put(bytes)) {
+        if (!indexed.begin(width, height, table, texts, bytes) || !put(bytes)) {
             error = ferror(out.file) ? strerror(errno) : "the PNG encoder failed";
             abort();
             return 0;
@@ -125,7 +130,7 @@ int PictureOut::open(const std::string& path) {
     png_infop i = p ? png_create_info_struct(p) : nullptr;
     png = p;
     info = i;
-    if (!p || !i || !beginRgbPng(p, i, out.file, width, height, note.c_str())) {
+    if (!p || !i || !beginRgbPng(p, i, out.file, width, height, texts)) {
         error = ferror(out.file) ? strerror(errno) : withLibpng("the PNG encoder failed", error);
         abort();
         return 0;

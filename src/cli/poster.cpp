@@ -90,7 +90,7 @@ int makePicture(const PictureJob& job, ProgressLine& progress, std::string& erro
     out.rgb = aa > 1 || job.rgb;
     out.uncompressed = job.uncompressed;
     std::copy(job.table, job.table + 256, out.table);
-    out.note = job.note;
+    out.texts = job.texts;
     if (!out.open(job.path)) {
         error = out.error;
         return 0;

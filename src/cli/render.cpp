@@ -126,18 +126,21 @@ int outputWritable(const RenderOptions& opt) {
     const BatchOptions& b = opt.batch;
     const std::string path = b.frames ? frameName(opt.output, b.frame ? b.frame : 1, b.frames) : opt.output;
     const int code = !opt.thumbnail && pictureKindOf(opt.output) == kGif ? 12 : 40;
-    if (checkOutputFile(path, code)) return 1;
-    notWritten(path);
-    return 0;
+    if (!checkOutputFile(path, code)) return notWritten(path), 0;
+    if (!opt.saveFigure) return 1;
+    const std::string figure = b.frames ? frameName(opt.saveFigure, b.frame ? b.frame : 1, b.frames) : opt.saveFigure;
+    if (!checkOutputFile(figure, 1)) return notWritten(figure), 0;
+    return 1;
 }
 
 // The working picture as an RGB PNG in the colours it shows.
-int writeRgbPng(const char* path) {
+int writeRgbPng(const char* path, const std::vector<PngText>& texts) {
     PictureOut out;
     out.kind = kPng;
     out.width = picwidth;
     out.height = picheight;
     out.rgb = true;
+    out.texts = texts;
     shownColours(out.table);
     std::vector<uint8_t> line(size_t(picwidth) * 3);
     int ok = out.open(path);
@@ -154,15 +157,20 @@ int writeRgbPng(const char* path) {
     return 0;
 }
 
-int writePicture(const RenderOptions& opt, ThreadPool* pool) {
+// The picture written by its extension, a PNG with the texts. 1 written, else the message
+// is shown.
+int writePicture(const RenderOptions& opt, ThreadPool* pool, const std::vector<PngText>& texts) {
+    if (opt.rgb && pictureKindOf(opt.output) == kPng) return writeRgbPng(opt.output, texts);
     // A PNG's slices are compressed on the plot's threads, idle by then.
     const SliceRunner onPool = [pool](int n, const std::function<void(int)>& job) { pool->run(n, job); };
+    int ok = 0;
     switch (pictureKindOf(opt.output)) {
-        case kBmp: return writeBmp(opt.output, opt.rgb ? 1 : 0);
-        case kGif: return writeGif(opt.output);
-        case kPng: return writePng(opt.output, pool ? &onPool : nullptr);
-        default: return 0;
+        case kBmp: ok = writeBmp(opt.output, opt.rgb ? 1 : 0); break;
+        case kGif: ok = writeGif(opt.output); break;
+        case kPng: ok = writePng(opt.output, pool ? &onPool : nullptr, &texts); break;
+        default: break;
     }
+    return ok || (notWritten(opt.output), 0);
 }
 
 // The report taken when the figure file was loaded, printed once the picture is written.
@@ -220,6 +228,8 @@ int parseRenderArguments(int argc, char** argv, RenderOptions& opt, const char*&
         } else if (strcmp(a, "--palette") == 0) {
             if (!(opt.palette = value("--palette"))) return 0;
             if (!parsePaletteArgument(opt.palette, opt.colours, error)) return 0;
+        } else if (strcmp(a, "--save-figure") == 0) {
+            if (!(opt.saveFigure = value("--save-figure"))) return 0;
         } else if (strcmp(a, "--picture") == 0) {
             if (!(opt.picture = value("--picture"))) return 0;
         } else if (strcmp(a, "--thumbnail") == 0) {
@@ -282,13 +292,31 @@ int parseRenderArguments(int argc, char** argv, RenderOptions& opt, const char*&
 }
 
 namespace {
-int writeOrReport(const RenderOptions& opt, ThreadPool* pool);
+int writeOrReport(const RenderOptions& opt, ThreadPool* pool, const Figure* plotted = nullptr,
+                  const std::vector<PngText>& texts = {});
 }
 
-int render(const RenderOptions& opt) {
+int render(const RenderOptions& given) {
     reportTaken = false;
     catchInterrupts();
-    if (opt.batch.join) return joinPieces(opt);
+    if (given.batch.join) return joinPieces(given);
+    // A PNG in place of a figure file: the figure it carries, at its size, samples and colours.
+    RenderOptions opt = given;
+    PngFigure carried;
+    const bool fromPng = opt.figure && pictureKindOf(opt.figure) == kPng;
+    if (fromPng) {
+        if (!readPngFigure(opt.figure, carried)) {
+            fprintf(stderr, "korvo-render: cannot load %s: %s\n", opt.figure, loadFailure().c_str());
+            return kRenderBadInput;
+        }
+        takeCarriedSettings(carried, opt);
+        const char* error = nullptr;
+        if (!checkBatchOptions(opt, error)) {
+            fprintf(stderr, "korvo-render: %s plots again as %dx%d --aa %d: %s\n", opt.figure, carried.width,
+                    carried.height, carried.aa, error);
+            return kRenderBadArguments;
+        }
+    }
     if (opt.output && !outputWritable(opt)) return kRenderNotWritten;
     exhandle = 1;
     fpArmFull();
@@ -313,7 +341,11 @@ int render(const RenderOptions& opt) {
             fprintf(stderr, "korvo-render: cannot load %s: %s\n", opt.picture, loadFailure().c_str());
             return kRenderBadInput;
         }
-        return writeOrReport(opt, pool.get());
+        // A PNG keeps the figure it carries.
+        std::vector<PngText> kept;
+        PngFigure figure;
+        if (pictureKindOf(opt.picture) == kPng && readPngFigure(opt.picture, figure)) kept.push_back(pngFigureChunk(figure));
+        return writeOrReport(opt, pool.get(), nullptr, kept);
     }
     fig.sector = 0;
     clearFigureArea();
@@ -322,7 +354,7 @@ int render(const RenderOptions& opt) {
         FileOptions fo;
         fo.nopicture = 1;  // the four figures as a Load reads them; their picture is what we make
         storedwidth = storedheight = 0;
-        if (!loadParameterFile(opt.figure, fo)) {
+        if (!(fromPng ? loadPngFigure(opt.figure, carried, fo) : loadParameterFile(opt.figure, fo))) {
             fprintf(stderr, "korvo-render: cannot load %s: %s\n", opt.figure, loadFailure().c_str());
             return kRenderBadInput;
         }
@@ -350,6 +382,7 @@ int render(const RenderOptions& opt) {
     }
     applyView(opt);
     if (opt.centre[0] || opt.iterations) reportTaken = false;   // the report shows the view given
+    if (fromPng && !opt.palette) installCarriedColours(carried, opt.colours.slot);
     switchSlot(opt.colours.slot);   // checked above
     realisePalette(opt.colours.slot);
 
@@ -360,17 +393,20 @@ int render(const RenderOptions& opt) {
         reportOnly.output = nullptr;
         return writeOrReport(reportOnly, pool.get());
     }
+    const Figure plotted = fig;
     if (opt.output) {
         newPlot(opt.progress, pool.get());
         if (interrupted()) endByInterrupt();   // a stopped plot is not written
     }
-    return writeOrReport(opt, pool.get());
+    return writeOrReport(opt, pool.get(), &plotted);
 }
 
 namespace {
 
-// The picture written by its extension, and the report when asked for.
-int writeOrReport(const RenderOptions& opt, ThreadPool* pool) {
+// The picture written by its extension (with the figure plotted, when there is one, beside it
+// with --save-figure), and the report when asked for.
+int writeOrReport(const RenderOptions& opt, ThreadPool* pool, const Figure* plotted,
+                  const std::vector<PngText>& given) {
     if (opt.output && opt.thumbnail) {
         std::string error;
         if (!writeThumbnail(opt.output, opt.thumbnail, error)) {
@@ -380,10 +416,17 @@ int writeOrReport(const RenderOptions& opt, ThreadPool* pool) {
         return kRenderOk;
     }
     if (opt.output) {
-        if (opt.rgb && pictureKindOf(opt.output) == kPng) {
-            if (!writeRgbPng(opt.output)) return kRenderNotWritten;
-        } else if (!writePicture(opt, pool)) {
-            return notWritten(opt.output);
+        std::vector<PngText> texts = given;
+        if (plotted && pictureKindOf(opt.output) == kPng) {
+            Rgb table[256];
+            shownColours(table);
+            texts.push_back(figureChunk(*plotted, picwidth, picheight, 1, opt.rgb, table));
+        }
+        if (!writePicture(opt, pool, texts)) return kRenderNotWritten;
+        std::string error;
+        if (plotted && opt.saveFigure && !writeFigureFile(opt.saveFigure, *plotted, error)) {
+            fprintf(stderr, "korvo-render: cannot write %s: %s\n", opt.saveFigure, error.c_str());
+            return kRenderNotWritten;
         }
     }
     if (opt.report && !printReportToStdout(opt.figure ? opt.figure : "")) {

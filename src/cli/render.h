@@ -21,6 +21,7 @@ struct RenderOptions {
     const char* output = nullptr;   // PICTURE.bmp, .gif or .png
     const char* palette = nullptr;  // --palette as given
     PaletteChoice colours;          // what it chooses
+    const char* saveFigure = nullptr;  // --save-figure FIGURE.kv: the figure as plotted
     const char* picture = nullptr;  // a picture loaded as the Load of a picture does, written without a plot
     int size = 0;                   // picture width asked for (0: the file's stored size)
     int sizeHeight = 0;             // --size WIDTHxHEIGHT: the height (0: from the width)

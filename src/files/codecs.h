@@ -171,15 +171,23 @@ int gifDecode(ByteReader& r, uint64_t fileSize, int clipw, int cliph, GifPicture
 // several threads) and one after another (as a poster's rows arrive) make the same file.
 constexpr int kPngSliceRows = 32;
 constexpr const char* kPngNoteKey = "korvo piece";   // the text key of a poster piece's note
+constexpr const char* kPngFigureKey = "korvo figure"; // the iTXt key of the figure a picture carries
+// A text chunk, written after the colours: tEXt, or iTXt (UTF-8, uncompressed) when international.
+struct PngText {
+    std::string key, text;
+    bool international = false;
+};
 // Encodes an 8-bit picture (rows bottom-up, `stride` apart) as an indexed PNG with the 256
-// colours; with a runner (files.h) the slices are compressed on its threads. Empty on failure.
+// colours and the texts; with a runner (files.h) the slices are compressed on its threads.
+// Empty on failure.
 std::vector<uint8_t> encodePng(const uint8_t* bits, int width, int height, int stride, const Rgb table[256],
-                               const SliceRunner* runner = nullptr);
+                               const SliceRunner* runner = nullptr, const std::vector<PngText>& texts = {});
 // The same written row by row, top first: begin() gives the file's head, add() the bytes of
 // each slice it completes (the last one ends the file). False on failure.
 class PngRowWriter {
 public:
-    bool begin(int width, int height, const Rgb table[256], const std::string& note, std::vector<uint8_t>& out);
+    bool begin(int width, int height, const Rgb table[256], const std::vector<PngText>& texts,
+               std::vector<uint8_t>& out);
     bool add(const uint8_t* row, std::vector<uint8_t>& out);
 
 private:
@@ -189,6 +197,19 @@ private:
 };
 
 bool isPng(const uint8_t* data, size_t size);
+
+// The figure a PNG carries (png_figure.cpp): what korvo-render needs to plot its picture again.
+struct PngFigure {
+    std::string summary;            // a readable line: centre, width, iterations
+    int width = 0, height = 0, aa = 1;
+    bool rgb = false;               // an RGB picture (averaged samples or --rgb)
+    Rgb colours[256] = {};          // the colours its picture bytes show
+    std::vector<uint8_t> figure;    // the figure file's bytes
+};
+std::string pngFigureText(const PngFigure& f);
+// 1 when the text is one pngFigureText wrote, every field in range.
+int parsePngFigure(const std::string& text, PngFigure& f);
+PngText pngFigureChunk(const PngFigure& f);
 // A decoded PNG, kept up to min(width, clipw) x min(height, cliph): palette pictures and grey
 // ones of up to 8 bits as indices into a table (a grey ramp for grey), others as their red,
 // green and blue (alpha is left out). Sides above 65535 are refused.

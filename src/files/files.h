@@ -98,7 +98,16 @@ int writeGif(const char* path);
 // A runner of n jobs: calls job(0) .. job(n - 1), on several threads if it likes, and returns
 // when all have ended. writePng compresses the picture's slices with it.
 using SliceRunner = std::function<void(int count, const std::function<void(int)>& job)>;
-int writePng(const char* path, const SliceRunner* runner = nullptr);
+struct PngText;
+int writePng(const char* path, const SliceRunner* runner = nullptr, const std::vector<PngText>* texts = nullptr);
+// The figure a PNG carries (korvo-render writes one into every PNG): 1 with it read (codes 20
+// and 21 with the reason when the picture carries none or a damaged one). loadPngFigure also
+// loads it as a figure file without its picture (opt as for loadParameterFile).
+struct PngFigure;
+int readPngFigure(const char* path, PngFigure& out);
+int loadPngFigure(const char* path, PngFigure& out, const FileOptions& opt);
+// The bytes of a figure file (Data Only: no companion picture) of the working set.
+std::vector<uint8_t> figureFileBytes();
 // The picture step of a load: path's extension becomes ".bmp" (".gif" with gif; ".png" when
 // only that file is there) and the picture and its palette (slot 10, made current) replace the
 // working ones; the picture size is the smallest that holds the picture whole (up to 6400 x

@@ -171,14 +171,11 @@ void refreshMenus() {
     if (figureMenuRefresh) figureMenuRefresh();
 }
 
-}  // namespace
-
-int saveParameterFile(const char* path, const FileOptions& opt) {
+// The record layout of a figure file for the working set, and where each of its sections ends
+// with the code a write cut short there gives.
+void figureLayout(std::vector<uint8_t>& out, std::vector<long>& ends, std::vector<int>& codes) {
     const int cur = figurenumber >= 0 && figurenumber < 4 ? figurenumber : 0;
     store(workset.records[cur]);
-    std::vector<uint8_t> out;
-    std::vector<long> ends;
-    std::vector<int> codes;
     auto section = [&](int code) {
         ends.push_back(long(out.size()));
         codes.push_back(code);
@@ -211,11 +208,11 @@ int saveParameterFile(const char* path, const FileOptions& opt) {
         putDouble(out, workset.figvalue[n]);
         section(14 + n);
     }
+}
 
-    // The picture is encoded first and both files are written in full before either replaces
-    // the old one, so a failure anywhere leaves the old pair as it was.
-    EncodedPicture pic;
-    if (!opt.dataonly && !encodeCompanion(opt, pic)) return 0;
+// The trailer: the check of the picture saved beside (its bytes, none with Data Only) and the
+// figures' deep data.
+void figureTrailer(std::vector<uint8_t>& out, const EncodedPicture& pic) {
     std::vector<TrailerBlock> blocks;
     blocks.push_back(pictureCheckBlock(pic.data.data(), pic.data.size()));
     const FigureRecord* const records[4] = {&workset.records[0], &workset.records[1], &workset.records[2],
@@ -223,6 +220,30 @@ int saveParameterFile(const char* path, const FileOptions& opt) {
     TrailerBlock deep;
     if (deepDataBlock(records, deep)) blocks.push_back(std::move(deep));
     appendTrailer(out, blocks);
+}
+
+}  // namespace
+
+std::vector<uint8_t> figureFileBytes() {
+    std::vector<uint8_t> out;
+    std::vector<long> ends;
+    std::vector<int> codes;
+    figureLayout(out, ends, codes);
+    figureTrailer(out, EncodedPicture());
+    return out;
+}
+
+int saveParameterFile(const char* path, const FileOptions& opt) {
+    std::vector<uint8_t> out;
+    std::vector<long> ends;
+    std::vector<int> codes;
+    figureLayout(out, ends, codes);
+
+    // The picture is encoded first and both files are written in full before either replaces
+    // the old one, so a failure anywhere leaves the old pair as it was.
+    EncodedPicture pic;
+    if (!opt.dataonly && !encodeCompanion(opt, pic)) return 0;
+    figureTrailer(out, pic);
 
     StagedFile kv, picture;
     long done = stageFile(path, out.data(), out.size(), kv);

@@ -105,7 +105,7 @@ int writeGif(const char* path) {
     return encodeGifPicture(e) && writeEncoded(path, e);
 }
 
-int encodePngPicture(EncodedPicture& e, const SliceRunner* runner) {
+int encodePngPicture(EncodedPicture& e, const SliceRunner* runner, const std::vector<PngText>* texts) {
     if (!picbits) {
         setFileError(50);
         return 0;
@@ -116,7 +116,7 @@ int encodePngPicture(EncodedPicture& e, const SliceRunner* runner) {
         return 0;
     }
     try {
-        e.data = encodePng(picbits, picwidth, picheight, picwidth, shown, runner);
+        e.data = encodePng(picbits, picwidth, picheight, picwidth, shown, runner, texts ? *texts : std::vector<PngText>());
     } catch (const std::bad_alloc&) {
         e.data.clear();
     }
@@ -130,9 +130,9 @@ int encodePngPicture(EncodedPicture& e, const SliceRunner* runner) {
     return 1;
 }
 
-int writePng(const char* path, const SliceRunner* runner) {
+int writePng(const char* path, const SliceRunner* runner, const std::vector<PngText>* texts) {
     EncodedPicture e;
-    return encodePngPicture(e, runner) && writeEncoded(path, e);
+    return encodePngPicture(e, runner, texts) && writeEncoded(path, e);
 }
 
 std::vector<uint8_t> pictureIndices() {

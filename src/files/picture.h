@@ -33,7 +33,7 @@ struct EncodedPicture {
 };
 int encodeBmpPicture(int uncompressed, EncodedPicture& e);
 int encodeGifPicture(EncodedPicture& e);
-int encodePngPicture(EncodedPicture& e, const SliceRunner* runner = nullptr);
+int encodePngPicture(EncodedPicture& e, const SliceRunner* runner = nullptr, const std::vector<PngText>* texts = nullptr);
 // Sets the code of a write that stopped after `done` bytes (-1: not created); returns 0.
 int failedPictureWrite(long done, const EncodedPicture& e);
 

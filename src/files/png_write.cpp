@@ -24,7 +24,7 @@ void chunk(std::vector<uint8_t>& out, const char* type, const uint8_t* data, siz
     put32(out, uint32_t(crc32(0, out.data() + at, uInt(out.size() - at))));
 }
 
-void head(int width, int height, const Rgb table[256], const std::string& note, std::vector<uint8_t>& out) {
+void head(int width, int height, const Rgb table[256], const std::vector<PngText>& texts, std::vector<uint8_t>& out) {
     static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', 13, 10, 26, 10};
     out.insert(out.end(), kSignature, kSignature + 8);
     std::vector<uint8_t> d;
@@ -35,10 +35,12 @@ void head(int width, int height, const Rgb table[256], const std::string& note, 
     d.clear();
     for (int i = 0; i < 256; i++) d.insert(d.end(), {table[i].r, table[i].g, table[i].b});
     chunk(out, "PLTE", d.data(), d.size());
-    if (!note.empty()) {
-        d.assign(kPngNoteKey, kPngNoteKey + std::strlen(kPngNoteKey) + 1);   // key, its zero, text
-        d.insert(d.end(), note.begin(), note.end());
-        chunk(out, "tEXt", d.data(), d.size());
+    for (const PngText& t : texts) {
+        d.assign(t.key.begin(), t.key.end());   // key, its zero, (iTXt: uncompressed, no language), text
+        d.insert(d.end(), {0, 0, 0, 0, 0});
+        d.resize(d.size() - (t.international ? 0 : 4));
+        d.insert(d.end(), t.text.begin(), t.text.end());
+        chunk(out, t.international ? "iTXt" : "tEXt", d.data(), d.size());
     }
 }
 
@@ -76,7 +78,7 @@ void tail(std::vector<uint8_t>& out) { chunk(out, "IEND", nullptr, 0); }
 }  // namespace
 
 std::vector<uint8_t> encodePng(const uint8_t* bits, int width, int height, int stride, const Rgb table[256],
-                               const SliceRunner* runner) {
+                               const SliceRunner* runner, const std::vector<PngText>& texts) {
     std::vector<uint8_t> out;
     if (width <= 0 || height <= 0 || !bits) return out;
     const int slices = (height + kPngSliceRows - 1) / kPngSliceRows;
@@ -110,13 +112,14 @@ std::vector<uint8_t> encodePng(const uint8_t* bits, int width, int height, int s
         if (!s.ok) return {};
         adler = adler32_combine(adler, s.adler, z_off_t(s.length));
     }
-    head(width, height, table, "", out);
+    head(width, height, table, texts, out);
     for (int i = 0; i < slices; i++) sliceChunk(parts[size_t(i)].deflated, i == 0, i + 1 == slices, uint32_t(adler), out);
     tail(out);
     return out;
 }
 
-bool PngRowWriter::begin(int width, int height, const Rgb table[256], const std::string& note, std::vector<uint8_t>& out) {
+bool PngRowWriter::begin(int width, int height, const Rgb table[256], const std::vector<PngText>& texts,
+                         std::vector<uint8_t>& out) {
     if (width <= 0 || height <= 0) return false;
     width_ = width;
     height_ = height;
@@ -124,7 +127,7 @@ bool PngRowWriter::begin(int width, int height, const Rgb table[256], const std:
     adler_ = 1;
     slice_.clear();
     slice_.reserve(size_t(kPngSliceRows) * (size_t(width) + 1));
-    head(width, height, table, note, out);
+    head(width, height, table, texts, out);
     return true;
 }
 

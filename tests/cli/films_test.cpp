@@ -269,4 +269,96 @@ TEST_F(Films, ThreadsFollowTheCpusTheProcessMayUse) {
     EXPECT_EQ(mostThreads("SLURM_CPUS_PER_TASK=2"), 3) << "the plot's two workers and the main thread";
 }
 
+// Every PNG carries its figure: the PNG alone plots the same picture again, byte for byte.
+TEST_F(Films, APngPlotsItsPictureAgain) {
+    const std::string pl = paletteFile();
+    const char* const cases[] = {
+        "--size 1024",
+        "--size 1920x1080 --band-rows 100",
+        "--size 640 --aa 2",
+        "--size 640 --rgb",
+        "--size 800 --palette %PL%:6 --frames 3 --cycle 7 --frame 3",
+        "--center -0.743643887037158704752191506114774 0.131825904205311970493132056385139 --width 1e-25 "
+        "--iterations 2000 --size 320x200",
+    };
+    for (std::string args : cases) {
+        const size_t at = args.find("%PL%");
+        if (at != std::string::npos) args.replace(at, 4, pl);
+        SCOPED_TRACE(args);
+        render(args + " -o " + path("first.png"));
+        std::string first = path("first.png");
+        if (args.find("--frames") != std::string::npos) first = path("first_00003.png");
+        render(first + " -o " + path("again.png"));
+        EXPECT_TRUE(samePixels(readPng(first), readPng(path("again.png"))));
+        // The figure as the program loads it (fields a load fills in) carries on unchanged.
+        render(path("again.png") + " -o " + path("third.png"));
+        EXPECT_EQ(bytesOf(path("again.png")), bytesOf(path("third.png")));
+        PngIn in, again;
+        ASSERT_EQ(in.open(first), 1);
+        ASSERT_EQ(again.open(path("again.png")), 1);
+        const std::string summary = in.figure.substr(0, in.figure.find('\n'));
+        EXPECT_EQ(summary.rfind("centre ", 0), 0u) << summary;
+        EXPECT_NE(summary.find(", width "), std::string::npos) << summary;
+        EXPECT_EQ(again.figure.substr(0, again.figure.find('\n')), summary);
+    }
+    // A poster joined from pieces carries the whole picture's figure.
+    for (int i = 1; i <= 3; i++) render("--size 700x500 --tile " + std::to_string(i) + "/3 -o " + path("p" + std::to_string(i) + ".png"));
+    render("--join " + path("joined.png") + " " + path("p1.png") + " " + path("p2.png") + " " + path("p3.png"));
+    render(path("joined.png") + " -o " + path("whole.png"));
+    EXPECT_TRUE(samePixels(readPng(path("joined.png")), readPng(path("whole.png"))));
+
+    // What the command line gives goes before what the picture carries.
+    render(path("whole.png") + " --size 350x250 -o " + path("small.png"));
+    EXPECT_EQ(readPng(path("small.png")).width, 350);
+}
+
+TEST_F(Films, APngWithoutItsFigureIsRefused) {
+    render("--size 640 -o " + path("a.png"));
+    render("--picture " + path("a.png") + " -o " + path("a.bmp"));
+    render("--picture " + path("a.bmp") + " -o " + path("plain.png"));   // a picture alone
+    auto bytes = bytesOf(path("a.png"));
+    const std::string text(bytes.begin(), bytes.end());
+    const size_t figure = text.find("\nfigure ");
+    ASSERT_NE(figure, std::string::npos);
+    bytes[figure + 20] = '*';   // not base64 (the chunk's check is not what is read)
+    std::ofstream(path("damaged.png"), std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), long(bytes.size()));
+    struct Case {
+        const char* name;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"plain.png", "carries no figure"},
+        {"damaged.png", "damaged"},
+        {"missing.png", "Can't locate file."},
+    };
+    for (const Case& c : cases) {
+        Outcome r = run(path(c.name) + " -o " + path("again.png"));
+        EXPECT_EQ(r.status, 2) << c.name << ": " << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << c.name << ": " << r.err;
+    }
+    EXPECT_FALSE(fs::exists(path("again.png")));
+}
+
+// --save-figure writes the figure as plotted: a view from the command line, deep and with a
+// long count, and a film's frame; each plots the same picture again.
+TEST_F(Films, SavedFiguresPlotTheirPictureAgain) {
+    const std::string view = "--center -0.7436438870371587047521915061147 0.1318259042053119704931320561 "
+                             "--width 3e-22 --iterations 40000 --size 320x240";
+    render(view + " --save-figure " + path("deep.kv") + " -o " + path("deep.png"));
+    render(path("deep.kv") + " --size 320x240 -o " + path("again.png"));   // a figure file holds no such size
+    EXPECT_TRUE(samePixels(readPng(path("deep.png")), readPng(path("again.png"))));
+    ASSERT_EQ(std::system((std::string(KORVO_RENDER) + " " + path("deep.kv") + " --report > " + path("r.txt")).c_str()), 0);
+    const auto report = bytesOf(path("r.txt"));
+    EXPECT_NE(std::string(report.begin(), report.end()).find("Iterations:40000"), std::string::npos);
+
+    const std::string a = figure("a.kv", [](Figure& f) { f.iterations = 80; });
+    render(a + " --size 640 --frames 5 --zoom 8 --frame 4 --save-figure " + path("frame.kv") + " -o " + path("film.png"));
+    render(path("frame_00004.kv") + " --size 640 -o " + path("frame.png"));
+    EXPECT_TRUE(samePixels(readPng(path("film_00004.png")), readPng(path("frame.png"))));
+    // A target that cannot be written is found before anything is plotted.
+    Outcome r = run(a + " --save-figure " + path("no/such/folder.kv") + " -o " + path("x.png"));
+    EXPECT_EQ(r.status, 3) << r.err;
+    EXPECT_FALSE(fs::exists(path("x.png")));
+}
+
 }  // namespace

@@ -27,6 +27,7 @@
 #include "palette/palette.h"
 #include "platform/headless/headless.h"
 #include "surfaces/surfaces.h"
+#include "render_run.h"
 
 namespace {
 
@@ -330,9 +331,13 @@ TEST_F(Render, PictureOptionLoadsAndWritesAPicture) {
         for (const char* out : {"b.bmp", "b.gif", "b.png"}) {
             SCOPED_TRACE(std::string(in) + " -> " + out);
             ASSERT_EQ(run("--picture " + path(in) + " -o " + path(out)).status, 0);
-            // Same kind: the same bytes; another kind: the same picture as that kind writes it.
+            // Same kind: the same bytes; another kind: the same picture as that kind writes it
+            // (a PNG of a plot carries its figure as well, which only a PNG passes on).
             const std::string same = std::string("a") + strchr(out, '.');
-            EXPECT_TRUE(readFile(path(out)) == readFile(path(same)));
+            if (strcmp(out, "b.png") == 0 && strcmp(in, "a.png") != 0)
+                EXPECT_TRUE(samePixels(readPng(path(out)), readPng(path(same))));
+            else
+                EXPECT_TRUE(readFile(path(out)) == readFile(path(same)));
         }
     }
     std::ofstream(path("bad.gif")) << "GIF89a";

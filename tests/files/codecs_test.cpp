@@ -911,7 +911,7 @@ TEST(Png, SlicedRunnerAndRowWriterMakeTheSameDecodablePicture) {
         EXPECT_EQ(encodePng(px.data(), w, h, w, table, &backwards), plain);
         PngRowWriter rows;
         std::vector<uint8_t> streamed;
-        ASSERT_TRUE(rows.begin(w, h, table, "", streamed));
+        ASSERT_TRUE(rows.begin(w, h, table, {}, streamed));
         for (int y = h - 1; y >= 0; y--) ASSERT_TRUE(rows.add(&px[size_t(y) * w], streamed));
         EXPECT_EQ(streamed, plain);
 
