@@ -9,6 +9,7 @@
 #include <string>
 
 #include "figure/figure.h"
+#include "files/codecs.h"
 #include "files/files.h"
 #include "palette/palette.h"
 #include "shell/internal.h"
@@ -225,6 +226,21 @@ void showLoaded(bool paletteFile, bool paletteFromBmp) {
     if (!paletteFile && !paletteFromBmp && !pictureLoadNote().empty()) statusSetText(pictureLoadNote().c_str());
 }
 
+// A PNG korvo-render made carries the figure it shows: after its picture is loaded, the user
+// may load that figure too.
+void offerCarriedFigure(const std::string& png) {
+    PngFigure carried;
+    if (!readPngFigure(png.c_str(), carried)) {
+        clearFileError();
+        return;
+    }
+    const std::string text = "This picture carries its figure (" + carried.summary + "). Load the figure too?";
+    if (messageBox(text.c_str(), png.c_str(), kBoxYesNo, kIconQuestion) != kAnswerYes) return;
+    FileOptions opt;
+    opt.nopicture = 1;
+    if (!loadPngFigure(png.c_str(), carried, opt)) loadFailed();
+}
+
 void loadCommand() {
     startCommand(kCmdLoad);
     if (changed && warnflag) {
@@ -279,7 +295,9 @@ void loadCommand() {
         ok = loadPaletteFile(name.c_str());
     } else if (filekind.png) {
         cursorSet(kCursorWait);
-        ok = loadPictureNamed(existingWithExtension(name, ".png").c_str());
+        const std::string png = existingWithExtension(name, ".png");
+        ok = loadPictureNamed(png.c_str());
+        if (ok) offerCarriedFigure(png);
     } else {
         const std::string figname = figureFileToLoad(name);
         cursorSet(kCursorWait);

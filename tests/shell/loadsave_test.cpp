@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "figure/figure.h"
+#include "files/codecs.h"
 #include "files/files.h"
 #include "palette/palette.h"
 #include "platform/headless/headless.h"
@@ -515,6 +516,35 @@ TEST_F(LoadSave, PngPicturesLoadFromTheirOwnEntry) {
     }
     EXPECT_EQ(headless().fileFilters.back()[8], "PNG files only(*.png)");
     EXPECT_EQ(std::string(loadpattern), "*.png");
+}
+
+// A PNG that carries its figure (korvo-render's) offers it after its picture is loaded.
+TEST_F(LoadSave, APngOffersTheFigureItCarries) {
+    scribble(60);
+    fig.iterations = 321;
+    store(workset.records[figurenumber]);
+    PngFigure carried;
+    carried.summary = "centre -0.5 0, width 4, iterations 321";
+    carried.width = picwidth, carried.height = picheight;
+    carried.figure = figureFileBytes();
+    Rgb table[256] = {};
+    const std::vector<uint8_t> png =
+        encodePng(picbits, picwidth, picheight, picwidth, table, nullptr, {pngFigureChunk(carried)});
+    writeBytes(path("carried.png"), std::string(png.begin(), png.end()));
+    for (int answer : {kAnswerNo, kAnswerYes}) {
+        fig.iterations = 77;
+        scribble(20);
+        headless().boxes.clear();
+        loadfilterindex = 9;
+        choose(path("carried.png"));
+        answerBox(answer);
+        loadCommand();
+        ASSERT_EQ(headless().boxes.size(), 1u);
+        EXPECT_NE(headless().boxes[0].text.find("carries its figure (centre -0.5 0, width 4, iterations 321)"),
+                  std::string::npos);
+        EXPECT_EQ(fig.iterations, answer == kAnswerYes ? 321 : 77);
+        EXPECT_EQ(picbits[0], 60);
+    }
 }
 
 TEST_F(LoadSave, TwentyWindowsOfferTheShortList) {
