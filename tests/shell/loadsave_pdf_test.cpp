@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "../comma_locale.h"
 #include "figure/figure.h"
 #include "files/files.h"
 #include "shell/loadsave.h"
@@ -54,6 +55,39 @@ TEST(ReportPdf, TheReportReadsBackFromThePdfFile) {
     EXPECT_NE(text.find("Type:Julia"), std::string::npos) << text;
     std::system(("rm -rf '" + std::string(tmpl) + "'").c_str());
     platformEnd();
+}
+
+// The program started under a comma locale prints numbers with a dot, as the dialogs read them.
+TEST(ReportPdf, NumbersHaveADotUnderACommaLocale) {
+    if (std::system("command -v pdftotext >/dev/null 2>&1") != 0) GTEST_SKIP() << "pdftotext is missing";
+    USE_COMMA_LOCALE("fr_FR.UTF-8");
+    std::setlocale(LC_ALL, "C");
+    setenv("LC_ALL", "fr_FR.UTF-8", 1);  // the toolkit takes it at start-up
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    static char arg0[] = "loadsave_pdf_test";
+    static char* argv[] = {arg0, nullptr};
+    int argc = 1;
+    ASSERT_EQ(platformStart(argc, argv), 1);
+
+    char tmpl[] = "/tmp/korvo-report-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const std::string pdf = std::string(tmpl) + "/report.pdf";
+    figurenumber = 0;
+    setText(fig.z, "P0");
+    fig.rmin = -2.5;
+    fig.cr = 0.75;
+    ASSERT_EQ(printToFile(pdf.c_str()), 1);
+    EXPECT_EQ(printFunctionData(), 1);
+    printToFile(nullptr);
+    platformEnd();
+    unsetenv("LC_ALL");
+    std::setlocale(LC_ALL, "C");
+
+    const std::string text = pdfText(pdf);
+    EXPECT_NE(text.find("zr/hr Top Left:-2.5000000000"), std::string::npos) << text;
+    EXPECT_NE(text.find("cr:0.7500000000"), std::string::npos) << text;
+    EXPECT_EQ(text.find(",5000"), std::string::npos) << text;
+    std::system(("rm -rf '" + std::string(tmpl) + "'").c_str());
 }
 
 }  // namespace
