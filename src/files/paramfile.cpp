@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "figure/record.h"
 #include "files/bytes.h"
@@ -157,8 +158,9 @@ std::string companionToLoad(const char* path, const FileOptions& opt, const std:
     uint64_t checked = 0;
     const bool hasCheck = checkedPictureSize(blocks, checked);
     std::string first;
-    for (const char* ext : order) {
-        const std::string name = existingWithExtension(path, ext);
+    for (size_t i = 0; i < std::size(order); i++) {
+        if (i > 0 && std::strcmp(order[i], order[0]) == 0) continue;  // the kind asked for, tried first
+        const std::string name = existingWithExtension(path, order[i]);
         struct stat st;
         if (stat(name.c_str(), &st) != 0) continue;
         if (!hasCheck || uint64_t(st.st_size) == checked) return name;
