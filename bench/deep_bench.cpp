@@ -134,14 +134,15 @@ int main(int argc, char** argv) {
     print("1e-1000 minibrot, approximation", v1000, frame(v1000, bla, threads));
     if (quick) return 0;
 
-    // A 5 000 000-step reference: the orbit and tables it keeps, and the process's peak.
-    DeepView long1000 = viewOf(kMini1000Re, kMini1000Im, "1e-1000", 64, 48, 5000000);
+    // A 5 000 000-step reference (inside the main cardioid, where it never escapes): the orbit
+    // and tables it keeps, and the process's peak.
+    DeepView long1000 = viewOf("-0.1", "0.1", "1e-1000", 64, 48, 5000000);
     auto t5 = Clock::now();
     DeepPlanPtr longPlan = deepPrepare(long1000, bla, {});
     const DeepPlanInfo li = deepInfo(*longPlan);
     rusage ru{};
     getrusage(RUSAGE_SELF, &ru);
-    std::printf("5000000-step reference at 1e-1000: %lld values, %.1f MB of orbit and tables (%.1f B a value), "
+    std::printf("5000000-step reference, 1e-1000 wide: %lld values, %.1f MB of orbit and tables (%.1f B a value), "
                 "%.2f s, peak resident %.1f MB\n", static_cast<long long>(li.primaryLength), li.bytes / 1e6,
                 double(li.bytes) / double(li.primaryLength), since(t5), ru.ru_maxrss / 1024.0);
     longPlan.reset();
