@@ -56,9 +56,10 @@ struct DeepView {
     std::string re, im;         // centre
     Cfe origin, colstep, rowstep;
     int columns = 0, rows = 0;
-    int julia = 10;             // plane type: 10 Mandelbrot0, 11 Julia, 12 MandelbrotP
+    int julia = 10;             // plane type: 10 Mandelbrot0, 11 Julia, 12 MandelbrotP, 13 Julia Tower
     DeepFormula formula;
-    double cr = 0, ci = 0;      // the figure's constant: starting z (10), c (11), z offset (12)
+    double cr = 0, ci = 0;      // the figure's constant: starting z (10), c (11, 13), z offset (12)
+    double towerx = 0, towery = 0;   // Julia Tower: c of row r is (cr + towerx r, ci + towery r)
     int64_t iterations = 0;
     DeepTest test;
 };
@@ -119,7 +120,9 @@ struct DeepOrbit {
     bool high = false;
 };
 void deepStart(const DeepPlan& plan, DeepOrbit& o, int column, int row);
-void deepStartAt(const DeepPlan& plan, DeepOrbit& o, Cfe offset);
+void deepStartAt(const DeepPlan& plan, DeepOrbit& o, Cfe offset, int row);
+// Most orbit values a Julia Tower keeps (a reference of each row): rows x iterations.
+constexpr int64_t kDeepTowerValues = int64_t(1) << 24;
 // The orbit's present value, and one step on (returns the new value).
 void deepValue(const DeepOrbit& o, double& zx, double& zy);
 void deepNext(DeepOrbit& o, double& zx, double& zy);

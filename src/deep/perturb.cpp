@@ -4,6 +4,7 @@
 // never outgrows the value it stands for. Linear stretches are skipped with the approximation
 // tables. The double path keeps z in doubles; the scaled path keeps z with its own exponent
 // while it is tiny and in doubles once it is large enough.
+#include <algorithm>
 #include <bit>
 
 #include "deep/plan.h"
@@ -13,6 +14,41 @@ void DeepPlanDeleter::operator()(DeepPlan* p) const { delete p; }
 Cfe pixelOffset(const DeepView& v, int column, int row) {
     return cfeAdd(v.origin, cfeAdd(cfeScale(v.colstep, column), cfeScale(v.rowstep, row)));
 }
+
+namespace {
+// A Julia Tower: each row a Julia plane with its own constant, and its own reference orbits.
+struct RowProgress {
+    const DeepProgress* outer;
+    int row, rows;
+};
+
+const DeepPlan& rowPlan(const DeepPlan& p, int row) {
+    return *p.rows[static_cast<size_t>(std::clamp(row, 0, static_cast<int>(p.rows.size()) - 1))];
+}
+
+DeepPlanPtr prepareTower(DeepPlanPtr plan, const DeepProgress& progress) {
+    const DeepView& v = plan->view;
+    if (int64_t(v.rows) * v.iterations > kDeepTowerValues) return nullptr;
+    for (int row = 0; row < v.rows; row++) {
+        DeepView rv = v;
+        rv.julia = 11;
+        rv.cr = v.cr + v.towerx * row;   // as the plot sets each row's constant
+        rv.ci = v.ci + v.towery * row;
+        RowProgress rp{&progress, row, v.rows};
+        DeepProgress inner{&rp, nullptr, progress.stop};
+        if (progress.report)
+            inner.report = [](void* ctx, double f) {
+                auto* r = static_cast<RowProgress*>(ctx);
+                r->outer->report(r->outer->ctx, (r->row + f) / r->rows);
+            };
+        DeepPlanPtr one = deepPrepare(rv, plan->opt, inner);
+        if (!one) return nullptr;
+        plan->rows.push_back(std::move(one));
+    }
+    plan->precision = plan->rows.empty() ? 0 : plan->rows[0]->precision;
+    return plan;
+}
+}  // namespace
 
 DeepPlanPtr deepPrepare(const DeepView& view, const DeepOptions& opt, const DeepProgress& progress) {
     DeepPlanPtr plan(new DeepPlan);
@@ -34,6 +70,7 @@ DeepPlanPtr deepPrepare(const DeepView& view, const DeepOptions& opt, const Deep
     p.startAtOffset = view.julia == 11 || view.julia == 12;
     p.addOffset = view.julia != 11;
     if (!deepFormulaAvailable(view.formula.number, view.formula.power)) return nullptr;
+    if (view.julia == 13) return prepareTower(std::move(plan), progress);
     if (view.julia == 11) {
         p.constant = cfeFrom(view.cr, view.ci);
     } else {
@@ -57,6 +94,16 @@ const DeepView& deepViewOf(const DeepPlan& plan) { return plan.view; }
 Cfe deepPixelOffset(const DeepPlan& plan, int column, int row) { return pixelOffset(plan.view, column, row); }
 
 DeepPlanInfo deepInfo(const DeepPlan& p) {
+    if (!p.rows.empty()) {   // a Julia Tower: the rows' orbits together
+        DeepPlanInfo info = deepInfo(*p.rows[0]);
+        for (size_t k = 1; k < p.rows.size(); k++) {
+            const DeepPlanInfo r = deepInfo(*p.rows[k]);
+            info.primaryLength += r.primaryLength;
+            info.criticalLength += r.criticalLength;
+            info.bytes += r.bytes;
+        }
+        return info;
+    }
     DeepPlanInfo info;
     info.precision = p.precision;
     info.scaled = p.scaled;
@@ -323,6 +370,7 @@ DeepPixel pixelDoubles(const DeepPlan& p, int column, int row) {
 }  // namespace
 
 DeepPixel deepPixel(const DeepPlan& p, int column, int row, const DeepSteps* steps) {
+    if (!p.rows.empty()) return deepPixel(rowPlan(p, row), column, row, steps);
     if (p.view.formula.number != 0) return genericPixel(p, pixelOffset(p.view, column, row), steps);
     const DeepTest& plain = p.view.test;
     if (!p.scaled && !steps && plain.map == 2 && !plain.bio && !plain.floatcap) return pixelDoubles(p, column, row);
@@ -380,7 +428,8 @@ void keep(const Walk& w, DeepOrbit& d) {
 }
 }  // namespace
 
-void deepStartAt(const DeepPlan& plan, DeepOrbit& o, Cfe offset) {
+void deepStartAt(const DeepPlan& plan, DeepOrbit& o, Cfe offset, int row) {
+    if (!plan.rows.empty()) return deepStartAt(rowPlan(plan, row), o, offset, row);
     if (plan.view.formula.number != 0) return genericStart(plan, o, offset);
     Walk w(plan, 0);
     w.begin(offset);
@@ -389,7 +438,7 @@ void deepStartAt(const DeepPlan& plan, DeepOrbit& o, Cfe offset) {
 }
 
 void deepStart(const DeepPlan& plan, DeepOrbit& o, int column, int row) {
-    deepStartAt(plan, o, pixelOffset(plan.view, column, row));
+    deepStartAt(plan, o, pixelOffset(plan.view, column, row), row);
 }
 
 void deepValue(const DeepOrbit& o, double& zx, double& zy) {

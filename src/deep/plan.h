@@ -53,6 +53,7 @@ struct DeepPlan {
     int critical = 0;             // index of the orbit that starts at 0
     BlaTable bla[2];
     Cfe constant;                 // c of the reference orbits
+    std::vector<DeepPlanPtr> rows;   // Julia Tower: the Julia plan of every row
     double ox = 0, oy = 0, cx = 0, cy = 0, rx = 0, ry = 0;   // offsets as doubles
 };
 

@@ -58,7 +58,8 @@ DeepPlanPtr deepSetup(Plot& p, PlotRun& r, PlotResult& res) {
     const double m = std::floor(r.o.run.limit);   // p7's exponent
     const DeepFormula formula{p.formula - 1, std::fabs(m) <= 1000 ? static_cast<int>(m) : 1000,
                               std::floor(f.arglimit) == f.arglimit};
-    if (p.hyperflag || f.julia == 13 || !deepFormulaAvailable(formula.number, formula.power)) {
+    const bool tooTall = f.julia == 13 && int64_t(f.isteps) * f.iterations > kDeepTowerValues;
+    if (p.hyperflag || tooTall || !deepFormulaAvailable(formula.number, formula.power)) {
         res.deepignored |= kDeepUnavailable;
         return nullptr;
     }
@@ -89,6 +90,11 @@ DeepPlanPtr deepSetup(Plot& p, PlotRun& r, PlotResult& res) {
     v.formula = formula;
     v.cr = f.cr;
     v.ci = f.ci;
+    if (f.julia == 13) {   // each row's constant as the plot sets it
+        const double q = f.quarterflag ? 4 : 1;
+        v.towerx = f.cx / f.isteps / q;
+        v.towery = f.cy / f.isteps / q;
+    }
     v.iterations = f.iterations;
     DeepOptions opt;
     const int map = f.limitflag >= 0 && f.limitflag <= 8 ? f.limitflag : 2;
@@ -174,7 +180,7 @@ int deepProbe(Orbit& o, const Plot& p, int column, int row) {
     int escaped = 0;
     for (int k = 0; k < 4 && !escaped; k++) {
         DeepOrbit d;
-        deepStartAt(*p.deep, d, cfeAdd(at, moves[k]));
+        deepStartAt(*p.deep, d, cfeAdd(at, moves[k]), row);
         for (int n = 0; n < f.iterations; n++) {
             deepNext(d, o.zx, o.zy);
             mapQuantity(o, p);

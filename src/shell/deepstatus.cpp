@@ -31,8 +31,8 @@ std::string deepStatusText() {
 }
 
 std::string deepUnavailableText() {
-    return deepnote & kDeepUnavailable ? "too deep for doubles: p2, p4, p6, p9, the hypercomplex mode and "
-                                         "Julia Tower stop here"
+    return deepnote & kDeepUnavailable ? "too deep for doubles: p2, p4, p6, p9 and the hypercomplex mode "
+                                         "stop here (and Julia Towers of very many rows and iterations)"
                                        : "";
 }
 

@@ -47,9 +47,10 @@ BrutePixel one(const DeepView& v, long prec, int col, int row) {
     }
     mpfr_t kr, ki;
     mpfr_inits2(prec, kr, ki, static_cast<mpfr_ptr>(nullptr));
-    mpfr_set_d(kr, v.cr, MPFR_RNDN);
-    mpfr_set_d(ki, v.ci, MPFR_RNDN);
-    if (v.julia == 11) {   // z starts at the point, c is the constant
+    // Julia Tower: the constant of the row, as the plot computes it.
+    mpfr_set_d(kr, v.julia == 13 ? v.cr + v.towerx * row : v.cr, MPFR_RNDN);
+    mpfr_set_d(ki, v.julia == 13 ? v.ci + v.towery * row : v.ci, MPFR_RNDN);
+    if (v.julia == 11 || v.julia == 13) {   // z starts at the point, c is the constant
         mpfr_set(zx, cx, MPFR_RNDN);
         mpfr_set(zy, cy, MPFR_RNDN);
         mpfr_set(cx, kr, MPFR_RNDN);

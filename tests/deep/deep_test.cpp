@@ -31,6 +31,7 @@ struct AgreementCase {
     // The view holds orbits that wander long after they leave the reference, where rounding
     // in doubles decides the count: only the share of equal counts is checked.
     bool wandering = false;
+    double towerx = 0, towery = 0;
 };
 
 DeepView viewOf(const AgreementCase& c) {
@@ -43,6 +44,8 @@ DeepView viewOf(const AgreementCase& c) {
     v.ci = c.ci;
     v.test = c.test;
     v.formula = c.formula;
+    v.towerx = c.towerx;
+    v.towery = c.towery;
     return v;
 }
 
@@ -144,6 +147,10 @@ INSTANTIATE_TEST_SUITE_P(
                       AgreementCase{"p7_1e30", kP7Re, kP7Im, "1e-30", 3000, 10, 0, 0, {}, {7, 0}},
                       AgreementCase{"p7_cubic_mandelbrotp_1e30", kP7CubicRe, kP7CubicIm, "1e-30", 3000, 12, 0, 0, {},
                                     {7, 3}},
+                      AgreementCase{"julia_tower_1e60", kJulia60Re, kJulia60Im, "1e-60", 1000, 13, -0.1226, 0.7449,
+                                    {}, {}, false, 3e-7, -1e-7},
+                      AgreementCase{"p5_julia_tower_1e30", kP5JuliaRe, kP5JuliaIm, "1e-30", 3000, 13, 0.5402, 0.4952,
+                                    {}, {5}, false, 2e-5, -1e-5},
                       AgreementCase{"p8_1e30", kP8Re, kP8Im, "1e-30", 3000, 10, 0, 0, {}, {8}, true},
                       AgreementCase{"p8_fractional_arglimit_1e30", kP8Re, kP8Im, "1e-30", 3000, 10, 0, 0, {},
                                     {8, 2, false}}),

@@ -155,16 +155,23 @@ TEST(DeepPlot, OtherFormulasPlotTheirDeepCounts) {
         const char *z, *re, *im;
         double cr, limit;
         int number, power;
+        int julia = 10;
+        double ci = 0, cx = 0, cy = 0;
     };
     const Case cases[] = {{"p5; z^3+c", kP5At30Re, kP5At30Im, 0, 0, 5, 2},
                           {"p1; cz(1-z)", kP1Re, kP1Im, 0.5, 0, 1, 2},
                           {"p7; z^2+j+kzn", kP7Re, kP7Im, 0, 1.5, 7, 1},
-                          {"p8", kP8Re, kP8Im, 0, 0, 8, 2}};
+                          {"p8", kP8Re, kP8Im, 0, 0, 8, 2},
+                          {"p5; z^3+c", kP5JuliaRe, kP5JuliaIm, 0.5402, 0, 5, 2, 13, 0.4952, 1e-3, -5e-4}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.z);
         deepFigure(c.re, c.im, "1e-30", 3000);
         setText(fig.z, c.z);
         fig.cr = c.cr;
+        fig.ci = c.ci;
+        fig.cx = c.cx;
+        fig.cy = c.cy;
+        fig.julia = c.julia;
         fig.limit = c.limit;
         setThreadCount(1);
         Shot one = plot(fig);
@@ -180,6 +187,10 @@ TEST(DeepPlot, OtherFormulasPlotTheirDeepCounts) {
         deepViewGrid(*fig.deep, kW, kH, false, v);
         v.iterations = fig.iterations;
         v.cr = c.cr;
+        v.ci = c.ci;
+        v.julia = c.julia;
+        v.towerx = c.cx / kH;
+        v.towery = c.cy / kH;
         v.formula = DeepFormula{c.number, c.power};
         v.test.bailout = double(fig.zlimit) * fig.zlimit;
         DeepPlanPtr plan = deepPrepare(v, {}, {});
