@@ -222,8 +222,6 @@ void showLoaded(bool paletteFile, bool paletteFromBmp) {
     editorslot = -1;
     viewUpdate(0, 0, picwidth, picheight);
     cursorSet(kCursorArrow);
-    // A picture clipped to the largest size, or one whose data ended early, says so.
-    if (!paletteFile && !paletteFromBmp && !pictureLoadNote().empty()) statusSetText(pictureLoadNote().c_str());
 }
 
 // A PNG korvo-render made carries the figure it shows: after its picture is loaded, the user
