@@ -32,6 +32,30 @@ static int resumeColumn(double c) {
     return static_cast<int>(c);
 }
 
+// Where the scan starts: the resume point of a continued plot, or the beginning.
+static void startAt(PlotRun& r) {
+    const Plot& p = r.p;
+    const Figure& f = p.f;
+    Orbit& o = r.o;
+    if (f.continueflag) {
+        o.pcr = f.contcr;
+        o.pci = f.contci;
+        r.firstcol = resumeColumn(f.contcol);
+        r.bufcol = f.contbufcol > 0 ? f.contbufcol : 0;
+        r.firstrow = r.bufcol;
+        r.tessactive = 0;
+    } else {
+        o.pcr = f.cr;
+        o.pci = f.ci;
+        r.bufcol = p.colbase;
+        r.firstcol = 0;
+        r.firstrow = 0;
+        r.tessactive = 1;
+    }
+    r.tessx0 = f.tessx0, r.tessx1 = f.tessx1;
+    r.tessy0 = f.tessy0, r.tessy1 = f.tessy1;
+}
+
 static void placePlot(Plot& p) {
     const Figure& f = p.f;
     if (f.sector == 0) {
@@ -76,20 +100,16 @@ static void fillResult(PlotResult& res, const Figure& f, const Figure& before, c
 
 bool nothingToPlot(const Figure& f) { return !f.z[0] && !f.z2[0] && f.code1 != 9; }
 
-PlotResult runPlot(const Figure& figure, const PlotTarget& target, const PlotSettings& settings) {
-    PlotResult res;
-    if (!target.bits || target.picwidth <= 0 || target.picheight <= 0) return res;
-    auto plot = std::make_unique<Plot>();
-    Plot& p = *plot;
+PreparedPlot::PreparedPlot(const Figure& figure, const PlotTarget& target, const PlotSettings& settings)
+    : run(plot) {
+    Plot& p = plot;
     Figure& f = p.f;
+    PlotRun& r = run;
+    Orbit& o = r.o;
     f = figure;
-    auto run = std::make_unique<PlotRun>(p);
-    PlotRun& r = *run;
-    std::atomic<int> ownStop{0};
     r.set = settings;
     r.hooks = settings.hooks;
     r.stop = settings.stopflag ? settings.stopflag : &ownStop;
-    Orbit& o = r.o;
     p.pic = target.bits;
     p.picwidth = target.picwidth;
     p.picheight = target.picheight;
@@ -114,24 +134,8 @@ PlotResult runPlot(const Figure& figure, const PlotTarget& target, const PlotSet
     r.stop->store(0);
 
     placePlot(p);
-    if (f.continueflag) {
-        o.pcr = f.contcr;
-        o.pci = f.contci;
-        r.firstcol = resumeColumn(f.contcol);
-        r.bufcol = f.contbufcol > 0 ? f.contbufcol : 0;
-        r.firstrow = r.bufcol;
-        r.tessactive = 0;
-    } else {
-        o.pcr = f.cr;
-        o.pci = f.ci;
-        r.bufcol = p.colbase;
-        r.firstcol = 0;
-        r.firstrow = 0;
-        f.contcol = 0;
-        r.tessactive = 1;
-    }
-    r.tessx0 = f.tessx0, r.tessx1 = f.tessx1;
-    r.tessy0 = f.tessy0, r.tessy1 = f.tessy1;
+    startAt(r);
+    if (!f.continueflag) f.contcol = 0;
     o.run = RunChanges{f.qflag, f.newflag, f.limit, f.degree, 0, 0, 0, 0, 0};
 
     p.bailout = f.limitflag == 2 ? static_cast<double>(f.zlimit) * f.zlimit : f.zlimit;
@@ -142,37 +146,36 @@ PlotResult runPlot(const Figure& figure, const PlotTarget& target, const PlotSet
     o.run.repeatmode = p.repeatmode;
     computeSteps(p);
     // Past the reach of doubles: reference orbits and tables before the first pixel.
-    DeepPlanPtr deep = deepSetup(p, r, res);
+    deep = deepSetup(p, r, res);
     if (f.solidflag == 1) res.sizeFallback = solidSetup(p, settings.aspect);
     p.bandskip = bandSkips(p);
     const int kernel = settings.kernel;
     r.kind = kernel >= 0 && kernel < kKernelKinds && kernelSupported(kernel) ? kernel : kernelBest();
     r.fp.armed = settings.fparmed;
-    if (settings.progress) settings.progress->orbit = &o;
 
     // The first mapping turns the corners and picks the inversion circle, once for the plot.
-    const Figure before = f;
-    int autocentre = settings.autocentre;
+    before = f;
+    autocentre = settings.autocentre;
     const unsigned held = fpFlagsHold();
     firstMapping(p, autocentre);
     r.firstFlags = fpFlagsRelease(held);
     r.firstPending = f.rotation != before.rotation || autocentre != settings.autocentre;
-
-    const std::unique_ptr<Evaluator> evaluator = makeEvaluator(r);
+    evaluator = makeEvaluator(r);
     r.eval = evaluator.get();
-    res.serialReason = scanPlot(r);
-    if (res.serialReason == kParallelOk) r.firstPending = false;
+}
 
-    if (r.hooks) r.hooks->paint();
-
+// The completion or the resume point, and the figure values the scan left.
+void PreparedPlot::finish() {
+    const Figure& f = plot.f;
+    PlotRun& r = run;
     if (r.repcol == f.rsteps && r.reprow == f.isteps) {
         res.continueflag = 0;
         res.contcol = f.rsteps;
         res.contbufcol = f.contbufcol;
     } else {
         res.continueflag = 1;
-        res.contcr = o.pcr;
-        res.contci = o.pci;
+        res.contcr = r.o.pcr;
+        res.contci = r.o.pci;
         if (f.solidflag == 1 && f.code1 != 4 && f.code1 != 5) {
             res.contcol = r.repcol;
             res.contbufcol = r.reprow;
@@ -183,12 +186,23 @@ PlotResult runPlot(const Figure& figure, const PlotTarget& target, const PlotSet
     }
     fillResult(res, f, before, r);
     if (f.defaultflag) res.newflag = res.qflag = 0;
-    res.autocentreUsed = settings.autocentre && !autocentre && (r.mapped || !r.firstPending);
+    res.autocentreUsed = r.set.autocentre && !autocentre && (r.mapped || !r.firstPending);
     res.fparmed = r.fp.armed;
     res.faults = r.fp.faults;
     res.ran = 1;
+}
+
+PlotResult runPlot(const Figure& figure, const PlotTarget& target, const PlotSettings& settings) {
+    if (!target.bits || target.picwidth <= 0 || target.picheight <= 0) return PlotResult{};
+    auto prepared = std::make_unique<PreparedPlot>(figure, target, settings);
+    PlotRun& r = prepared->run;
+    if (settings.progress) settings.progress->orbit = &r.o;
+    prepared->res.serialReason = scanPlot(r);
+    if (prepared->res.serialReason == kParallelOk) r.firstPending = false;
+    if (r.hooks) r.hooks->paint();
+    prepared->finish();
     if (settings.progress) settings.progress->orbit = nullptr;
-    return res;
+    return prepared->res;
 }
 
 void storePlotResult(Figure& figure, const PlotResult& res) {

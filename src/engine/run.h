@@ -8,6 +8,7 @@
 #include "engine/engine.h"
 #include "engine/evaluator.h"
 #include "engine/kernel.h"
+#include "deep/deep.h"
 #include "formulas/orbit.h"
 
 struct PlotRun {
@@ -37,6 +38,23 @@ struct PlotRun {
     long held = -1;          // the lane evaluator's place of the pixel being evaluated
 
     bool stopped() const { return stop->load(std::memory_order_relaxed) != 0; }
+};
+
+// A plot set up as the driver sets it up before the scan: the plot-wide values, the
+// driver's run with its evaluator, and what the set-up already decided (plot.cpp). finish()
+// fills the result from the run once the scan has ended.
+struct PreparedPlot {
+    PreparedPlot(const Figure& figure, const PlotTarget& target, const PlotSettings& settings);
+    void finish();
+
+    Plot plot{};
+    PlotRun run;
+    std::atomic<int> ownStop{0};   // the stop request when the caller gives none
+    PlotResult res;
+    DeepPlanPtr deep;
+    std::unique_ptr<Evaluator> evaluator;
+    Figure before;                 // the figure before the first mapping
+    int autocentre = 0;            // the "Auto Coords" request after it
 };
 
 // Repeat mode repeats a pixel until a pass of the General loop ends through abortflag; a
