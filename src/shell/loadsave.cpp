@@ -139,7 +139,7 @@ void becomeCurrentName(const std::string& name) {
 
 int loadKindForName(int kind, const std::string& name, bool shortList) {
     const std::string ext = lowerExtension(name);
-    if (ext.empty() || patternTakes(kLoadFilters[kind - 1].pattern, ext)) return kind;
+    if (kind < 1 || kind > kLoadKinds || ext.empty() || patternTakes(kLoadFilters[kind - 1].pattern, ext)) return kind;
     static const struct {
         const char* ext;
         int kind;
