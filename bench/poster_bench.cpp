@@ -1,7 +1,7 @@
 // Posters against the usual picture: korvo-render runs of the start-up view at 1000
 // iterations, 1024x768 (best of several runs) and a 32000x24000 poster in bands, with the
 // wall time, the peak resident memory (wait4) and the pixels a second of each.
-//   poster_bench [--quick] [--width W] [--scan 0|1|2] [--aa N] [--threads N] [RENDER]
+//   poster_bench [--quick] [--width W] [--scan 0|1|2] [--symmetry 0..3] [--aa N] [--threads N] [RENDER]
 // RENDER defaults to the korvo-render of this build; --quick makes an 8000-wide poster.
 #include <fcntl.h>
 #include <spawn.h>
@@ -62,7 +62,7 @@ Run runRender(const std::string& render, std::vector<std::string> args) {
 }
 
 // The start-up figure at 1000 iterations with the given scan, as a figure file.
-bool writeFigure(const std::string& path, int scan) {
+bool writeFigure(const std::string& path, int scan, int symmetry) {
     headlessReset();
     exhandle = 1;
     fpArmFull();
@@ -71,6 +71,7 @@ bool writeFigure(const std::string& path, int scan) {
     setStartupFigure();
     fig.iterations = 1000;
     fig.solidflag = scan;
+    fig.symmetry = symmetry;
     switchSlot(0);
     realisePalette(0);
     store(workset.records[0]);
@@ -93,7 +94,7 @@ std::string defaultRender() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    int width = 32000, scan = 1, aa = 1, threads = 0;
+    int width = 32000, scan = 1, aa = 1, threads = 0, symmetry = 0;
     std::string render = defaultRender();
     for (int i = 1; i < argc; i++) {
         const std::string a = argv[i];
@@ -103,6 +104,8 @@ int main(int argc, char** argv) {
             width = std::atoi(argv[++i]);
         } else if (a == "--scan" && i + 1 < argc) {
             scan = std::atoi(argv[++i]);
+        } else if (a == "--symmetry" && i + 1 < argc) {
+            symmetry = std::atoi(argv[++i]);
         } else if (a == "--aa" && i + 1 < argc) {
             aa = std::atoi(argv[++i]);
         } else if (a == "--threads" && i + 1 < argc) {
@@ -110,14 +113,15 @@ int main(int argc, char** argv) {
         } else if (a[0] != '-') {
             render = a;
         } else {
-            std::fprintf(stderr, "usage: poster_bench [--quick] [--width W] [--scan 0|1|2] [--aa N] [--threads N] [RENDER]\n");
+            std::fprintf(stderr, "usage: poster_bench [--quick] [--width W] [--scan 0|1|2] [--symmetry 0..3] [--aa N] "
+                                 "[--threads N] [RENDER]\n");
             return 1;
         }
     }
     char tmpl[] = "/tmp/korvo-poster-bench-XXXXXX";
     if (!mkdtemp(tmpl)) return 1;
     const std::string dir = tmpl, figure = dir + "/view.kv";
-    if (!writeFigure(figure, scan)) {
+    if (!writeFigure(figure, scan, symmetry)) {
         std::fprintf(stderr, "poster_bench: cannot write the figure file\n");
         return 1;
     }
@@ -144,14 +148,15 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "poster_bench: the poster render failed\n");
         return 2;
     }
-    const double smallPx = 1024.0 * 768, bigPx = double(width) * (width * 3 / 4);
+    const int height = (width * 3 + 2) / 4;
+    const double smallPx = 1024.0 * 768, bigPx = double(width) * height;
     const char* scans[] = {"line scan", "solid guessing", "tesseral"};
-    std::printf("start-up view, 1000 iterations, %s, aa %d, threads %s\n", scans[scan < 0 || scan > 2 ? 0 : scan], aa,
-                threads ? std::to_string(threads).c_str() : "all");
+    std::printf("start-up view, 1000 iterations, %s, symmetry %d, aa %d, threads %s\n",
+                scans[scan < 0 || scan > 2 ? 0 : scan], symmetry, aa, threads ? std::to_string(threads).c_str() : "all");
     std::printf("| picture | wall time | CPU time | peak memory | pixels a second |\n|---|---|---|---|---|\n");
     std::printf("| 1024 x 768 (best of 5) | %.3f s | %.3f s | %.0f MB | %.1f M |\n", small.seconds, small.cpu,
                 small.peakKb / 1024.0, smallPx / small.seconds / 1e6);
-    std::printf("| %d x %d | %.2f s | %.1f s | %.0f MB | %.1f M |\n", width, width * 3 / 4, big.seconds, big.cpu,
+    std::printf("| %d x %d | %.2f s | %.1f s | %.0f MB | %.1f M |\n", width, height, big.seconds, big.cpu,
                 big.peakKb / 1024.0, bigPx / big.seconds / 1e6);
     std::printf("time a pixel, poster / 1024x768: wall %.2f, CPU %.2f\n", (big.seconds / bigPx) / (small.seconds / smallPx),
                 (big.cpu / bigPx) / (small.cpu / smallPx));

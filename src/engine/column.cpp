@@ -15,13 +15,14 @@ template <class F> bool columnBatches(const PlotRun& r, int column, int bufcol, 
     BatchPixel px[kMaxBatch];
     int n = 0, bufrow = p.rowbase + row0;
     for (int row = row0; row < rowEnd; row++) {
-        if (p.bandskip && !inBand(p, bufrow)) {
+        const bool last = mirror && row > p.halfrow;
+        if (p.bandskip && !rowsMeetBand(p, row, row)) {
             bufrow++;
-            continue;
+            if (!last) continue;
+            return n == 0 || batch(px, std::exchange(n, 0));
         }
         px[n++] = {column, row, bufcol, bufrow};
         bufrow += step;
-        const bool last = mirror && row > p.halfrow;
         if ((n == kMaxBatch || last) && !batch(px, std::exchange(n, 0))) return false;
         if (last) return true;
     }

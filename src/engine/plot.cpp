@@ -70,13 +70,14 @@ static void placePlot(Plot& p) {
 }
 
 // Pixels are independent of each other and of the order they are computed in, and no pixel
-// writes a row other than its own, nor a block or rectangle outside itself: a band's line
-// scan may skip the rows outside it, solid guessing the blocks and tesseral the rectangles.
+// writes a row other than its own or its mirror row, nor a block or rectangle outside itself
+// and its mirror: a band's line scan may skip the rows that neither show in it nor are
+// copied into it, solid guessing such blocks and tesseral such rectangles.
 static int bandSkips(const Plot& p) {
     const Figure& f = p.f;
     if (p.bandtop == 0 && p.bandrows == p.picheight) return 0;
     return f.julia >= 10 && f.julia <= 13 && f.penmode == 0 && f.filter != 18 && !p.repeatmode &&
-           !f.quarterflag && !(f.defaultflag && !p.inlinepath) && !p.symactive;
+           !f.quarterflag && !(f.defaultflag && !p.inlinepath);
 }
 
 // The driver's values once the scan has ended, as the figure records them.

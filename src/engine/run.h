@@ -61,19 +61,22 @@ struct PreparedPlot {
 // pixel whose passes never abort ends after this many passes, coloured by the last one.
 constexpr int kRepeatPasses = 4;
 
-// Plot rows y0..y1 meet the picture's band: a band's scan skips blocks and rectangles that
-// do not (when its pixels are independent, p.bandskip).
+bool mirrorsColumns(const Plot& p);
+bool mirrorsRows(const Plot& p);
+
+// Plot rows y0..y1, or with rows mirrored the rows they are copied to, meet the picture's
+// band: a band's scan skips the rows, blocks and rectangles that do not (when its pixels are
+// independent, p.bandskip), so a symmetric figure's band computes only the rows it shows and
+// those its mirrored rows come from.
 inline bool rowsMeetBand(const Plot& p, int y0, int y1) {
-    return y1 + p.rowbase >= p.bandtop && y0 + p.rowbase < p.bandtop + p.bandrows;
+    auto meets = [&](int a, int b) { return b + p.rowbase >= p.bandtop && a + p.rowbase < p.bandtop + p.bandrows; };
+    return meets(y0, y1) || (mirrorsRows(p) && meets(p.f.isteps - 1 - y1, p.f.isteps - 1 - y0));
 }
 
 // Screen updates (pixel.cpp / scan.cpp).
 void pushPicture(PlotRun& r);
 void showArea(PlotRun& r, int x, int y, int w, int h);
 void showAll(PlotRun& r);
-
-bool mirrorsColumns(const Plot& p);
-bool mirrorsRows(const Plot& p);
 
 // Pixel steps from the three corners (divided by 4 with quarterflag).
 void computeSteps(Plot& p);

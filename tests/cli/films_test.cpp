@@ -269,6 +269,38 @@ TEST_F(Films, ThreadsFollowTheCpusTheProcessMayUse) {
     EXPECT_EQ(mostThreads("SLURM_CPUS_PER_TASK=2"), 3) << "the plot's two workers and the main thread";
 }
 
+// A symmetric figure in bands: each band computes the rows it shows and those its mirrored rows
+// come from, and the picture is the whole plot's, for even and odd heights, either scan,
+// on one thread and on several.
+TEST_F(Films, SymmetricFiguresInBandsAreTheWholePicture) {
+    struct Case {
+        const char* name;
+        std::function<void(Figure&)> edit;
+    };
+    const Case cases[] = {
+        {"solid guessing, X symmetry", [](Figure& f) { f.symmetry = 1; }},
+        {"solid guessing, XY symmetry", [](Figure& f) { f.symmetry = 3; }},
+        {"line scan, X symmetry", [](Figure& f) { f.symmetry = 1, f.solidflag = 0; }},
+        {"line scan, Y symmetry", [](Figure& f) { f.symmetry = 2, f.solidflag = 0; }},
+    };
+    for (const Case& c : cases) {
+        const std::string fig = figure("sym.kv", [&](Figure& f) {
+            c.edit(f);
+            f.iterations = 80;
+            f.imax = f.itl = 1.5, f.imin = -1.5;
+        });
+        for (const char* size : {"1024x768", "640x481", "1000x750"}) {
+            SCOPED_TRACE(std::string(c.name) + ", " + size);
+            render(fig + " --size " + size + " -o " + path("whole.png"));
+            const Picture whole = readPng(path("whole.png"));
+            for (const char* bands : {" --band-rows 7", " --band-rows 100 --threads 1", " --band-rows 200 --threads 3"}) {
+                render(fig + " --size " + size + bands + " -o " + path("bands.png"));
+                EXPECT_TRUE(samePixels(whole, readPng(path("bands.png")))) << bands;
+            }
+        }
+    }
+}
+
 // Every PNG carries its figure: the PNG alone plots the same picture again, byte for byte.
 TEST_F(Films, APngPlotsItsPictureAgain) {
     const std::string pl = paletteFile();
