@@ -35,6 +35,8 @@ void pieceRows(int height, int i, int n, int& first, int& rows);
 std::string frameName(const std::string& output, int k, int frames);
 // Why a figure or palette load failed, in the words of the program's Load command.
 std::string loadFailure();
+// The window program's warning, on stderr, when the figure file just loaded had damaged deep data.
+void warnIfDeepDataDamaged(const char* path);
 // The 256 colours picture bytes show with the palette in force.
 void shownColours(Rgb out[256]);
 // The colours of a frame of a colour-cycling film: the palette in force with the range the
@@ -61,6 +63,20 @@ int writeFigureFile(const std::string& path, const Figure& plotted, std::string&
 struct RenderOptions;
 void takeCarriedSettings(const PngFigure& carried, RenderOptions& opt);
 void installCarriedColours(const PngFigure& carried, int slot);
+// A piece of a poster (--tile) as its PNG header and note give it.
+struct Piece {
+    std::string path;
+    int i = 0, n = 0, first = 0, rows = 0, width = 0, height = 0;
+    char check[17] = {};
+    std::string figure;   // the figure the whole picture carries
+    bool rgb = false;
+    Rgb table[256] = {};
+};
+// The note "piece I/N rows FIRST+ROWS of WxH check HEX16"; 0 with `why` when it is not one, or
+// its numbers are not those of a piece of one picture (so every count is bounded before use).
+int parsePieceNote(const std::string& note, Piece& p, std::string& why);
+// The piece's header and note; 1 when it is a piece of the size its note gives.
+int readPiece(const std::string& path, Piece& p, std::string& why);
 
 // Rows [first, first + rows) (from the top) of the plot of figure f into a picture of
 // width x height, held bottom-up as the engine keeps pictures: row first + r at

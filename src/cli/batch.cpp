@@ -116,6 +116,7 @@ int renderInBands(const RenderOptions& opt, ThreadPool* pool) {
             fprintf(stderr, "korvo-render: cannot load %s: %s\n", b.to, loadFailure().c_str());
             return kRenderBadInput;
         }
+        warnIfDeepDataDamaged(b.to);
         film = filmTo(first, second, b.frames);
     } else if (b.zoom > 0) {
         film = filmZoom(first, b.zoom, b.frames);

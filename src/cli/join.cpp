@@ -1,7 +1,10 @@
 // --join: pieces of a poster (made with --tile) checked to be the pieces of one picture,
 // all of them once, and written one after another into the whole picture, row by row.
 #include <algorithm>
+#include <cctype>
+#include <climits>
 #include <cstdio>
+#include <cstring>
 #include <new>
 #include <string>
 #include <vector>
@@ -13,21 +16,52 @@
 
 namespace {
 
-struct Piece {
-    std::string path;
-    int i = 0, n = 0, first = 0, rows = 0, width = 0, height = 0;
-    char check[17] = {};
-    std::string figure;   // the figure the whole picture carries
-    bool rgb = false;
-    Rgb table[256] = {};
-};
-
 int badPiece(const std::string& path, const std::string& why) {
     fprintf(stderr, "korvo-render: cannot join %s: %s\n", path.c_str(), why.c_str());
     return kRenderBadInput;
 }
 
-// The piece's header and its note; 1 when it reads as a piece.
+// The decimal number at text (digits only, below 2^31); text is moved past it.
+bool number(const char*& text, int& out) {
+    long long v = 0;
+    const char* start = text;
+    for (; *text >= '0' && *text <= '9' && text - start < 11; text++) v = v * 10 + (*text - '0');
+    if (text == start || v > INT_MAX) return false;
+    out = int(v);
+    return true;
+}
+
+bool word(const char*& text, const char* w) {
+    const size_t n = strlen(w);
+    if (strncmp(text, w, n) != 0) return false;
+    text += n;
+    return true;
+}
+
+}  // namespace
+
+int parsePieceNote(const std::string& note, Piece& p, std::string& why) {
+    why = "not a piece of a poster (pieces are made with --tile)";
+    const char* t = note.c_str();
+    if (!word(t, "piece ") || !number(t, p.i) || !word(t, "/") || !number(t, p.n) || !word(t, " rows ") ||
+        !number(t, p.first) || !word(t, "+") || !number(t, p.rows) || !word(t, " of ") || !number(t, p.width) ||
+        !word(t, "x") || !number(t, p.height) || !word(t, " check "))
+        return 0;
+    for (int k = 0; k < 16; k++)
+        if (!isxdigit(static_cast<unsigned char>(t[k]))) return 0;
+    if (t + 16 != note.c_str() + note.size()) return 0;
+    memcpy(p.check, t, 16);
+    p.check[16] = 0;
+    // Each piece has a row at least, so there are no more pieces than rows.
+    if (p.width < 1 || p.width > kMaxPosterWidth || p.height < 1 || p.height > kMaxPosterWidth || p.n < 1 ||
+        p.n > p.height || p.i < 1 || p.i > p.n || p.first >= p.height || p.rows < 1 || p.rows > p.height - p.first) {
+        why = "its note gives a piece that no picture of at most " + std::to_string(kMaxPosterWidth) + " x " +
+              std::to_string(kMaxPosterWidth) + " pixels has";
+        return 0;
+    }
+    return 1;
+}
+
 int readPiece(const std::string& path, Piece& p, std::string& why) {
     PngIn in;
     if (!in.open(path)) {
@@ -35,12 +69,7 @@ int readPiece(const std::string& path, Piece& p, std::string& why) {
         return 0;
     }
     p.path = path;
-    if (sscanf(in.note.c_str(), "piece %d/%d rows %d+%d of %dx%d check %16s", &p.i, &p.n, &p.first, &p.rows,
-               &p.width, &p.height, p.check) != 7 ||
-        p.n < 1 || p.i < 1 || p.i > p.n) {
-        why = "not a piece of a poster (pieces are made with --tile)";
-        return 0;
-    }
+    if (!parsePieceNote(in.note, p, why)) return 0;
     if (in.width != p.width || in.height != p.rows) {
         why = "its size is not the one its note gives";
         return 0;
@@ -50,8 +79,6 @@ int readPiece(const std::string& path, Piece& p, std::string& why) {
     std::copy(in.table, in.table + 256, p.table);
     return 1;
 }
-
-}  // namespace
 
 int joinPieces(const RenderOptions& opt) {
     const BatchOptions& b = opt.batch;

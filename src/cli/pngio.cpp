@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <csetjmp>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
@@ -12,6 +13,13 @@
 #include "cli/outfile.h"
 
 namespace {
+
+// No block a piece needs (a row, a chunk) is larger: a short file that claims a huge chunk
+// is refused instead of costing that much memory.
+constexpr png_alloc_size_t kMaxPieceBlock = 4 << 20;
+
+png_voidp cappedAlloc(png_structp, png_alloc_size_t n) { return n <= kMaxPieceBlock ? malloc(n) : nullptr; }
+void cappedFree(png_structp, png_voidp p) { free(p); }
 
 void quietWarning(png_structp, png_const_charp) {}
 
@@ -65,6 +73,7 @@ int readPngHeader(png_structp png, png_infop info, FILE* f, PngIn& in) {
     if (setjmp(png_jmpbuf(png))) return 0;
     png_init_io(png, f);
     png_set_sig_bytes(png, 8);
+    png_set_chunk_cache_max(png, 64);
     png_read_info(png, info);
     png_uint_32 w = 0, h = 0;
     int depth = 0, type = 0, interlace = 0;
@@ -241,7 +250,8 @@ int PngIn::open(const std::string& path) {
         return 0;
     }
     error.clear();
-    auto* p = png_create_read_struct(PNG_LIBPNG_VER_STRING, &error, keepError, quietWarning);
+    auto* p = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, &error, keepError, quietWarning, nullptr,
+                                       cappedAlloc, cappedFree);
     png_infop i = p ? png_create_info_struct(p) : nullptr;
     png = p;
     info = i;

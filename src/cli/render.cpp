@@ -27,6 +27,10 @@
 #include "palette/palette.h"
 #include "surfaces/surfaces.h"
 
+void warnIfDeepDataDamaged(const char* path) {
+    if (deepDataDamaged()) fprintf(stderr, "korvo-render: %s: %s\n", path, kDeepDataDamagedWarning);
+}
+
 // Why a load failed, as the program's Load command words it, with the reason when there is one.
 std::string loadFailure() {
     std::string text = fileErrorMark() == kMarkNotFound      ? "Can't locate file."
@@ -358,6 +362,7 @@ int render(const RenderOptions& given) {
             fprintf(stderr, "korvo-render: cannot load %s: %s\n", opt.figure, loadFailure().c_str());
             return kRenderBadInput;
         }
+        warnIfDeepDataDamaged(opt.figure);
         // The report is the one the program prints right after loading the file.
         if (opt.report && !takeReport(opt.figure)) {
             fprintf(stderr, "korvo-render: the report could not be written\n");

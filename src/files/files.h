@@ -83,6 +83,8 @@ int pictureMismatch();
 // 1 when the last load found the figures' deep data damaged: they were loaded as the views
 // their double corners give.
 int deepDataDamaged();
+// The warning both programs give for it.
+extern const char kDeepDataDamagedWarning[];
 
 // ---- Palette files -----------------------------------------------------------------------
 // All 21 palette slots; the name is path with its extension replaced by ".pl".

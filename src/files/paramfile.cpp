@@ -282,6 +282,9 @@ int saveParameterFile(const char* path, const FileOptions& opt) {
 
 int pictureMismatch() { return mismatch; }
 int deepDataDamaged() { return deepDamaged; }
+const char kDeepDataDamagedWarning[] =
+    "The deep-zoom data of this figure file is damaged: its figures are loaded as the views their "
+    "double-precision corners give.";
 
 int loadParameterFile(const char* path, const FileOptions& opt) {
     mismatch = 0;

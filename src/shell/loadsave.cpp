@@ -202,9 +202,7 @@ void reportPictureMismatch() {
     showPictureNote();
     if (deepDataDamaged()) {
         beep();
-        messageBox("The deep-zoom data of this figure file is damaged: its figures are loaded as "
-                   "the views their double-precision corners give.",
-                   plotname.c_str(), kBoxOk, kIconWarning);
+        messageBox(kDeepDataDamagedWarning, plotname.c_str(), kBoxOk, kIconWarning);
     }
     if (!pictureMismatch()) return;
     beep();

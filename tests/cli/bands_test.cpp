@@ -170,10 +170,32 @@ TEST_F(Bands, PiecesJoinIntoTheWholePicture) {
         b.resize(b.size() / 2);
         std::ofstream(path("cut.png"), std::ios::binary).write(reinterpret_cast<const char*>(b.data()), long(b.size()));
     }
+    // Notes written by hand: every number is bounded before anything is sized by it.
+    auto crafted = [&](const std::string& name, const std::string& note, int width, int height) {
+        PictureOut out;
+        out.kind = kPng;
+        out.width = width;
+        out.height = height;
+        out.note = note;
+        const std::vector<uint8_t> row(size_t(width), 0);
+        ASSERT_EQ(out.open(path(name)), 1);
+        for (int y = 0; y < height; y++) ASSERT_EQ(out.row(row.data()), 1);
+        ASSERT_EQ(out.commit(), 1);
+    };
+    crafted("many.png", "piece 1/2000000000 rows 0+1 of 8x2000000000 check 0123456789abcdef", 8, 1);
+    crafted("past.png", "piece 1/2 rows 5+3 of 8x6 check 0123456789abcdef", 8, 3);
+    crafted("wide.png", "piece 1/1 rows 0+1 of 70000x1 check 0123456789abcdef", 70000, 1);
+    crafted("long.png", "piece 1/99999999999 rows 0+1 of 8x1 check 0123456789abcdef", 8, 1);
+    crafted("short.png", "piece 1/1 rows 0+1 of 8x1 check 0123", 8, 1);
     struct Case {
         std::string pieces, message;
     };
     const Case cases[] = {
+        {"many.png", "no picture of at most 65535 x 65535 pixels has"},
+        {"past.png", "no picture"},
+        {"wide.png", "no picture"},
+        {"long.png", "not a piece"},
+        {"short.png", "not a piece"},
         {"p1.png p2.png", "piece 3 of 3 is missing"},
         {"p1.png p2.png p2.png p3.png", "piece 2 of 3 is given twice"},
         {"other1.png p2.png p3.png", "another picture"},

@@ -24,6 +24,7 @@
 #include "files/codecs.h"
 #include "files/files.h"
 #include "files/report.h"
+#include "files/trailer.h"
 #include "palette/palette.h"
 #include "platform/headless/headless.h"
 #include "surfaces/surfaces.h"
@@ -410,5 +411,25 @@ TEST_F(Render, DeepViewsFromTheCommandLineAndFromFiles) {
     Outcome l = run("--center 40 40 --width 1 --iterations 2147483647 --report -o " + path("l.bmp"));
     ASSERT_EQ(l.status, 0) << l.err;
     EXPECT_NE(l.out.find("Iterations:2147483647"), std::string::npos) << l.out;
+
+    // Damaged deep data: the window program's warning, and the double view its corners give.
+    std::vector<uint8_t> bad = readFile(path("deep.kv"));
+    bad[bad.size() - kTrailerFooterSize - (96 + 3)] = 'x';   // a centre text that is no number
+    std::ofstream(path("bad.kv"), std::ios::binary).write(reinterpret_cast<const char*>(bad.data()), long(bad.size()));
+    Outcome d = run(path("bad.kv") + " -o " + path("d.bmp"));
+    ASSERT_EQ(d.status, 0) << d.err;
+    EXPECT_EQ(d.err, "korvo-render: " + path("bad.kv") + ": " + kDeepDataDamagedWarning + "\n");
+    headlessReset();
+    ASSERT_EQ(startSurfaces(), 1);
+    ASSERT_EQ(setPictureSize(640), 1);
+    figurenumber = 0;
+    ASSERT_EQ(loadParameterFile(path("bad.kv").c_str(), FileOptions{0, 0, 1}), 1);
+    ASSERT_EQ(deepRegionOf(fig), nullptr);
+    store(workset.records[0]);
+    ASSERT_EQ(saveParameterFile(path("double.kv").c_str(), FileOptions{0, 0, 1}), 1);
+    releaseSurfaces();
+    ASSERT_EQ(run(path("double.kv") + " -o " + path("e.bmp")).status, 0);
+    EXPECT_TRUE(bmpBytes(path("d.bmp"), w, h) == bmpBytes(path("e.bmp"), w, h));
+    EXPECT_FALSE(bmpBytes(path("d.bmp"), w, h) == fromLine);
 }
 }  // namespace
