@@ -176,7 +176,7 @@ TEST_F(Bands, PiecesJoinIntoTheWholePicture) {
         out.kind = kPng;
         out.width = width;
         out.height = height;
-        out.note = note;
+        out.texts.push_back(PngText{kPngNoteKey, note, false});
         const std::vector<uint8_t> row(size_t(width), 0);
         ASSERT_EQ(out.open(path(name)), 1);
         for (int y = 0; y < height; y++) ASSERT_EQ(out.row(row.data()), 1);
