@@ -32,28 +32,32 @@ const ControlDef kFunction[] = {
     {S, -1, "hk:", 132, r(7) + 2, 76, 8, 0},                 {E, kIdHk, "", 210, r(7), 96, 12, 0},
     {S, -1, "Slope/Cutoff:", 6, r(8) + 6, 56, 8, 0},        {E, kIdCutoff, "", 64, r(8) + 4, 58, 12, 0},
     {S, -1, "Rotation:", 132, r(8) + 6, 76, 8, 0},          {E, kIdRotation, "", 210, r(8) + 4, 40, 12, 0},
-    {S, -1, "Size:", 6, 140, 50, 8, 0},       {R, kIdSizeBar, "", 58, 140, 210, 10, 0},
-    {S, kIdReadSize, "", 274, 140, 32, 10, 0},
-    {S, -1, "Sector:", 6, 154, 50, 8, 0},     {R, kIdSectorBar, "", 58, 154, 210, 10, 0},
-    {S, kIdReadSector, "", 274, 154, 32, 10, 0},
-    {S, -1, "Iterations:", 6, 168, 50, 8, 0}, {R, kIdIterationsBar, "", 58, 168, 210, 10, 0},
-    {S, kIdReadIterations, "", 274, 168, 32, 10, 0},
-    {S, -1, "Z Limit:", 6, 182, 50, 8, 0},    {R, kIdZLimitBar, "", 58, 182, 210, 10, 0},
-    {S, kIdReadZLimit, "", 274, 182, 32, 10, 0},
-    {S, kIdMessageLine, "", 6, 198, 300, 10, 0},
-    {B, kIdThumbnail, "Thumbnail", 6, 214, 46, 14, 0},
-    {B, kIdReset, "Reset", 58, 214, 46, 14, 0},
-    {B, kIdHelp, "Help", 110, 214, 46, 14, 0},
-    {B, kIdCancelButton, "Cancel", 162, 214, 46, 14, 0},
-    {B, kIdContinue, "Continue", 214, 214, 46, 14, 0},
-    {D, kIdOkay, "Okay", 266, 214, 40, 14, 0},
+    // The region as its centre and width, in decimals of any length.
+    {S, -1, "Centre re:", 6, 142, 50, 8, 0},  {E, kIdCentreRe, "", 58, 140, 248, 12, 0},
+    {S, -1, "Centre im:", 6, 156, 50, 8, 0},  {E, kIdCentreIm, "", 58, 154, 248, 12, 0},
+    {S, -1, "Width:", 6, 170, 50, 8, 0},      {E, kIdWidth, "", 58, 168, 110, 12, 0},
+    {S, -1, "Size:", 6, 184, 50, 8, 0},       {R, kIdSizeBar, "", 58, 184, 196, 10, 0},
+    {S, kIdReadSize, "", 258, 184, 48, 10, 0},
+    {S, -1, "Sector:", 6, 198, 50, 8, 0},     {R, kIdSectorBar, "", 58, 198, 196, 10, 0},
+    {S, kIdReadSector, "", 258, 198, 48, 10, 0},
+    {S, -1, "Iterations:", 6, 212, 50, 8, 0}, {R, kIdIterationsBar, "", 58, 212, 196, 10, 0},
+    {E, kIdIterations, "", 258, 210, 48, 12, 0},
+    {S, -1, "Z Limit:", 6, 228, 50, 8, 0},    {R, kIdZLimitBar, "", 58, 228, 196, 10, 0},
+    {S, kIdReadZLimit, "", 258, 228, 48, 10, 0},
+    {S, kIdMessageLine, "", 6, 244, 300, 10, 0},
+    {B, kIdThumbnail, "Thumbnail", 6, 260, 46, 14, 0},
+    {B, kIdReset, "Reset", 58, 260, 46, 14, 0},
+    {B, kIdHelp, "Help", 110, 260, 46, 14, 0},
+    {B, kIdCancelButton, "Cancel", 162, 260, 46, 14, 0},
+    {B, kIdContinue, "Continue", 214, 260, 46, 14, 0},
+    {D, kIdOkay, "Okay", 266, 260, 40, 14, 0},
 };
 const ControlExtra kFunctionExtras[] = {
     {kIdCx, 18, 0, 0},  {kIdCy, 18, 0, 0},  {kIdCz, 18, 0, 0},  {kIdCw, 18, 0, 0},
     {kIdCr, 18, 0, 0},  {kIdCi, 18, 0, 0},  {kIdCj, 18, 0, 0},  {kIdCk, 18, 0, 0},
     {kIdTopLeftRe, 20, 0, 0},  {kIdTopLeftIm, 20, 0, 0},  {kIdTopRightRe, 20, 0, 0}, {kIdTopRightIm, 20, 0, 0},
     {kIdBottomRightRe, 20, 0, 0},  {kIdBottomRightIm, 20, 0, 0},  {kIdHj, 20, 0, 0},  {kIdHk, 20, 0, 0},
-    {kIdCutoff, 10, 0, 0},  {kIdRotation, 4, 0, 0},
+    {kIdCutoff, 10, 0, 0},  {kIdRotation, 4, 0, 0}, {kIdIterations, 10, 0, 0},
 };
 
 // ---- Formula/Type ----------------------------------------------------------------------
@@ -156,7 +160,7 @@ template <size_t N> constexpr int count(const ControlDef (&)[N]) { return static
 
 }  // namespace
 
-const DialogTemplate NewFunctionBox = {"NewFunctionBox", "Parameters", 312, 234, kFunction,
+const DialogTemplate NewFunctionBox = {"NewFunctionBox", "Parameters", 312, 280, kFunction,
                                        count(kFunction)};
 const DialogTemplate NewFormulaBox = {"NewFormulaBox", "New Formula", 246, 116, kFormula,
                                       count(kFormula)};

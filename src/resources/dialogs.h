@@ -54,7 +54,8 @@ enum DialogControlId {
 // Controls the dialog procedures write into that the tables of ids do not name: the message
 // line and the read-outs beside the scroll bars, the example name and the drawn areas.
 enum DialogOwnIds {
-    kIdReadSize = 3040, kIdReadSector = 3041, kIdReadIterations = 3042, kIdReadZLimit = 3043,
+    kIdReadSize = 3040, kIdReadSector = 3041, kIdReadZLimit = 3043,
+    kIdIterations = 3042, kIdCentreRe = 3049, kIdCentreIm = 3050, kIdWidth = 3051,
     kIdMessageLine = 3044,
     kIdExampleName = 3045, kIdPreview = 3046,
     kIdPaletteGrid = 3047, kIdSwatch = 3048,

@@ -1,18 +1,21 @@
 // The Parameters dialog (NewFunctionBox) and the Parameters command: constants, corners,
 // sizes, iterations and bailout, validated before anything is applied.
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <string>
 
+#include "deep/deep.h"
 #include "figure/figure.h"
 #include "resources/dialogs.h"
 #include "resources/strings.h"
 #include "shell/dialogs.h"
+#include "shell/dlg_region.h"
 #include "shell/shell.h"
 #include "surfaces/surfaces.h"
 
 namespace {
-
 
 struct RealField {
     int id;
@@ -28,11 +31,12 @@ const RealField kFields[] = {
     {kIdHk, &Figure::hk, 15},   {kIdCutoff, &Figure::cutoff, 5},
 };
 
-// The four scroll bars, their read-outs and the working values they move.
+// The four scroll bars, their read-outs and the working values they move. Iterations are
+// typed into their field, which the bar writes into within its range.
 struct Bar {
     int id, readout;
 };
-const Bar kBars[4] = {{kIdSizeBar, kIdReadSize}, {kIdSectorBar, kIdReadSector}, {kIdIterationsBar, kIdReadIterations},
+const Bar kBars[4] = {{kIdSizeBar, kIdReadSize}, {kIdSectorBar, kIdReadSector}, {kIdIterationsBar, kIdIterations},
                       {kIdZLimitBar, kIdReadZLimit}};
 enum { kSize, kSector, kIterations, kZLimit };
 
@@ -44,6 +48,11 @@ struct State {
     const DeepRegion* deep;
     std::string shown[6];
     double exact[6];
+    // The centre and width fields, and the region and iterations typed (set by validate).
+    RegionFields region;
+    bool regionTyped;
+    DeepRegion typed;
+    int iterations;
 } st;
 
 constexpr int kCornerIds[6] = {kIdTopLeftRe, kIdTopLeftIm, kIdTopRightRe, kIdTopRightIm, kIdBottomRightRe, kIdBottomRightIm};
@@ -59,7 +68,22 @@ void barRange(int k, int& lo, int& hi) {
 }
 
 void drawReadouts(int dlg) {
-    for (int k = 0; k < 4; k++) setInt(dlg, kBars[k].readout, st.work[k]);
+    for (int k = 0; k < 4; k++)
+        if (k != kIterations) setInt(dlg, kBars[k].readout, st.work[k]);
+}
+
+// The bar's place for an iteration count (counts beyond its range at its end).
+int iterationsBar(long long n) { return static_cast<int>(std::clamp<long long>(n, 1, 9999)); }
+
+// Iterations as typed: a whole number from 1 to the most a figure file keeps.
+bool typedIterations(int dlg, int& n) {
+    char text[128];
+    dlgGetText(dlg, kIdIterations, text, sizeof text);
+    int whole;
+    double v;
+    if (!readInt(text, whole) || !readReal(text, v) || !(v >= 1 && v <= INT_MAX) || v != std::floor(v)) return false;
+    n = static_cast<int>(v);
+    return true;
 }
 
 void clearMessage(int dlg) {
@@ -70,7 +94,7 @@ void clearMessage(int dlg) {
 void initialise(int dlg) {
     st.work[kSize] = fig.rsteps;
     st.work[kSector] = fig.sector;
-    st.work[kIterations] = fig.iterations;
+    st.work[kIterations] = iterationsBar(fig.iterations);
     st.work[kZLimit] = fig.zlimit;
     st.message = 0;
     dlgSetText(dlg, kIdMessageLine, "");
@@ -83,6 +107,8 @@ void initialise(int dlg) {
         st.exact[k] = fig.*kCornerFields[k];
     }
     setInt(dlg, kIdRotation, fig.rotation);
+    setInt(dlg, kIdIterations, fig.iterations);
+    showRegionFields(dlg, st.region);
     for (int k = 0; k < 4; k++) {
         int lo, hi;
         barRange(k, lo, hi);
@@ -161,8 +187,14 @@ int validate(int dlg) {
         else if (imax < -10000.0) failed = kIdTopLeftIm;
         if (failed) message = 804;
     }
-    // A deep region's corners differ past the shown decimals.
-    const bool deep = deepCornersKept(dlg);
+    if (!failed && !typedIterations(dlg, st.iterations)) failed = kIdIterations, message = 816;
+    st.regionTyped = false;
+    if (!failed) {
+        st.regionTyped = typedRegion(dlg, st.region, fig.rsteps, fig.isteps, st.typed, failed, message) == 1;
+    }
+    // A deep region's corners differ past the shown decimals; a typed centre and width
+    // replace the corners.
+    const bool deep = deepCornersKept(dlg) || st.regionTyped;
     if (!failed && !deep && fieldValue(dlg, kIdBottomRightRe) == fieldValue(dlg, kIdTopLeftRe)) failed = kIdTopLeftRe, message = 805;
     if (!failed && !deep && fieldValue(dlg, kIdTopLeftIm) == fieldValue(dlg, kIdBottomRightIm)) failed = kIdBottomRightIm, message = 805;
     // The slope has no range, but an infinite one would reach every pixel.
@@ -216,10 +248,11 @@ int apply(int dlg, bool okay) {
         if (r.id != kIdCutoff) readField(dlg, r, f.*r.field);
     if (deepCornersKept(dlg))
         for (int k = 0; k < 6; k++) f.*kCornerFields[k] = st.exact[k];
+    if (st.regionTyped) deepSetFigureRegion(f, st.typed);
     int rotation = fieldInt(dlg, kIdRotation);
     f.rotation = rotation < -359 || rotation > 359 ? rotation % 360 : rotation;
 
-    f.iterations = st.work[kIterations];
+    f.iterations = st.iterations;
     f.isteps = picheight * st.work[kSize] / picwidth;
     f.sector = picwidth / 2 < st.work[kSize] ? 0 : st.work[kSector];
     f.rsteps = st.work[kSize];
@@ -281,6 +314,17 @@ long proc(const Message& m) {
         barRange(kSize, lo, hi);
         dlgScrollSet(dlg, kIdSizeBar, lo, hi, size);
         drawReadouts(dlg);
+        break;
+    }
+    case kIdIterations: {
+        // The bar follows the typed count as far as its range goes.
+        if (m.b != kNotifyChanged) return 0;
+        char text[128];
+        dlgGetText(dlg, kIdIterations, text, sizeof text);
+        st.work[kIterations] = iterationsBar(leadingInt(text));
+        int lo, hi;
+        barRange(kIterations, lo, hi);
+        dlgScrollSet(dlg, kIdIterationsBar, lo, hi, st.work[kIterations]);
         break;
     }
     case kIdCancelButton:

@@ -286,7 +286,8 @@ TEST_F(EndToEnd, ParametersDialogChangesIterationsAndPlotsAgain) {
         const int v = std::atoi(geometry.c_str() + at + std::strlen(key));
         (key[0] == 'X' ? x : key[0] == 'Y' ? y : key[0] == 'W' ? w : h) = v;
     }
-    // The Iterations bar ends just left of the third of the yellow read-out boxes, on its row.
+    // The Iterations bar ends just left of the read-out column, on the row between the second
+    // and the third of the yellow read-out boxes (Sector and Z Limit).
     std::this_thread::sleep_for(500ms);
     const std::string shot = (dir_ / "dialog.png").string();
     std::system(("import -window " + dialog + " '" + shot + "'").c_str());
@@ -307,8 +308,8 @@ TEST_F(EndToEnd, ParametersDialogChangesIterationsAndPlotsAgain) {
             boxes.push_back({row, row, left});
         }
     }
-    ASSERT_EQ(boxes.size(), 4u) << "the read-out boxes of the Parameters dialog";
-    const int barX = x + boxes[2].left - 40, barY = y + (boxes[2].top + boxes[2].bottom) / 2;
+    ASSERT_EQ(boxes.size(), 3u) << "the read-out boxes of the Parameters dialog";
+    const int barX = x + boxes[2].left - 40, barY = y + (boxes[1].bottom + boxes[2].top) / 2;
     std::system(("xdotool windowfocus --sync " + dialog).c_str());
     for (int i = 0; i < 5; ++i) {
         std::system(("xdotool mousemove " + std::to_string(barX) + " " + std::to_string(barY) + " click 1").c_str());

@@ -167,7 +167,7 @@ struct Case {
 
 TEST_P(QtDialogs, TemplatesAreLaidOutWithoutOverlapsOrCutTexts) {
     const Case cases[] = {
-        {&NewFunctionBox, 4}, {&NewFormulaBox, 1}, {&PaletteBox, 0}, {&LevelBox, 0},
+        {&NewFunctionBox, 3}, {&NewFormulaBox, 1}, {&PaletteBox, 0}, {&LevelBox, 0},
         {&ContBox, 0},        {&InvertBox, 0},     {&DeCompBox, 0},  {&TessBox, 0},
         {&BioBox, 0},         {&AboutBox, 0},
     };
@@ -223,7 +223,7 @@ TEST_P(QtDialogs, TemplatesAreLaidOutWithoutOverlapsOrCutTexts) {
                 }
             }
         }
-        for (int id : {kIdReadSize, kIdReadSector, kIdReadIterations, kIdReadZLimit, kIdExampleName})
+        for (int id : {kIdReadSize, kIdReadSector, kIdReadZLimit, kIdExampleName})
             dlgSetText(dlg, id, "123");
         settle();
         EXPECT_EQ(yellowBoxes(d->grab().toImage()), c.readouts);
@@ -342,7 +342,7 @@ TEST_P(QtDialogs, RedrawRequestsOfTheWindowReachTheProcedureButItsOwnTextsDoNot)
 
     g_seen.clear();
     dlgSetText(dlg, kIdMessageLine, "Re-enter C: -10000.0 <= C <= 10000.0");
-    dlgSetText(dlg, kIdReadIterations, "150");
+    dlgSetText(dlg, kIdReadZLimit, "150");
     settle();
     EXPECT_EQ(paints(), 0) << "the program's own texts sent a paint message";
 

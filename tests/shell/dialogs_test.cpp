@@ -66,7 +66,7 @@ TEST_F(DialogTest, ParametersShowTheFigureWithTheirFormats) {
         EXPECT_EQ(text(dlg, kIdTopLeftRe), "-2.500000000000000");
         EXPECT_EQ(text(dlg, kIdCutoff), "1.40000");
         EXPECT_EQ(text(dlg, kIdRotation), "30");
-        EXPECT_EQ(text(dlg, kIdReadIterations), "321");
+        EXPECT_EQ(text(dlg, kIdIterations), "321");
         EXPECT_EQ(headlessControl(dlg, kIdIterationsBar).pos, 321);
         EXPECT_EQ(headlessControl(dlg, kIdSizeBar).min, 60);
         EXPECT_EQ(headlessControl(dlg, kIdSizeBar).max, 2 * picwidth);
@@ -201,13 +201,13 @@ TEST_F(DialogTest, ParametersScrollBarsStepAndClamp) {
             scroll(dlg, s.bar, s.code, s.pos);
             EXPECT_EQ(headlessControl(dlg, s.bar).pos, s.want) << s.bar << " " << s.code;
         }
-        EXPECT_EQ(text(dlg, kIdReadIterations), "9999");
+        EXPECT_EQ(text(dlg, kIdIterations), "9999");
         EXPECT_EQ(text(dlg, kIdReadSector), "4");
         EXPECT_EQ(text(dlg, kIdReadSize), "60");
         // Reset goes back to the figure, edits included.
         headlessType(dlg, kIdCx, "7");
         headlessClick(dlg, kIdReset);
-        EXPECT_EQ(text(dlg, kIdReadIterations), "150");
+        EXPECT_EQ(text(dlg, kIdIterations), "150");
         EXPECT_EQ(headlessControl(dlg, kIdIterationsBar).pos, 150);
         EXPECT_EQ(text(dlg, kIdCx), "0.000000000000");
         headlessClick(dlg, kIdCancelButton);

@@ -475,7 +475,7 @@ private:
 
 // The statics the program writes numbers and names into, shown black on yellow.
 bool isReadout(int id) {
-    return id == kIdReadSize || id == kIdReadSector || id == kIdReadIterations || id == kIdReadZLimit ||
+    return id == kIdReadSize || id == kIdReadSector || id == kIdReadZLimit ||
            id == kIdExampleName;
 }
 
