@@ -87,8 +87,8 @@ bool staleMove(const Message& m, int& remaining) {
     return false;
 }
 
-// Half sides stay within a few screens, so the outline's corners are whole numbers of any
-// size without overflow; a box that reaches past the bound is refused when applied.
+// Half sides stay far inside the range of int, so the outline's corners never overflow; a box
+// that reaches past the region's bound is refused when applied.
 constexpr double kLargestHalf = 1 << 20;
 
 // The aspect box takes its half height from its half width, so that the region it gives has
