@@ -13,6 +13,7 @@
 
 #include "brute.h"
 #include "deep/deep.h"
+#include "deep/plan.h"
 #include "views.h"
 
 namespace {
@@ -382,5 +383,57 @@ TEST(DeepRegions, CornersInDoublesTurnAndComeBack) {
         EXPECT_EQ(t.off[kDeepRmin + k].e, r.off[kDeepRtl + k].e);
     }
     EXPECT_EQ(t.re, r.re);
+}
+
+// Every stretch an approximation table skips keeps the deltas it admits short of the escape
+// test at every step it covers: with a loose tolerance, the radius of validity alone would
+// let a pixel skip past the step where it escapes. The reference of c = -1.001 settles on a
+// cycle of two, one point near -1: the bailout is set just above the orbit's largest |Z|^2.
+TEST(DeepTables, StretchesStopShortOfTheEscape) {
+    DeepView v = miniView("-1.001", "0.0001", "1e-10", 64, 48, 400);
+    double most = 0;
+    {
+        DeepPlanPtr plan = deepPrepare(v, {}, {});
+        ASSERT_TRUE(plan);
+        const RefOrbit& o = plan->orbits[0];
+        for (int64_t s = 0; s < o.length(); s++) most = std::max(most, o.z[2 * s] * o.z[2 * s] + o.z[2 * s + 1] * o.z[2 * s + 1]);
+    }
+    v.test = DeepTest{2, most * (1 + 1e-11)};
+    DeepOptions loose;
+    loose.blaEpsilon = 0x1p-10;
+    for (bool scaled : {false, true}) {
+        loose.scaled = scaled;
+        DeepPlanPtr plan = deepPrepare(v, loose, {});
+        ASSERT_TRUE(plan);
+        const RefOrbit& o = plan->orbits[0];
+        Fe dcmax;   // the largest pixel offset: at a corner
+        for (int col : {0, v.columns - 1})
+            for (int row : {0, v.rows - 1})
+                if (feLess(dcmax, cfeAbs(deepPixelOffset(*plan, col, row)))) dcmax = cfeAbs(deepPixelOffset(*plan, col, row));
+        int covered = 0;
+        const BlaTable& t = plan->bla[0];
+        const size_t levels = scaled ? t.f.size() : t.d.size();
+        for (size_t l = 0; l < levels; l++) {
+            const size_t entries = scaled ? t.f[l].size() : t.d[l].size();
+            for (size_t k = 0; k < entries; k++) {
+                const Fe r = scaled ? feSqrt(t.f[l][k].r2) : feFrom(std::sqrt(std::max(t.d[l][k].r2, 0.0)));
+                if (r.m == 0) continue;
+                // The deltas at each covered step: at most r |A| + |B| dcmax from the start.
+                Cfe a = cfeFrom(1, 0), b;
+                const int64_t first = 1 + static_cast<int64_t>(k << l);
+                for (int64_t s = first; s < first + (int64_t(1) << l); s++) {
+                    const double room = deepEscapeRoom(v.test, o.z[2 * s], o.z[2 * s + 1]);
+                    const Fe reach = feAdd(feMul(r, cfeAbs(a)), feMul(cfeAbs(b), dcmax));
+                    EXPECT_FALSE(feLess(feFrom(room * (1 + 1e-9)), reach))
+                        << "level " << l << " entry " << k << " step " << s << ": room " << room;
+                    covered += room < 1e-10;
+                    const Cfe z2 = cfeMul2(o.at(s));
+                    a = cfeMul(z2, a);
+                    b = cfeAdd(cfeMul(z2, b), cfeFrom(1, 0));
+                }
+            }
+        }
+        EXPECT_GT(covered, 0) << "no entry covers a step near the bailout";
+    }
 }
 }  // namespace
