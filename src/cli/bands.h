@@ -113,6 +113,7 @@ struct PictureJob {
     const Rgb* table = nullptr;
     std::vector<PngText> texts;  // PNG texts: the figure, a piece's note
     ThreadPool* pool = nullptr;  // plot threads (null: this one)
+    double deepTolerance = 0;    // deep plots' approximation tolerance (0: exact)
 };
 // 1 written, 0 not written (error set), -1 interrupted (nothing written).
 int makePicture(const PictureJob& job, ProgressLine& progress, std::string& error);

@@ -63,6 +63,7 @@ int renderInBands(const RenderOptions& opt, ThreadPool* pool) {
     job.rgb = opt.rgb && job.kind == kPng;
     job.table = table;
     job.pool = pool;
+    job.deepTolerance = opt.blaTolerance;
 
     ProgressLine progress;
     progress.on = opt.progress;

@@ -1,6 +1,8 @@
 // korvo-render's view on the command line: --center RE IM --width W re-centres the figure
 // with every digit of the texts kept (a deep region past the reach of doubles), --iterations N
-// sets its iteration limit (up to 2147483647, beyond the record's 16-bit field).
+// sets its iteration limit (up to 2147483647, beyond the record's 16-bit field), and
+// --bla-tolerance E how loosely deep plots may skip linear stretches.
+#include <cstdlib>
 #include <cstring>
 
 #include "cli/render.h"
@@ -32,6 +34,17 @@ int parseViewArgument(int argc, char** argv, int i, RenderOptions& opt, const ch
             return -1;
         }
         opt.width = argv[i + 1];
+        return 2;
+    }
+    if (strcmp(a, "--bla-tolerance") == 0) {
+        const char* v = i + 1 < argc ? argv[i + 1] : "";
+        char* end = nullptr;
+        const double e = strtod(v, &end);
+        if (!deepNumberText(v) || *end || !(e > 0 && e <= 0.5)) {
+            error = "--bla-tolerance takes a number above 0 and at most 0.5";
+            return -1;
+        }
+        opt.blaTolerance = e;
         return 2;
     }
     if (strcmp(a, "--iterations") == 0) {

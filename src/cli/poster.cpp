@@ -117,6 +117,7 @@ int makePicture(const PictureJob& job, ProgressLine& progress, std::string& erro
     settings.palcolors = palcolors;
     settings.autocentre = autocentre;
     settings.fparmed = fparmed.load();   // every band and frame with the same exceptions armed
+    settings.deepTolerance = job.deepTolerance;
     feedProgress(settings, bp);
     const int end = job.first + job.rows;
     int k = 0;

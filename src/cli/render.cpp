@@ -64,7 +64,7 @@ namespace {
 const char kUsage[] =
     "usage: korvo-render [FIGURE.kv] -o PICTURE.bmp|.gif|.png [--size WIDTH[xHEIGHT]] [--threads N] [--palette FILE.pl[:SLOT]|builtin:SLOT] "
     "[--rgb] [--report] [--aa N] [--tile I/N] [--band-rows R] [--quiet]\n"
-    "                    [--center RE IM --width W] [--iterations N]\n"
+    "                    [--center RE IM --width W] [--iterations N] [--bla-tolerance E]\n"
     "       korvo-render [FIGURE.kv] -o NAME.png --frames N (--to FIGURE2.kv | --zoom F) [--frame K] [...]\n"
     "       korvo-render --join OUT.png PIECE.png...\n"
     "       korvo-render --picture IN.bmp|.gif|.png -o PICTURE.bmp|.gif|.png [--rgb]\n"
@@ -72,7 +72,7 @@ const char kUsage[] =
 
 // New Plot on the current figure: the figure area cleared unless the figure draws over the
 // picture, then the plot driver.
-void newPlot(bool progress, ThreadPool* pool) {
+void newPlot(bool progress, ThreadPool* pool, double deepTolerance) {
     if (nothingToPlot(fig)) return;  // as in the program
     fig.continueflag = 0;
     if (!fig.regionmode && fig.code1 != 4 && fig.penmode == 0) clearFigureArea();
@@ -83,6 +83,7 @@ void newPlot(bool progress, ThreadPool* pool) {
     settings.palcolors = palcolors;
     settings.autocentre = autocentre;
     settings.fparmed = fparmed.load();
+    settings.deepTolerance = deepTolerance;
     ProgressLine line;
     line.on = progress;
     line.what = std::to_string(picwidth) + " x " + std::to_string(picheight);
@@ -400,7 +401,7 @@ int render(const RenderOptions& given) {
     }
     const Figure plotted = fig;
     if (opt.output) {
-        newPlot(opt.progress, pool.get());
+        newPlot(opt.progress, pool.get(), opt.blaTolerance);
         if (interrupted()) endByInterrupt();   // a stopped plot is not written
     }
     return writeOrReport(opt, pool.get(), &plotted);

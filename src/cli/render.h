@@ -35,9 +35,10 @@ struct RenderOptions {
     const char* centre[2] = {nullptr, nullptr};
     const char* width = nullptr;
     int iterations = 0;             // 0: the figure's own
+    double blaTolerance = 0;        // --bla-tolerance E: deep stretches' tolerance (0: exact)
 };
 
-// --center RE IM, --width W, --iterations N (deepview.cpp): consumes the option at argv[i] and
+// --center RE IM, --width W, --iterations N, --bla-tolerance E (deepview.cpp): consumes the option at argv[i] and
 // returns how many words it took, 0 when it is none of them, -1 with `error` when it is bad.
 int parseViewArgument(int argc, char** argv, int i, RenderOptions& opt, const char*& error);
 // Re-centres the loaded figure on the command line's view and sets its iterations.

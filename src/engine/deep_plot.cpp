@@ -97,6 +97,7 @@ DeepPlanPtr deepSetup(Plot& p, PlotRun& r, PlotResult& res) {
     }
     v.iterations = f.iterations;
     DeepOptions opt;
+    if (r.set.deepTolerance > 0) opt.blaEpsilon = r.set.deepTolerance;
     const int map = f.limitflag >= 0 && f.limitflag <= 8 ? f.limitflag : 2;
     if (p.inlinepath) {
         v.test = DeepTest{2, p.bailout};

@@ -67,6 +67,9 @@ struct PlotSettings {
     // Auto Aspect option for solid guessing's sizes (0 free, 1 4:3, 2 1:1); below 0 the
     // figure's own `aspect` is used.
     int aspect = -1;
+    // Deep plots: the largest relative size of the square term a linear stretch neglects
+    // (0: the exact setting, 2^-53).
+    double deepTolerance = 0;
     // Raised by the caller to stop the plot; the driver clears it when it starts.
     std::atomic<int>* stopflag = nullptr;
     PlotProgress* progress = nullptr;

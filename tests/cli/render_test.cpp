@@ -370,7 +370,9 @@ TEST_F(Render, DeepViewsFromTheCommandLineAndFromFiles) {
     for (const std::string& bad : {"--center 1 2 -o p.bmp", "--width 1e-9 -o p.bmp", "--center 1 -o p.bmp",
                                    "--center 1 2x --width 1 -o p.bmp", "--center 1 2 --width 0 -o p.bmp",
                                    "--center 1 2 --width -1e-5 -o p.bmp", "--iterations 0 -o p.bmp",
-                                   "--iterations 2147483648 -o p.bmp", "--iterations 12x -o p.bmp"}) {
+                                   "--iterations 2147483648 -o p.bmp", "--iterations 12x -o p.bmp",
+                                   "--bla-tolerance 0 -o p.bmp", "--bla-tolerance 0.6 -o p.bmp",
+                                   "--bla-tolerance 1e-3x -o p.bmp"}) {
         Outcome r = run(bad);
         EXPECT_EQ(r.status, 1) << bad;
         EXPECT_NE(r.err.find("usage: korvo-render"), std::string::npos) << bad;
@@ -386,6 +388,10 @@ TEST_F(Render, DeepViewsFromTheCommandLineAndFromFiles) {
     std::vector<int> seen(256);
     for (uint8_t b : fromLine) seen[b] = 1;
     EXPECT_GT(std::count(seen.begin(), seen.end(), 1), 60) << "a sharp picture, not blocks";
+    // A loose tolerance reaches the deep plot: the stretches it skips change the picture.
+    ASSERT_EQ(run("--size 640 --center " + centre + " --width 1e-300 --iterations 40000 --bla-tolerance 0.25 -o " +
+                  path("loose.bmp")).status, 0);
+    EXPECT_FALSE(bmpBytes(path("loose.bmp"), w, h) == fromLine);
 
     headlessReset();
     ASSERT_EQ(startSurfaces(), 1);
