@@ -53,7 +53,11 @@ bool chosenColours(std::vector<uint8_t>& pixels, int width, int height, int most
         rgba[4 * i + 3] = 255;
     }
     std::unique_ptr<liq_attr, LiqFree> attr(liq_attr_create());
-    if (!attr || liq_set_max_colors(attr.get(), most) != LIQ_OK) return false;
+    // Pictures above a million pixels take the fastest setting: a 6400 x 4800 one takes 0.7 s
+    // instead of 4.5 s, its colours a little further off.
+    const int speed = count > (size_t(1) << 20) ? 10 : 4;
+    if (!attr || liq_set_max_colors(attr.get(), most) != LIQ_OK || liq_set_speed(attr.get(), speed) != LIQ_OK)
+        return false;
     std::unique_ptr<liq_image, LiqFree> image(liq_image_create_rgba(attr.get(), rgba.data(), width, height, 0));
     liq_result* made = nullptr;
     if (!image || liq_image_quantize(image.get(), attr.get(), &made) != LIQ_OK) return false;
