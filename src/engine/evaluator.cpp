@@ -30,6 +30,8 @@ public:
     }
 };
 
+constexpr long kDropAfter = 1024;   // pixels run before the stream forgets them
+
 bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 unsigned char* pictureByte(const Plot& p, int x, int y) {
@@ -82,28 +84,50 @@ private:
 };
 
 void LaneEvaluator::add(PlotRun& r, const BatchPixel* px, int n) {
-    const Figure& f = r.p.f;
+    const Plot& p = r.p;
+    const Figure& f = p.f;
     const unsigned held = fpFlagsHold();   // the mappings' flags belong to no pixel
-    Orbit& s = scratch_;
-    for (int k = 0; k < n; k++) {
-        const int x = px[k].x, y = px[k].y;
-        const double q = f.quarterflag ? 4 : 1;
-        double pcj = f.cj, pck = f.ck;
-        if (f.julia == 13) {
-            s.pcr = f.cr + f.cx / f.isteps / q * y;
-            s.pci = f.ci + f.cy / f.isteps / q * y;
-            pcj = f.cj + f.cz / f.isteps / q * y;
-            pck = f.ck + f.cw / f.isteps / q * y;
-        } else if (f.julia == 11) {
-            s.pcr = f.cr;
-            s.pci = f.ci;
+    if (!formula_ && !f.phflag && !f.invert && f.julia >= 10 && f.julia <= 12) {
+        // The plain planes, mapped here as mapPixel maps them (the same operations in the
+        // same order), without a call a pixel.
+        KernelPixel q[kMaxBatch];
+        for (int k0 = 0; k0 < n; k0 += kMaxBatch) {
+            const int m = n - k0 < kMaxBatch ? n - k0 : kMaxBatch;
+            for (int k = 0; k < m; k++) {
+                const int x = px[k0 + k].x, y = px[k0 + k].y;
+                const double re = f.rmin + x * p.delxr + y * p.delyr;
+                const double im = f.imax - (x * p.delxi + y * p.delyi);
+                if (f.julia == 10)
+                    q[k] = {f.cr, f.ci, re, im};
+                else if (f.julia == 12)
+                    q[k] = {re + f.cr, im + f.ci, re, im};
+                else
+                    q[k] = {re, im, f.cr, f.ci};
+            }
+            kernel_.push(q, m);
         }
-        mapPixel(s, r.p, x, y);
-        if (formula_) {
-            const LanePixel l{s.zx, s.zy, s.pcr, s.pci, pcj, pck};
-            lanes_.push(&l, 1);
-        } else {
-            kernel_.push(KernelPixel{s.zx, s.zy, s.pcr, s.pci});
+    } else {
+        Orbit& s = scratch_;
+        for (int k = 0; k < n; k++) {
+            const int x = px[k].x, y = px[k].y;
+            const double q = f.quarterflag ? 4 : 1;
+            double pcj = f.cj, pck = f.ck;
+            if (f.julia == 13) {
+                s.pcr = f.cr + f.cx / f.isteps / q * y;
+                s.pci = f.ci + f.cy / f.isteps / q * y;
+                pcj = f.cj + f.cz / f.isteps / q * y;
+                pck = f.ck + f.cw / f.isteps / q * y;
+            } else if (f.julia == 11) {
+                s.pcr = f.cr;
+                s.pci = f.ci;
+            }
+            mapPixel(s, p, x, y);
+            if (formula_) {
+                const LanePixel l{s.zx, s.zy, s.pcr, s.pci, pcj, pck};
+                lanes_.push(&l, 1);
+            } else {
+                kernel_.push(KernelPixel{s.zx, s.zy, s.pcr, s.pci});
+            }
         }
     }
     const unsigned char clean = fpFlagsRelease(held) == 0 ? 1 : 0;
@@ -277,7 +301,9 @@ int LaneEvaluator::run(PlotRun& r, const BatchPixel* px, int n, int* colours) {
         forget();
         return done;
     }
-    if (cursor_ >= 4096) drop();   // keeps the stream short; announced pixels stay
+    // The pixels run go once they are many and at least as many as those still announced:
+    // the stream stays short (its results are large) and few pixels move.
+    if (cursor_ >= kDropAfter && cursor_ >= static_cast<long>(pos_.size()) - cursor_) drop();
     return n;
 }
 
