@@ -83,6 +83,13 @@ int ThreadPool::run(int count, const std::function<void(int, int)>& job,
         return i;
     }
     busy_ = true;
+    // One pump before the workers wake, so what came before the run (a key, a close) stops it
+    // even when the workers would finish before this thread runs again; then one at least
+    // every pumpMs.
+    if (pump && pump()) {
+        busy_ = false;
+        return 0;
+    }
     job_ = &job;
     count_ = static_cast<unsigned>(count);
     next_.store(0, std::memory_order_relaxed);
@@ -90,10 +97,7 @@ int ThreadPool::run(int count, const std::function<void(int, int)>& job,
     generation_.fetch_add(1, std::memory_order_release);
     generation_.notify_all();
 
-    // One pump as the run starts, so what came before it (a key, a close) is seen while the
-    // run goes on however soon it ends; then one at least every pumpMs.
     unsigned stoppedAt = 0;   // next_ when the run was halted, with kHalt
-    if (pump && pump()) stoppedAt = next_.fetch_or(kHalt, std::memory_order_relaxed) | kHalt;
     std::unique_lock<std::mutex> lk(m_);
     auto finished = [this] {
         return next_.load(std::memory_order_relaxed) >= count_ && inside_.load(std::memory_order_acquire) == 0;

@@ -23,8 +23,8 @@ public:
 
     // Runs job(0) .. job(count - 1), each exactly once unless stopped, and returns when all
     // started jobs have ended. Jobs start in index order. Meanwhile the calling thread calls
-    // pump() once as the run starts and then at least every pumpMs milliseconds; when pump
-    // returns true no further job starts. Returns the number of jobs started: jobs 0 .. result - 1 ran (a job that
+    // pump() once before any job starts and then at least every pumpMs milliseconds; when
+    // pump returns true no further job starts. Returns the number of jobs started: jobs 0 .. result - 1 ran (a job that
     // should end early on a stop must watch the stop request itself). Jobs must not throw.
     // A call made from inside pump() runs its jobs on the calling thread.
     int run(int count, const std::function<void(int)>& job,

@@ -416,10 +416,13 @@ TEST(ThreadPool, RunsEveryJobOnceStopsOnRequestAndNests) {
         EXPECT_EQ(pool.run(count, [&](int i) { hits[i]++; }), count);
         for (auto& h : hits) ASSERT_EQ(h.load(), 1);
     }
-    // A run pumps as it starts, however soon it ends: what came before it is seen during it.
+    // A run pumps before its workers start: a stop that came before it starts none of its
+    // jobs, however fast they would end.
     int early = 0;
-    pool.run(1, [](int) {}, [&] { return ++early > 0; }, 1000);
+    std::atomic<int> ran{0};
+    EXPECT_EQ(pool.run(64, [&](int) { ran++; }, [&] { return ++early > 0; }, 1000), 0);
     EXPECT_EQ(early, 1);
+    EXPECT_EQ(ran.load(), 0);
     // A stop from the pump: the jobs started are a prefix, each run once.
     std::vector<std::atomic<int>> hits(100000);
     int pumps = 0;
