@@ -1,18 +1,11 @@
-// Golden pictures: small figure areas of many figures, each checked by the checksum of the
-// whole 640x480 picture. KORVO_REBUILD_GOLDEN=1 rewrites tests/data/golden/engine.txt;
-// KORVO_GOLDEN_DUMP=DIR writes each figure area as DIR/NAME.ppm for review. Every figure is
-// plotted at several thread counts against the same checksum.
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
+// Golden pictures of the engine: small figure areas of many figures (scans, symmetry, maps,
+// planes, colourings, filters, pen modes), in tests/data/golden/engine.txt.
 #include <functional>
-#include <map>
 #include <ostream>
-#include <sstream>
 #include <string>
 #include <tuple>
 
-#include "plot_harness.h"
+#include "golden_harness.h"
 
 namespace {
 
@@ -149,50 +142,6 @@ const Golden kGoldens[] = {
     {"quarter_pen_add", [] { fig.quarterflag = 1; fig.penmode = 1; }, juliaUnderlay},
 };
 
-std::map<std::string, std::string> readGoldens() {
-    std::map<std::string, std::string> m;
-    std::ifstream in(kGoldenFile);
-    std::string name, sum;
-    while (in >> name >> sum) m[name] = sum;
-    return m;
-}
-
-void writeGoldens(const std::map<std::string, std::string>& m) {
-    std::ofstream out(kGoldenFile, std::ios::trunc);
-    for (const auto& [name, sum] : m) out << name << ' ' << sum << '\n';
-}
-
-// The figure area as a PPM: inside the set black, other entries around a colour wheel.
-void dumpArea(const PlotHarness& h, const std::string& path) {
-    int x0 = (kPicW - fig.rsteps) / 2, y0 = (kPicH - fig.isteps) / 2;
-    if (fig.sector != 0) {
-        x0 = (kPicW / 2 - fig.rsteps) / 2 + (fig.sector % 2 == 0 ? kPicW / 2 : 0);
-        y0 = (kPicH / 2 - fig.isteps) / 2 + (fig.sector >= 3 ? kPicH / 2 : 0);
-    }
-    FILE* f = fopen(path.c_str(), "wb");
-    if (!f) return;
-    fprintf(f, "P6\n%d %d\n255\n", fig.rsteps, fig.isteps);
-    for (int y = y0; y < y0 + fig.isteps; y++)
-        for (int x = x0; x < x0 + fig.rsteps; x++) {
-            int b = h.at(x, y);
-            unsigned char rgb[3] = {0, 0, 0};
-            if (b >= 10 && b < 245) {
-                int v = (b - 10) * 7 % 256;
-                rgb[0] = static_cast<unsigned char>(v);
-                rgb[1] = static_cast<unsigned char>((v * 3 + 80) % 256);
-                rgb[2] = static_cast<unsigned char>(255 - v);
-            } else if (b != 245) {
-                rgb[0] = rgb[1] = rgb[2] = 255;   // unwritten or out of range: white
-            }
-            fwrite(rgb, 1, 3, f);
-        }
-    fclose(f);
-}
-
-// Thread counts each golden is plotted with: one thread, a few, more than the pieces of
-// some scans.
-const int kThreadCounts[] = {1, 3, 16};
-
 class GoldenTest : public ::testing::TestWithParam<std::tuple<Golden, int>> {
 protected:
     void TearDown() override { setThreadCount(0); }
@@ -211,22 +160,11 @@ TEST_P(GoldenTest, PictureMatches) {
     g.setup();
     ASSERT_EQ(h.run(), 1);
     EXPECT_EQ(fig.continueflag, 0);
-    char sum[32];
-    snprintf(sum, sizeof sum, "%016llx", static_cast<unsigned long long>(h.checksum()));
-    if (const char* dir = getenv("KORVO_GOLDEN_DUMP")) dumpArea(h, std::string(dir) + "/" + g.name + ".ppm");
-    auto goldens = readGoldens();
-    if (getenv("KORVO_REBUILD_GOLDEN")) {
-        goldens[g.name] = sum;
-        writeGoldens(goldens);
-        return;
-    }
-    auto it = goldens.find(g.name);
-    ASSERT_NE(it, goldens.end()) << "no stored checksum for " << g.name;
-    EXPECT_EQ(it->second, sum) << g.name;
+    checkGolden(kGoldenFile, g.name, h);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engine, GoldenTest,
-                         ::testing::Combine(::testing::ValuesIn(kGoldens), ::testing::ValuesIn(kThreadCounts)),
+                         ::testing::Combine(::testing::ValuesIn(kGoldens), ::testing::ValuesIn(kGoldenThreads)),
                          [](const ::testing::TestParamInfo<GoldenTest::ParamType>& i) {
                              return std::string(std::get<0>(i.param).name) + "_threads" +
                                     std::to_string(std::get<1>(i.param));
