@@ -489,9 +489,10 @@ int platformStart(int& argc, char** argv) {
         return 0;
     if (!localDisplayReachable()) return 0;
     g_app = new QApplication(argc, argv);
-    // The toolkit has set the user's locale for everything; numbers in C functions (printf,
-    // strtod, MPFR's decimal texts) stay in the C form, so files and texts read the same
-    // whoever wrote them.
+    // The user's locale for everything but numbers: numbers in C functions (printf, strtod,
+    // MPFR's decimal texts) stay in the C form, so files and texts read the same whoever wrote
+    // them. Set here rather than left to the toolkit, which takes the locale only once a process.
+    std::setlocale(LC_ALL, "");
     std::setlocale(LC_NUMERIC, "C");
     g_app->setApplicationName("korvo");
     g_app->setDesktopFileName("korvo");
