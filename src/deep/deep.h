@@ -34,6 +34,7 @@ struct DeepFormula {
     int number = 0;
     int power = 2;
     bool wholeArg = true;
+    bool swap = false;   // the parts of every new value exchanged (part switching)
     // The critical point P: orbits are kept as z - P, and a pixel rebases where it passes P.
     double critical() const { return number == 1 ? 0.5 : 0; }
     // p7's step reads the previous value.

@@ -61,7 +61,7 @@ T powerOf(T w, int a) {
 // reference value Y (and the one before it, Yp), the pixel's delta d (and the one before,
 // dp), the reference constant C and the pixel's offset dc from it (zero on the Julia plane).
 template <class T>
-T deltaStep(const DeepFormula& f, T Y, T Yp, T d, T dp, T C, T dc) {
+T formulaDelta(const DeepFormula& f, T Y, T Yp, T d, T dp, T C, T dc) {
     switch (f.number) {
     case 1: {   // y = z - 1/2: y' = c (1/4 - y^2) - 1/2
         const T c = C + dc;
@@ -94,4 +94,14 @@ T deltaStep(const DeepFormula& f, T Y, T Yp, T d, T dp, T C, T dc) {
     default:   // z^2 + c
         return (Y * 2 + d) * d + dc;
     }
+}
+
+inline Dc swapped(Dc a) { return {a.y, a.x}; }
+inline Cfe swapped(Cfe a) { return Cfe{a.y, a.x, a.e}; }
+
+// With part switching the new value's parts are exchanged, and so are the delta's.
+template <class T>
+T deltaStep(const DeepFormula& f, T Y, T Yp, T d, T dp, T C, T dc) {
+    const T n = formulaDelta(f, Y, Yp, d, dp, C, dc);
+    return f.swap ? swapped(n) : n;
 }

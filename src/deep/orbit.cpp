@@ -73,6 +73,11 @@ struct MpStep {
             mpfr_fma(ny.v, cy, py, ny.v, MPFR_RNDN);
             break;
         }
+        case 0:   // z^2 + c
+            mul(nx.v, ny.v, x, y, x, y);
+            mpfr_add(nx.v, nx.v, cx, MPFR_RNDN);
+            mpfr_add(ny.v, ny.v, cy, MPFR_RNDN);
+            break;
         default: {   // p8: z^2 - 1, plus (j x, k x or k y) where x <= 0
             const bool second = !(mpfr_sgn(x) > 0);
             mul(nx.v, ny.v, x, y, x, y);
@@ -86,8 +91,9 @@ struct MpStep {
         }
         mpfr_set(px, x, MPFR_RNDN);
         mpfr_set(py, y, MPFR_RNDN);
-        mpfr_set(x, nx.v, MPFR_RNDN);
-        mpfr_set(y, ny.v, MPFR_RNDN);
+        const bool swap = job.formula.swap;
+        mpfr_set(x, swap ? ny.v : nx.v, MPFR_RNDN);
+        mpfr_set(y, swap ? nx.v : ny.v, MPFR_RNDN);
     }
 };
 
@@ -125,7 +131,7 @@ bool runOrbit(RefOrbit& out, const OrbitJob& job, long prec, const DeepProgress&
             if (progress.report && total > 0)
                 progress.report(progress.ctx, static_cast<double>(done + k) / total);
         }
-        if (job.formula.number != 0) {
+        if (job.formula.number != 0 || job.formula.swap) {
             step(x.v, y.v, px.v, py.v);
             if (store()) break;
             continue;

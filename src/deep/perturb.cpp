@@ -11,6 +11,11 @@
 
 void DeepPlanDeleter::operator()(DeepPlan* p) const { delete p; }
 
+namespace {
+// Views that the loop of formulas beyond z^2+c plots: those formulas, and part switching.
+bool generic(const DeepView& v) { return v.formula.number != 0 || v.formula.swap; }
+}  // namespace
+
 Cfe pixelOffset(const DeepView& v, int column, int row) {
     return cfeAdd(v.origin, cfeAdd(cfeScale(v.colstep, column), cfeScale(v.rowstep, row)));
 }
@@ -80,7 +85,7 @@ DeepPlanPtr deepPrepare(const DeepView& view, const DeepOptions& opt, const Deep
         p.constant = cfeFrom(re, im);
     }
     if (!computeOrbits(p, progress)) return nullptr;
-    if (opt.bla && view.formula.number == 0) buildBla(p);
+    if (opt.bla && !generic(view)) buildBla(p);
     p.ox = cfeRe(view.origin);
     p.oy = cfeIm(view.origin);
     p.cx = cfeRe(view.colstep);
@@ -371,7 +376,7 @@ DeepPixel pixelDoubles(const DeepPlan& p, int column, int row) {
 
 DeepPixel deepPixel(const DeepPlan& p, int column, int row, const DeepSteps* steps) {
     if (!p.rows.empty()) return deepPixel(rowPlan(p, row), column, row, steps);
-    if (p.view.formula.number != 0) return genericPixel(p, pixelOffset(p.view, column, row), steps);
+    if (generic(p.view)) return genericPixel(p, pixelOffset(p.view, column, row), steps);
     const DeepTest& plain = p.view.test;
     if (!p.scaled && !steps && plain.map == 2 && !plain.bio && !plain.floatcap) return pixelDoubles(p, column, row);
     Walk w(p, 0);
@@ -430,7 +435,7 @@ void keep(const Walk& w, DeepOrbit& d) {
 
 void deepStartAt(const DeepPlan& plan, DeepOrbit& o, Cfe offset, int row) {
     if (!plan.rows.empty()) return deepStartAt(rowPlan(plan, row), o, offset, row);
-    if (plan.view.formula.number != 0) return genericStart(plan, o, offset);
+    if (generic(plan.view)) return genericStart(plan, o, offset);
     Walk w(plan, 0);
     w.begin(offset);
     o.plan = &plan;
@@ -442,12 +447,12 @@ void deepStart(const DeepPlan& plan, DeepOrbit& o, int column, int row) {
 }
 
 void deepValue(const DeepOrbit& o, double& zx, double& zy) {
-    if (o.plan->view.formula.number != 0) return genericValue(o, zx, zy);
+    if (generic(o.plan->view)) return genericValue(o, zx, zy);
     walkOf(o).value(zx, zy);
 }
 
 void deepNext(DeepOrbit& o, double& zx, double& zy) {
-    if (o.plan->view.formula.number != 0) return genericNext(o, zx, zy);
+    if (generic(o.plan->view)) return genericNext(o, zx, zy);
     Walk w = walkOf(o);
     w.step();
     w.value(zx, zy);

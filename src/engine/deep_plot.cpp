@@ -78,7 +78,6 @@ DeepPlanPtr deepSetup(Plot& p, PlotRun& r, PlotResult& res) {
     if (changed) res.deep = deepRegionOf(f) ? f.deep : keepDeepRegion(cur);
     if (f.invert) res.deepignored |= kDeepNoInversion, f.invert = 0;
     if (f.spinflag) res.deepignored |= kDeepNoSpin, f.spinflag = 0;
-    if (f.switchflag == 1) res.deepignored |= kDeepNoSwitch, f.switchflag = 0;
     // These formulas never abort, so every pass of Repeat mode would repeat the first.
     p.repeatmode = 0;
     r.o.run.repeatmode = 0;
@@ -88,6 +87,7 @@ DeepPlanPtr deepSetup(Plot& p, PlotRun& r, PlotResult& res) {
     deepViewGrid(cur, f.rsteps, f.isteps, f.quarterflag != 0, v);
     v.julia = f.julia;
     v.formula = formula;
+    v.formula.swap = f.switchflag == 1;
     v.cr = f.cr;
     v.ci = f.ci;
     if (f.julia == 13) {   // each row's constant as the plot sets it

@@ -146,6 +146,7 @@ BrutePixel one(const DeepView& v, long prec, int col, int row) {
         }
         mpfr_set(px, zx, MPFR_RNDN);
         mpfr_set(py, zy, MPFR_RNDN);
+        if (v.formula.swap) mpfr_swap(nx, ny);   // part switching
         mpfr_set(zx, nx, MPFR_RNDN);
         mpfr_set(zy, ny, MPFR_RNDN);
         double x = mpfr_get_d(zx, MPFR_RNDN), y = mpfr_get_d(zy, MPFR_RNDN);

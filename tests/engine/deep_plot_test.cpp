@@ -138,10 +138,13 @@ TEST(DeepPlot, RotationAtDepthAndOptionsLeftOut) {
     Figure odd = fig;
     odd.invert = 1;
     odd.spinflag = 1;
-    odd.switchflag = 1;
     Shot c = plot(odd);
-    EXPECT_EQ(c.res.deepignored, unsigned(kDeepNoInversion | kDeepNoSpin | kDeepNoSwitch));
+    EXPECT_EQ(c.res.deepignored, unsigned(kDeepNoInversion | kDeepNoSpin));
     EXPECT_EQ(c.pic, plot(fig).pic);
+    odd.switchflag = 1;   // part switching plots deep
+    Shot d = plot(odd);
+    EXPECT_EQ(d.res.deepignored, unsigned(kDeepNoInversion | kDeepNoSpin));
+    EXPECT_NE(d.pic, plot(fig).pic);
 
     Figure other = fig;
     setText(other.z, "p2; c(z-1/z)");
