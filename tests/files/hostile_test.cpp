@@ -222,9 +222,16 @@ TEST_F(Hostile, AGifCutInsideItsDataLoadsWhatItHoldsAndSaysItEndsEarly) {
     // The rest shows image colour 0, (0, 255, 0), which is given an entry no shown colour holds.
     EXPECT_EQ(shownAt(63, 63), (Rgb{0, 255, 0}));
     EXPECT_EQ(shownAt(600, 400), (Rgb{0, 255, 0}));
-    // A whole file has nothing to say.
+    // A whole file has nothing to say, nor has a load that reads no picture.
     writeFile(path("cut.gif"), whole);
     ASSERT_EQ(loadPictureNamed(path("cut.gif").c_str()), 1);
+    EXPECT_EQ(pictureLoadNote(), "");
+    writeFile(path("cut.gif"), cut);
+    ASSERT_EQ(loadPictureNamed(path("cut.gif").c_str()), 1);
+    FileOptions dataonly;
+    dataonly.dataonly = 1;
+    ASSERT_EQ(saveParameterFile(path("f.kv").c_str(), dataonly), 1);
+    ASSERT_EQ(loadParameterFile(path("f.kv").c_str(), dataonly), 1);
     EXPECT_EQ(pictureLoadNote(), "");
 }
 
