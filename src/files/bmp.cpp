@@ -65,7 +65,6 @@ bool fail(ReadProblem* why, const std::string& reason, bool unsupported = false)
     return false;
 }
 
-
 std::string format(const char* fmt, long a, long b = 0) {
     char buf[128];
     snprintf(buf, sizeof buf, fmt, a, b);
@@ -268,7 +267,7 @@ int bmpParse(const uint8_t* data, size_t size, BmpInfo& info, ReadProblem* why, 
     if (fileHeader && (!r.skip(10) || !r.u32(fileOffset))) return fail(why, endsEarly(fsize, 18));
     const size_t headerStart = r.pos;
     uint32_t hsize;
-    if (!r.u32(hsize)) return fileHeader ? fail(why, endsEarly(fsize, headerStart + 4)) : fail(why, "not a BMP picture");
+    if (!r.u32(hsize)) return fail(why, fileHeader ? endsEarly(fsize, headerStart + 4) : "not a BMP picture");
     const bool known = hsize == 12 || (hsize >= 16 && hsize <= 64) || hsize == 108 || hsize == 124;
     if (!known) {
         if (!fileHeader) return fail(why, "not a BMP picture");
@@ -346,13 +345,13 @@ int bmpParse(const uint8_t* data, size_t size, BmpInfo& info, ReadProblem* why, 
     info.compression = int(comp);
 
     size_t tableEntries = 0;
+    const size_t entry = info.core ? 3 : 4;
     if (bits <= 8) {
         if (clrused > 256) return fail(why, format("a BMP colour table of %ld entries is not a valid form", long(clrused)));
         info.ncolors = clrused ? int(clrused) : 1 << bits;
         tableEntries = size_t(info.ncolors);
         // A table whose size the depth implies ends at a pixel offset inside it: OS/2 bitmaps
         // often carry fewer entries than their depth has.
-        const size_t entry = info.core ? 3 : 4;
         if (clrused == 0 && fileHeader && fileOffset > r.pos && fileOffset < r.pos + tableEntries * entry) {
             tableEntries = (fileOffset - r.pos) / entry;
             info.ncolors = int(tableEntries);
@@ -360,7 +359,6 @@ int bmpParse(const uint8_t* data, size_t size, BmpInfo& info, ReadProblem* why, 
     } else {
         tableEntries = clrused;  // an optional table of a true-colour bitmap is skipped
     }
-    const size_t entry = info.core ? 3 : 4;
     if (tableEntries > fsize / entry || uint64_t(r.pos) + tableEntries * entry > fileSize)
         return fail(why, endsEarly(fsize, r.pos + std::min(tableEntries, fsize) * entry));
     if (info.ncolors > 0 && !r.has(size_t(info.ncolors) * entry))
