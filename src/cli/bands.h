@@ -117,3 +117,7 @@ struct PictureJob {
 };
 // 1 written, 0 not written (error set), -1 interrupted (nothing written).
 int makePicture(const PictureJob& job, ProgressLine& progress, std::string& error);
+// --resume: the file at job.path is the picture the job makes, complete: a PNG of its size and
+// kind carrying the same texts (the figure with its size, samples and colours; a piece's
+// note), every row readable.
+bool madeBefore(const PictureJob& job);

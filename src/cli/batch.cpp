@@ -91,6 +91,7 @@ int renderInBands(const RenderOptions& opt, ThreadPool* pool) {
             progress.what += ", piece " + std::to_string(b.tile) + " of " + std::to_string(b.tiles);
         }
         progress.total = job.rows;
+        if (b.resume && madeBefore(job)) return saveFigure(0);
         const int made = makePicture(job, progress, error);
         if (made > 0) progress.finish();
         const int status = finished(made, job, error);
@@ -131,6 +132,11 @@ int renderInBands(const RenderOptions& opt, ThreadPool* pool) {
         carry();
         job.path = frameName(opt.output, k, b.frames);
         progress.what = "frame " + std::to_string(k) + " of " + std::to_string(b.frames) + ", " + sizeText(width, height);
+        if (b.resume && madeBefore(job)) {
+            progress.advance(height);
+            if (saveFigure(k) != kRenderOk) return kRenderNotWritten;
+            continue;
+        }
         const int made = makePicture(job, progress, error);
         if (made <= 0) return finished(made, job, error);
         if (saveFigure(k) != kRenderOk) return kRenderNotWritten;

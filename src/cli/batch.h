@@ -19,6 +19,7 @@ struct BatchOptions {
     std::vector<const char*> pieces;
     int bandRows = 0;             // --band-rows R (0: from the memory budget)
     bool quiet = false;           // --quiet: no progress line
+    bool resume = false;          // --resume: pictures made before by the same run are kept
 };
 
 // The option at argv[i] when it is one of these: the number of arguments it takes (0 when

@@ -32,6 +32,10 @@ int parseBatchArgument(int argc, char** argv, int i, BatchOptions& b, const char
         b.quiet = true;
         return 1;
     }
+    if (strcmp(a, "--resume") == 0) {
+        b.resume = true;
+        return 1;
+    }
     if (strcmp(a, "--aa") == 0) {
         if (!wholeNumber(v, 1, 16, b.aa)) return needs("--aa takes 1 to 16 samples each way");
         return 2;
@@ -85,7 +89,7 @@ int parseBatchArgument(int argc, char** argv, int i, BatchOptions& b, const char
 int checkBatchOptions(const RenderOptions& opt, const char*& error) {
     const BatchOptions& b = opt.batch;
     if (b.join) {
-        if (opt.output || opt.figure || b.frames || b.tiles || b.aa > 1 || opt.size)
+        if (opt.output || opt.figure || b.frames || b.tiles || b.aa > 1 || opt.size || b.resume)
             return fail(error, "--join takes only the joined picture and its pieces");
         if (pictureKindOf(b.join) != kPng) return fail(error, "--join writes a PNG picture");
         if (b.pieces.empty()) return fail(error, "--join needs the pieces to join");
@@ -112,5 +116,5 @@ int checkBatchOptions(const RenderOptions& opt, const char*& error) {
 
 bool inBands(const RenderOptions& opt) {
     const BatchOptions& b = opt.batch;
-    return b.aa > 1 || b.frames || b.tiles || b.bandRows || opt.size > kColumns || opt.sizeHeight;
+    return b.aa > 1 || b.frames || b.tiles || b.bandRows || b.resume || opt.size > kColumns || opt.sizeHeight;
 }

@@ -164,3 +164,17 @@ int makePicture(const PictureJob& job, ProgressLine& progress, std::string& erro
     }
     return 1;
 }
+
+bool madeBefore(const PictureJob& job) {
+    if (job.kind != kPng) return false;
+    PngIn in;
+    const bool rgb = job.aa > 1 || job.rgb;
+    if (!in.open(job.path) || in.width != job.width || in.height != job.rows || in.rgb != rgb) return false;
+    std::string figure, note;
+    for (const PngText& t : job.texts) (t.key == kPngFigureKey ? figure : note) = t.text;
+    if (in.figure != figure || in.note != note) return false;
+    std::vector<uint8_t> row(size_t(job.width) * (rgb ? 3 : 1));
+    for (int y = 0; y < job.rows; y++)
+        if (!in.row(row.data())) return false;
+    return true;
+}

@@ -131,7 +131,9 @@ int outputWritable(const RenderOptions& opt) {
     const BatchOptions& b = opt.batch;
     const std::string path = b.frames ? frameName(opt.output, b.frame ? b.frame : 1, b.frames) : opt.output;
     const int code = !opt.thumbnail && pictureKindOf(opt.output) == kGif ? 12 : 40;
-    if (!checkOutputFile(path, code)) return notWritten(path), 0;
+    // A picture kept by --resume is not written again (one that is, is checked when it is).
+    const bool kept = b.resume && access(path.c_str(), F_OK) == 0;
+    if (!kept && !checkOutputFile(path, code)) return notWritten(path), 0;
     if (!opt.saveFigure) return 1;
     const std::string figure = b.frames ? frameName(opt.saveFigure, b.frame ? b.frame : 1, b.frames) : opt.saveFigure;
     if (!checkOutputFile(figure, 1)) return notWritten(figure), 0;

@@ -301,6 +301,54 @@ TEST_F(Films, SymmetricFiguresInBandsAreTheWholePicture) {
     }
 }
 
+// --resume after a kill at several points: the frames (and a piece) made before are kept, the
+// rest made, and every file is the one an uninterrupted run makes; a frame of another run or a
+// damaged one is made again.
+TEST_F(Films, AResumedFilmIsTheUninterruptedOne) {
+    const std::string slow = figure("slow.kv", [](Figure& f) {
+        f.iterations = 3000;
+        f.solidflag = 0;
+    });
+    const std::string film = slow + " --size 640 --frames 6 --zoom 3 --threads 2";
+    fs::create_directory(path("whole"));
+    render(film + " -o " + path("whole/f.png"));
+    auto frames = [&](const std::string& folder) {
+        std::vector<std::vector<uint8_t>> out;
+        for (int k = 1; k <= 6; k++) out.push_back(bytesOf(path(folder + "/f_0000" + std::to_string(k) + ".png")));
+        return out;
+    };
+    const auto want = frames("whole");
+    for (int killAfter : {0, 2, 5}) {
+        SCOPED_TRACE("killed after " + std::to_string(killAfter) + " frames");
+        fs::remove_all(path("run"));
+        fs::create_directory(path("run"));
+        pid_t pid = spawnRender(words(film + " -o " + path("run/f.png")), "/dev/null", "/dev/null");
+        ASSERT_GT(pid, 0);
+        auto made = [&] {
+            int n = 0;
+            for (const auto& e : fs::directory_iterator(path("run"))) n += e.path().extension() == ".png";
+            return n;
+        };
+        while (made() < killAfter) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        kill(pid, SIGKILL);
+        int s = 0;
+        ASSERT_EQ(waitpid(pid, &s, 0), pid);
+        std::vector<fs::file_time_type> before;
+        for (int k = 1; k <= killAfter; k++) before.push_back(fs::last_write_time(path("run/f_0000" + std::to_string(k) + ".png")));
+        render(film + " --resume -o " + path("run/f.png"));
+        EXPECT_TRUE(frames("run") == want);
+        for (int k = 1; k <= killAfter; k++)
+            EXPECT_EQ(fs::last_write_time(path("run/f_0000" + std::to_string(k) + ".png")), before[size_t(k - 1)]) << k;
+    }
+    // Frames of another film, or damaged, are not kept.
+    render(slow + " --size 640 --frames 6 --zoom 2 --frame 2 --threads 2 -o " + path("run/f.png"));
+    auto cut = bytesOf(path("run/f_00004.png"));
+    cut.resize(cut.size() - 100);
+    std::ofstream(path("run/f_00004.png"), std::ios::binary).write(reinterpret_cast<const char*>(cut.data()), long(cut.size()));
+    render(film + " --resume -o " + path("run/f.png"));
+    EXPECT_TRUE(frames("run") == want);
+}
+
 // Every PNG carries its figure: the PNG alone plots the same picture again, byte for byte.
 TEST_F(Films, APngPlotsItsPictureAgain) {
     const std::string pl = paletteFile();
