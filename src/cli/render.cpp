@@ -63,9 +63,10 @@ namespace {
 
 const char kUsage[] =
     "usage: korvo-render [FIGURE.kv] -o PICTURE.bmp|.gif|.png [--size WIDTH[xHEIGHT]] [--threads N] [--palette FILE.pl[:SLOT]|builtin:SLOT] "
-    "[--rgb] [--report] [--aa N] [--tile I/N] [--band-rows R] [--quiet]\n"
+    "[--rgb] [--report] [--aa N] [--tile I/N] [--band-rows R] [--save-figure FIGURE.kv] [--resume] [--quiet]\n"
     "                    [--center RE IM --width W] [--iterations N] [--bla-tolerance E]\n"
-    "       korvo-render [FIGURE.kv] -o NAME.png --frames N (--to FIGURE2.kv | --zoom F) [--frame K] [...]\n"
+    "       korvo-render [FIGURE.kv] -o NAME.png --frames N [--to FIGURE2.kv | --zoom F] [--cycle STEP] [--frame K] [...]\n"
+    "       korvo-render PICTURE.png -o AGAIN.png [...]\n"
     "       korvo-render --join OUT.png PIECE.png...\n"
     "       korvo-render --picture IN.bmp|.gif|.png -o PICTURE.bmp|.gif|.png [--rgb]\n"
     "       korvo-render [FIGURE.kv] --thumbnail SIZE -o THUMBNAIL";
