@@ -1,6 +1,5 @@
 // The command-line options of posters, films and pieces, and how they fit together.
 #include <cerrno>
-#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -45,7 +44,7 @@ int parseBatchArgument(int argc, char** argv, int i, BatchOptions& b, const char
         return 2;
     }
     if (strcmp(a, "--frame") == 0) {
-        if (!wholeNumber(v, 1, 999999, b.frame)) return needs("--frame takes a frame number from 1");
+        if (!wholeNumber(v, 1, 999999, b.frame)) return needs("--frame takes a frame number from 1 to 999999");
         return 2;
     }
     if (strcmp(a, "--to") == 0) {
@@ -56,7 +55,7 @@ int parseBatchArgument(int argc, char** argv, int i, BatchOptions& b, const char
     if (strcmp(a, "--zoom") == 0) {
         char* end = nullptr;
         const double z = v ? strtod(v, &end) : 0;
-        if (!v || *end || !(z > 0) || !std::isfinite(z)) return needs("--zoom takes a factor above 0");
+        if (!v || *end || !(z >= 1e-300 && z <= 1e300)) return needs("--zoom takes a factor from 1e-300 to 1e300");
         b.zoom = z;
         return 2;
     }

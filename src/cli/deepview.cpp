@@ -3,6 +3,7 @@
 // sets its iteration limit (up to 2147483647, beyond the record's 16-bit field), and
 // --bla-tolerance E how loosely deep plots may skip linear stretches.
 #include <cstdlib>
+#include <cmath>
 #include <cstring>
 
 #include "cli/render.h"
@@ -10,6 +11,45 @@
 #include "figure/figure.h"
 
 namespace {
+
+// Decimal texts become numbers of MPFR's exponent range (about 10^+-323228496); beyond it
+// they would silently turn into 0 or infinity. A value's size is 0 or from kSmallest to
+// kLargest; a width is above 0.
+constexpr long double kReach = 323228496;
+const char* const kSmallest = "1e-323228496";
+const char* const kLargest = "1e323228496";
+
+// The decimal exponent of a decimal text's first non-zero digit, read from the digits and the
+// e part without converting the number; false when every digit is 0.
+bool decimalExponent(const char* t, long double& exponent) {
+    if (*t == '+' || *t == '-') t++;
+    const size_t whole = strspn(t, "0123456789");
+    const char* fraction = t[whole] == '.' ? t + whole + 1 : t + whole;
+    const size_t fractionDigits = strspn(fraction, "0123456789");
+    const size_t lead = strspn(t, "0");
+    if (lead < whole) {
+        exponent = static_cast<long double>(whole - 1 - lead);
+    } else {
+        const size_t zeros = strspn(fraction, "0");
+        if (zeros >= fractionDigits) return false;
+        exponent = -static_cast<long double>(zeros + 1);
+    }
+    const char* e = fraction + fractionDigits;
+    if (*e == 'e' || *e == 'E') exponent += strtold(e + 1, nullptr);
+    return true;
+}
+
+bool withinReach(const char* text, bool width) {
+    long double exponent = 0;
+    if (!decimalExponent(text, exponent)) return !width;
+    if (exponent < -kReach - 1 || exponent > kReach) return false;
+    Fe v, smallest, largest;
+    deepTextToFe(text, v);
+    deepTextToFe(kSmallest, smallest);
+    deepTextToFe(kLargest, largest);
+    const Fe size{std::fabs(v.m), v.e};
+    return v.m != 0 && !(width && v.m < 0) && !feLess(size, smallest) && !feLess(largest, size);
+}
 constexpr long long kMostIterations = 2147483647;   // the figure keeps a 32-bit count
 }
 
@@ -22,17 +62,16 @@ int parseViewArgument(int argc, char** argv, int i, RenderOptions& opt, const ch
         return true;
     };
     if (strcmp(a, "--center") == 0) {
-        if (!texts(2, "--center takes two decimal numbers, RE IM")) return -1;
+        const char* message = "--center takes two decimal numbers, RE IM, each 0 or of a size from 1e-323228496 to 1e323228496";
+        if (!texts(2, message) || !withinReach(argv[i + 1], false) || !withinReach(argv[i + 2], false))
+            return error = message, -1;
         opt.centre[0] = argv[i + 1];
         opt.centre[1] = argv[i + 2];
         return 3;
     }
     if (strcmp(a, "--width") == 0) {
-        Fe w;
-        if (!texts(1, "--width takes a decimal number above 0") || !deepTextToFe(argv[i + 1], w) || !(w.m > 0)) {
-            error = "--width takes a decimal number above 0";
-            return -1;
-        }
+        const char* message = "--width takes a decimal number from 1e-323228496 to 1e323228496";
+        if (!texts(1, message) || !withinReach(argv[i + 1], true)) return error = message, -1;
         opt.width = argv[i + 1];
         return 2;
     }

@@ -112,6 +112,37 @@ TEST_F(Render, BadArgumentsExitWithOne) {
     }
 }
 
+// A number outside what an option can take is refused with the range it can take, also where
+// the text reads as a number that the program's numbers cannot hold.
+TEST_F(Render, NumberOptionsStateTheirRealRange) {
+    struct Case {
+        const char* args;
+        const char* message;
+    };
+    const char* const width = "--width takes a decimal number from 1e-323228496 to 1e323228496";
+    const char* const centre = "--center takes two decimal numbers, RE IM, each 0 or of a size from 1e-323228496 to 1e323228496";
+    const char* const zoom = "--zoom takes a factor from 1e-300 to 1e300";
+    const Case cases[] = {
+        {"--center 0 0 --width 1e-1000000000", width},
+        {"--center 0 0 --width 0.9e-323228496", width},
+        {"--center 0 0 --width 2e323228496", width},
+        {"--center 0 0 --width 0", width},
+        {"--center 1e400000000 0 --width 1", centre},
+        {"--center 0 -1e-400000000 --width 1", centre},
+        {"--frames 3 --zoom 1e-400 -o f.png", zoom},
+        {"--frames 3 --zoom 1e400 -o f.png", zoom},
+    };
+    for (const Case& c : cases) {
+        Outcome r = run(std::string(c.args) + " -o p.bmp");
+        EXPECT_EQ(r.status, 1) << c.args;
+        EXPECT_EQ(r.err.rfind(std::string("korvo-render: ") + c.message + "\n", 0), 0u) << c.args << ": " << r.err;
+    }
+    for (const char* edge : {"--width 1e-323228496", "--width 1e323228496"}) {
+        Outcome r = run(std::string("--center 0 0 ") + edge + " --size 64 -o " + path("e.bmp"));
+        EXPECT_EQ(r.status, 0) << edge << ": " << r.err;
+    }
+}
+
 TEST_F(Render, UnreadableInputExitsWithTwoAndUnwritableOutputWithThree) {
     std::ofstream(path("bad.kv")) << "KORVX and more";
     std::ofstream(path("bad.pl")) << "KPAL";
