@@ -896,6 +896,41 @@ TEST_F(ZoomTest, WheelZoomsAboutThePointerAtEveryDepth) {
     }
 }
 
+// A notch about the middle of the span 111..911 x 83..683 gives the region a free box drawn
+// from (311, 233) to (711, 533) gives, at every depth.
+TEST_F(ZoomTest, WheelNotchEqualsTheBoxOfTheSameRegion) {
+    for (const char* width : {static_cast<const char*>(nullptr), "1e-20", "1e-60"}) {
+        SCOPED_TRACE(width ? width : "start-up");
+        auto region = [&] {
+            evenSpan();
+            fig.iterations = 40;
+            setCorners({-2, 1.5, 2, 1.5, 2, -1.5});
+            DeepRegion r;
+            if (width && deepCentredRegion(kSpiralPointRe, kSpiralPointIm, width, fig.rsteps, fig.isteps, r))
+                deepSetFigureRegion(fig, r);
+        };
+        region();
+        aspect = 0;
+        post(kMsgCommand, kCmdZoom);
+        staleMoves();
+        post(kMsgMouseDown, 311, 233);
+        move(711, 533);
+        post(kMsgMouseDown, 711, 533);
+        key(kKeyEnter);
+        headlessDrain();
+        const Corners boxed = corners();
+        const DeepRegion* boxedDeep = deepRegionOf(fig);
+        EXPECT_EQ(boxedDeep != nullptr, width != nullptr);
+
+        region();
+        postMessage(wheelMessage(kMainWindow, 511, 383, 1, 0));
+        headlessDrain();
+        expectCorners(boxed, "the wheel's corners");
+        ASSERT_EQ(deepRegionOf(fig) != nullptr, boxedDeep != nullptr);
+        if (boxedDeep) EXPECT_EQ(*deepRegionOf(fig), *boxedDeep);
+    }
+}
+
 // Turns made while a plot runs stop it and add up: one zoom by all of them follows.
 TEST_F(ZoomTest, WheelTurnsDuringAPlotStopItAndAddUp) {
     command(kCmdSize640);
