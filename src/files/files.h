@@ -141,8 +141,9 @@ struct Settings {
     std::string recentfiles[kRecentSlots];
 };
 // The settings file's record; a missing or short file falls back field by field (the names
-// only come from a complete file).
-Settings readSettings();
+// only come from a complete file). What was not restored of a file that is there (it cannot be
+// read, is short or its long names are damaged) is said in `problem` ("" when all was).
+Settings readSettings(std::string* problem = nullptr);
 // Writes the 1546-byte settings file (and the names too long for their slots after it); gives
 // up silently.
 void writeSettings(const Settings& settings);
@@ -152,8 +153,9 @@ constexpr size_t kLongNameMax = 4096;
 // The program's configuration folder: $XDG_CONFIG_HOME/korvo when the variable holds an
 // absolute path, else ~/.config/korvo. Every file of it (korvo.ini, engine.conf) is found here.
 std::string configFolder();
-// Reads the file name of the configuration folder, at most limit bytes; 0 when it cannot be read.
-int readConfigFile(const char* name, std::vector<uint8_t>& out, size_t limit);
+// Reads the file name of the configuration folder, at most limit bytes; 0 when it cannot be read,
+// with "PATH: reason" in `problem` when the file is there (a missing file is no problem).
+int readConfigFile(const char* name, std::vector<uint8_t>& out, size_t limit, std::string* problem = nullptr);
 
 // ---- Thread setting ----------------------------------------------------------------------
 // Plot threads as the command line and engine.conf give them; 0 means all cores.
@@ -165,7 +167,7 @@ bool threadCountText(const std::string& text, int& threads);
 // such line, -1 with a message in `error` for a bad value.
 int parseEngineConf(const std::string& text, int& threads, std::string& error);
 // The threads of engine.conf in the configuration folder: 0 without the file or its line, and
-// 0 with the message in `error` for a bad value.
+// 0 with the message in `error` for a bad value or a file that is there but cannot be read.
 int readThreadSetting(std::string& error);
 
 enum HouseFile {

@@ -1,9 +1,11 @@
 // The settings file (four options and six recent names, 1546 bytes, then the names too long
 // for their slots), the configuration folder and the fixed places of the housekeeping files.
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -55,18 +57,27 @@ std::string baseFolder(const char* var, const char* fallback) {
 
 std::string configFolder() { return baseFolder("XDG_CONFIG_HOME", "/.config") + "/korvo"; }
 
-int readConfigFile(const char* name, std::vector<uint8_t>& out, size_t limit) {
-    if (!readWholeFile(configFolder() + "/" + name, out, limit)) {
+int readConfigFile(const char* name, std::vector<uint8_t>& out, size_t limit, std::string* problem) {
+    const std::string path = configFolder() + "/" + name;
+    if (!readWholeFile(path, out, limit)) {
+        struct stat st;
+        if (problem && (lstat(path.c_str(), &st) == 0 || errno != ENOENT)) *problem = filestate.failFile + ": " + filestate.failReason;
         out.clear();
         return 0;
     }
     return 1;
 }
 
-Settings readSettings() {
+Settings readSettings(std::string* problem) {
     Settings s;
     std::vector<uint8_t> file;
-    readConfigFile("korvo.ini", file, kLongestSettings);
+    std::string unread;
+    const bool read = readConfigFile("korvo.ini", file, kLongestSettings, &unread);
+    if (problem) *problem = unread.empty() ? "" : unread + ". The options are off and there are no recent files.";
+    if (problem && read && file.size() < kSettingsSize)
+        *problem = configFolder() + "/korvo.ini: the file ends after " + std::to_string(file.size()) + " of " +
+                   std::to_string(kSettingsSize) + " bytes, so " +
+                   (file.size() < 16 ? "some options are off and " : "") + "the recent files are not restored.";
     int* options[4] = {&s.alertflag, &s.backupflag, &s.warnflag, &s.autosave};
     for (int i = 0; i < 4; i++) {
         // No pointer into the buffer is formed before the bytes are known to be there: a missing
@@ -78,6 +89,9 @@ Settings readSettings() {
     if (file.size() < kSettingsSize) return s;
     std::string longNames[kRecentSlots];
     const bool hasLong = readLongNames(file, longNames);
+    if (problem && !hasLong && file.size() > kSettingsSize)
+        *problem = configFolder() + "/korvo.ini: the long names after the recent files are damaged and are "
+                   "not restored.";
     for (int k = 0; k < kRecentSlots; k++) {
         const char* slot = reinterpret_cast<const char*>(file.data()) + 16 + k * kRecentSize;
         s.recentfiles[k].assign(slot, strnlen(slot, kRecentSize - 1));

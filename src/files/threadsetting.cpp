@@ -51,8 +51,15 @@ int parseEngineConf(const std::string& text, int& threads, std::string& error) {
 
 int readThreadSetting(std::string& error) {
     std::vector<uint8_t> file;
-    if (!readConfigFile("engine.conf", file, kEngineConfLimit)) return 0;
+    std::string unread;
+    if (!readConfigFile("engine.conf", file, kEngineConfLimit, &unread)) {
+        if (!unread.empty()) error = unread + ". Plots use all cores.";
+        return 0;
+    }
     int threads = 0;
-    if (parseEngineConf(std::string(file.begin(), file.end()), threads, error) < 0) return 0;
+    if (parseEngineConf(std::string(file.begin(), file.end()), threads, error) < 0) {
+        error += ". Plots use all cores.";
+        return 0;
+    }
     return threads;
 }

@@ -1,7 +1,6 @@
 // Start-up: the main window, the first drawing window, the figure opened at start or the
 // default figure plotted at once; and the message loop.
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
@@ -101,7 +100,6 @@ int shellStart(const char* startFile, int show) {
     fpArmFull();
     std::string threadsError;
     setPlotThreads(shellstate.threadoption >= 0 ? shellstate.threadoption : readThreadSetting(threadsError));
-    if (!threadsError.empty()) std::fprintf(stderr, "korvo: %s\n", threadsError.c_str());
     aspect = 1;
     windowSetProc(kMainWindow, mainWindowProc);
     windowSetProc(kPictureWindow, pictureWindowProc);
@@ -136,7 +134,14 @@ int shellStart(const char* startFile, int show) {
 
     // The settings are read in every case: their options and recent files are written back
     // at exit. Their last file is only used when the command line names none.
-    useSettings(readSettings());
+    std::string settingsProblem;
+    useSettings(readSettings(&settingsProblem));
+    // What engine.conf and korvo.ini could not give is told before any file opens.
+    const std::string problems = threadsError + (threadsError.empty() || settingsProblem.empty() ? "" : "\n") + settingsProblem;
+    if (!problems.empty()) {
+        beep();
+        messageBox(problems.c_str(), "Korvo", kBoxOk, kIconWarning);
+    }
     bool opened = false;
     // A palette file given to open (a file manager's double-click) colours the default figure.
     const bool paletteFile = commandFile.size() > 3 && strcasecmp(commandFile.c_str() + commandFile.size() - 3, ".pl") == 0;

@@ -55,7 +55,13 @@ TEST_F(SettingsFile, ShortFilesFallBackFieldByField) {
     for (const Case& c : cases) {
         std::filesystem::remove(settingsFile());
         if (c.size >= 0) writeFile(settingsFile(), std::vector<uint8_t>(full.begin(), full.begin() + c.size));
-        const Settings in = readSettings();
+        std::string problem = "not asked";
+        const Settings in = readSettings(&problem);
+        if (c.size < 0 || c.size == 1546)
+            EXPECT_EQ(problem, "") << c.size;
+        else
+            EXPECT_EQ(problem, settingsFile() + ": the file ends after " + std::to_string(c.size) + " of 1546 bytes, so " +
+                                   (c.size < 16 ? "some options are off and " : "") + "the recent files are not restored.");
         EXPECT_EQ(in.alertflag, c.alert) << c.size;
         EXPECT_EQ(in.backupflag, c.backup) << c.size;
         EXPECT_EQ(in.warnflag, c.warn) << c.size;
@@ -63,6 +69,12 @@ TEST_F(SettingsFile, ShortFilesFallBackFieldByField) {
         EXPECT_EQ(in.recentfiles[0], c.names ? "/home/u/figure0.kv" : "") << c.size;
         EXPECT_EQ(in.recentfiles[3], c.names ? "/home/u/figure3.kv" : "") << c.size;
     }
+    // A settings file that cannot be read at all says why.
+    std::filesystem::remove(settingsFile());
+    std::filesystem::create_directory(settingsFile());
+    std::string problem;
+    EXPECT_EQ(readSettings(&problem).alertflag, 0);
+    EXPECT_EQ(problem, settingsFile() + ": not a regular file. The options are off and there are no recent files.");
 }
 
 TEST_F(SettingsFile, NamesWithoutATerminatorAreCut) {
@@ -94,7 +106,10 @@ TEST_F(SettingsFile, LongNamesFollowTheSlots) {
 
     for (size_t cut : {f.size() - 1, size_t(1546 + 4 + 2 + 10), size_t(1548)}) {
         writeFile(settingsFile(), std::vector<uint8_t>(f.begin(), f.begin() + cut));
-        in = readSettings();
+        std::string problem;
+        in = readSettings(&problem);
+        EXPECT_EQ(problem, settingsFile() + ": the long names after the recent files are damaged and are not restored.")
+            << cut;
         EXPECT_EQ(in.recentfiles[0], "") << cut;
         EXPECT_EQ(in.recentfiles[1], "/home/u/figure1.kv") << cut;
     }
@@ -159,7 +174,12 @@ TEST_F(SettingsFile, ThreadSettingOfTheFile) {
     EXPECT_EQ(readThreadSetting(error), 3);
     std::ofstream(conf) << "threads=lots\n";
     EXPECT_EQ(readThreadSetting(error), 0);
-    EXPECT_EQ(error, "engine.conf line 1: threads takes a number of 0 (all cores) to 1024");
+    EXPECT_EQ(error, "engine.conf line 1: threads takes a number of 0 (all cores) to 1024. Plots use all cores.");
+    std::filesystem::remove(conf);
+    std::filesystem::create_directory(conf);
+    error.clear();
+    EXPECT_EQ(readThreadSetting(error), 0);
+    EXPECT_EQ(error, conf + ": not a regular file. Plots use all cores.");
 }
 
 TEST_F(SettingsFile, HousekeepingFilesHaveFixedDistinctPlaces) {

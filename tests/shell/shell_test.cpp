@@ -951,6 +951,28 @@ TEST(ThreadsOption, IsTakenOutBeforeTheFigureName) {
     resetShellState();
 }
 
+// What engine.conf and korvo.ini could not give is shown in one message as the program starts.
+TEST_F(ShellTest, StartShowsTheProblemsOfEngineConfAndTheSettings) {
+    fs::create_directories(dir_ + "/config/korvo");
+    std::ofstream(dir_ + "/config/korvo/engine.conf") << "# plots\nthreads=many\n";
+    std::ofstream(dir_ + "/config/korvo/korvo.ini") << std::string(100, '\1');
+    start();
+    ASSERT_EQ(headless().boxes.size(), 1u);
+    EXPECT_EQ(headless().boxes[0].text,
+              "engine.conf line 2: threads takes a number of 0 (all cores) to 1024. Plots use all cores.\n" + dir_ +
+                  "/config/korvo/korvo.ini: the file ends after 100 of 1546 bytes, so the recent files are not restored.");
+    EXPECT_EQ(headless().boxes[0].icon, kIconWarning);
+    EXPECT_EQ(shellstate.plotthreads, 0);
+    destroyMainWindow();
+    headlessDrain();
+
+    // Sound files (the settings just written at exit, no engine.conf) start without a word.
+    fs::remove(dir_ + "/config/korvo/engine.conf");
+    headlessReset();
+    start();
+    EXPECT_TRUE(headless().boxes.empty());
+}
+
 TEST_F(ShellTest, StartTakesTheThreadsOfTheCommandLineElseOfEngineConf) {
     fs::create_directories(dir_ + "/config/korvo");
     std::ofstream(dir_ + "/config/korvo/engine.conf") << "threads=3\n";
