@@ -105,6 +105,7 @@ struct PictureJob {
     int width = 0, height = 0;
     int aa = 1;
     bool rgb = false;            // RGB rows (always with aa > 1)
+    bool resume = false;         // an indexed PNG goes on from the rows a stopped run made
     int first = 0, rows = 0;
     int bandRows = 0;            // output rows a band (0: from kBandBudget)
     std::string path;

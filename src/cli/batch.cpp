@@ -61,6 +61,7 @@ int renderInBands(const RenderOptions& opt, ThreadPool* pool) {
     job.kind = pictureKindOf(opt.output);
     job.uncompressed = opt.rgb;
     job.rgb = opt.rgb && job.kind == kPng;
+    job.resume = b.resume;
     job.table = table;
     job.pool = pool;
     job.deepTolerance = opt.blaTolerance;

@@ -19,6 +19,19 @@ PictureKind pictureKindOf(const char* path) {
     return kNoPicture;
 }
 
+int OutputFile::openKept(const std::string& path, long from) {
+    abort();
+    kept = path + ".partial";
+    if (from == 0 || truncate(kept.c_str(), from) != 0) from = 0;
+    file = fopen(kept.c_str(), from ? "r+b" : "wb");
+    if (!file || fseek(file, from, SEEK_SET) != 0) {
+        error = strerror(errno);
+        abort();
+        return 0;
+    }
+    return 1;
+}
+
 int OutputFile::open(const std::string& path) {
     abort();
     if (!openStaged(path, staged)) {
@@ -40,6 +53,19 @@ int OutputFile::open(const std::string& path) {
 
 int OutputFile::commit() {
     if (!file) return 0;
+    if (!kept.empty()) {
+        const std::string target = kept.substr(0, kept.size() - 8);
+        bool ok = fflush(file) == 0 && fsync(fileno(file)) == 0;
+        ok = fclose(file) == 0 && ok;
+        file = nullptr;
+        if (!ok || rename(kept.c_str(), target.c_str()) != 0) {
+            error = strerror(errno);
+            kept.clear();
+            return 0;
+        }
+        kept.clear();
+        return 1;
+    }
     bool ok = fflush(file) == 0;
     if (!ok) error = strerror(errno);
     if (fclose(file) != 0 && ok) {
@@ -60,6 +86,7 @@ int OutputFile::commit() {
 void OutputFile::abort() {
     if (file) fclose(file);
     file = nullptr;
+    kept.clear();   // a partial file stays for the next run
     discardStaged(staged);
     setPendingFile(nullptr);
 }

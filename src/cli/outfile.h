@@ -23,6 +23,12 @@ struct OutputFile {
     // Drops the new file; nothing else changes.
     void abort();
     ~OutputFile() { abort(); }
+
+    // --resume: the file is written as it goes to `kept` (TARGET.partial), which a stop
+    // leaves for the next run and commit() renames over the target. Opens it to write on
+    // after its first `from` bytes (a new file when from is 0).
+    std::string kept;
+    int openKept(const std::string& path, long from);
 };
 
 // Picture kinds by extension.
@@ -36,6 +42,7 @@ struct PictureOut {
     int width = 0, height = 0;
     bool rgb = false;          // PNG rows of 3 bytes a pixel
     bool uncompressed = false; // BMP without RLE8
+    bool resume = false;       // an indexed PNG goes on from the rows its partial file holds
     Rgb table[256] = {};
     std::vector<PngText> texts;  // PNG texts: the figure, a piece's note
     std::string error;
@@ -54,6 +61,7 @@ struct PictureOut {
     std::vector<uint8_t> whole;  // BMP and GIF: the picture, rows bottom-up
     int rows = 0;
     int put(const std::vector<uint8_t>& bytes);   // 1 when written
+    int openResumed(const std::string& path);
 };
 
 // A PNG read row by row; rows of width bytes (indexed) or 3 x width (RGB).

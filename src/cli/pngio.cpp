@@ -109,7 +109,43 @@ int readPngRow(png_structp png, uint8_t* row) {
 
 // ---- Writing ------------------------------------------------------------------------------
 
+// The rows of an earlier, stopped run are taken up from TARGET.partial when its head is the
+// one this picture has and as far as its slices check out; the rest is written after them.
+int PictureOut::openResumed(const std::string& path) {
+    std::vector<uint8_t> head, chunk;
+    if (!indexed.begin(width, height, table, texts, head)) {
+        error = "the PNG encoder failed";
+        return 0;
+    }
+    long from = 0;
+    if (FILE* before = fopen((path + ".partial").c_str(), "rb")) {
+        std::vector<uint8_t> start(head.size());
+        if (fread(start.data(), 1, start.size(), before) == start.size() && start == head) {
+            from = long(head.size());
+            for (;;) {
+                uint8_t length[4];
+                if (fread(length, 1, 4, before) != 4) break;
+                const size_t n = size_t(length[0]) << 24 | size_t(length[1]) << 16 | size_t(length[2]) << 8 | length[3];
+                if (n > indexed.longestSlice()) break;
+                chunk.assign(length, length + 4);
+                chunk.resize(n + 12);
+                if (fread(chunk.data() + 4, 1, n + 8, before) != n + 8 || !indexed.takeUpSlice(chunk.data(), chunk.size())) break;
+                from += long(n + 12);
+            }
+        }
+        fclose(before);
+    }
+    rows = indexed.rows();
+    if (!out.openKept(path, from) || (from == 0 && !put(head))) {
+        error = out.error.empty() ? strerror(errno) : out.error;
+        abort();
+        return 0;
+    }
+    return 1;
+}
+
 int PictureOut::open(const std::string& path) {
+    if (resume && kind == kPng && !rgb) return openResumed(path);
     if (!out.open(path)) {
         error = out.error;
         return 0;

@@ -91,6 +91,7 @@ int makePicture(const PictureJob& job, ProgressLine& progress, std::string& erro
     out.uncompressed = job.uncompressed;
     std::copy(job.table, job.table + 256, out.table);
     out.texts = job.texts;
+    out.resume = job.resume;
     if (!out.open(job.path)) {
         error = out.error;
         return 0;
@@ -121,7 +122,8 @@ int makePicture(const PictureJob& job, ProgressLine& progress, std::string& erro
     feedProgress(settings, bp);
     const int end = job.first + job.rows;
     int k = 0;
-    for (int y = job.first; y < end; y += band, k ^= 1) {
+    progress.advance(out.rows);   // rows a stopped run made (--resume)
+    for (int y = job.first + out.rows; y < end; y += band, k ^= 1) {
         Band& b = bands[k];
         b.rows = std::min(band, end - y);
         bp.top = y * aa;

@@ -189,6 +189,14 @@ public:
     bool begin(int width, int height, const Rgb table[256], const std::vector<PngText>& texts,
                std::vector<uint8_t>& out);
     bool add(const uint8_t* row, std::vector<uint8_t>& out);
+    // After begin(), for a file this writer began with the same head and stopped (an
+    // interrupted poster): takes up its next slice, one whole IDAT chunk (length, type, data,
+    // check), when it checks out (chunk check, deflate data, rows) and is not the last; add()
+    // goes on after the slices taken up. Rows taken up: rows().
+    bool takeUpSlice(const uint8_t* chunk, size_t size);
+    int rows() const { return rows_; }
+    // The most bytes a slice's chunk may take.
+    size_t longestSlice() const { return size_t(kPngSliceRows) * (size_t(width_) + 1) * 2 + 1024; }
 
 private:
     int width_ = 0, height_ = 0, rows_ = 0;

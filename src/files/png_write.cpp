@@ -146,3 +146,32 @@ bool PngRowWriter::add(const uint8_t* row, std::vector<uint8_t>& out) {
     slice_.clear();
     return true;
 }
+
+bool PngRowWriter::takeUpSlice(const uint8_t* chunk, size_t size) {
+    const size_t sliceBytes = size_t(kPngSliceRows) * (size_t(width_) + 1);
+    auto be32 = [&](size_t i) {
+        return uint32_t(chunk[i]) << 24 | uint32_t(chunk[i + 1]) << 16 | uint32_t(chunk[i + 2]) << 8 | chunk[i + 3];
+    };
+    // Whole slices only, never the last (which ends the file): its rows are made again.
+    if (rows_ + kPngSliceRows >= height_ || size < 12) return false;
+    const size_t n = be32(0);
+    const size_t skip = rows_ == 0 ? 2 : 0;   // the zlib header before the first slice
+    if (n + 12 != size || n < skip || memcmp(chunk + 4, "IDAT", 4) != 0 ||
+        be32(8 + n) != uint32_t(crc32(0, chunk + 4, uInt(n) + 4)))
+        return false;
+    std::vector<uint8_t> rows(sliceBytes + 64);   // room to see a slice holds no more
+    z_stream z;
+    std::memset(&z, 0, sizeof z);
+    if (inflateInit2(&z, -15) != Z_OK) return false;
+    z.next_in = const_cast<uint8_t*>(chunk + 8 + skip);
+    z.avail_in = uInt(n - skip);
+    z.next_out = rows.data();
+    z.avail_out = uInt(rows.size());
+    const int rc = inflate(&z, Z_SYNC_FLUSH);
+    const bool whole = (rc == Z_OK || rc == Z_BUF_ERROR) && z.avail_in == 0 && z.total_out == sliceBytes;
+    inflateEnd(&z);
+    if (!whole) return false;
+    adler_ = uint32_t(adler32(adler_, rows.data(), uInt(sliceBytes)));
+    rows_ += kPngSliceRows;
+    return true;
+}

@@ -349,6 +349,44 @@ TEST_F(Films, AResumedFilmIsTheUninterruptedOne) {
     EXPECT_TRUE(frames("run") == want);
 }
 
+// A poster resumed after a kill: the rows its partial file holds are taken up, the rest made,
+// and the poster is the bytes of an uninterrupted run; a partial file of another figure, or
+// one cut inside a slice, is taken up only as far as it belongs.
+TEST_F(Films, AResumedPosterIsTheUninterruptedOne) {
+    const std::string slow = figure("slow.kv", [](Figure& f) {
+        f.iterations = 30000;
+        f.solidflag = 0;
+        f.rmin = -1.6, f.rmax = f.rtl = 0.4, f.imax = f.itl = 0.75, f.imin = -0.75;
+    });
+    const std::string poster = slow + " --size 1024 --band-rows 40 --threads 2 --resume";
+    render(poster + " -o " + path("whole.png"));
+    const std::string partial = path("p.png.partial");
+    for (long killAt : {200L, 20000L, 60000L}) {
+        SCOPED_TRACE("killed at " + std::to_string(killAt) + " bytes");
+        pid_t pid = spawnRender(words(poster + " -o " + path("p.png")), "/dev/null", "/dev/null");
+        ASSERT_GT(pid, 0);
+        while (!fs::exists(path("p.png")) && (!fs::exists(partial) || long(fs::file_size(partial)) < killAt))
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        kill(pid, SIGKILL);
+        int s = 0;
+        ASSERT_EQ(waitpid(pid, &s, 0), pid);
+        if (fs::exists(path("p.png"))) break;   // finished first: nothing more to take up
+        EXPECT_TRUE(fs::exists(partial));
+    }
+    // A partial file cut inside a slice: its whole slices are taken up.
+    if (fs::exists(partial)) fs::resize_file(partial, fs::file_size(partial) - 7);
+    render(poster + " -o " + path("p.png"));
+    EXPECT_EQ(bytesOf(path("whole.png")), bytesOf(path("p.png")));
+    EXPECT_FALSE(fs::exists(partial));
+    // One of another figure is not taken up.
+    const std::string other = figure("other.kv", [](Figure& f) { f.iterations = 50; });
+    render(other + " --size 1024 --band-rows 40 --tile 1/2 -o " + path("o.png"));
+    fs::rename(path("o.png"), partial);
+    fs::remove(path("p.png"));
+    render(poster + " -o " + path("p.png"));
+    EXPECT_EQ(bytesOf(path("whole.png")), bytesOf(path("p.png")));
+}
+
 // Every PNG carries its figure: the PNG alone plots the same picture again, byte for byte.
 TEST_F(Films, APngPlotsItsPictureAgain) {
     const std::string pl = paletteFile();

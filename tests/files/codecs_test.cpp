@@ -915,6 +915,26 @@ TEST(Png, SlicedRunnerAndRowWriterMakeTheSameDecodablePicture) {
         for (int y = h - 1; y >= 0; y--) ASSERT_TRUE(rows.add(&px[size_t(y) * w], streamed));
         EXPECT_EQ(streamed, plain);
 
+        // A writer that takes up the slices of a stopped one goes on to the same file; the
+        // last slice, and a slice with a byte changed, are not taken up.
+        PngRowWriter again;
+        std::vector<uint8_t> file;
+        ASSERT_TRUE(again.begin(w, h, table, {}, file));
+        size_t at = file.size();
+        while (at + 12 <= plain.size() && memcmp(&plain[at + 4], "IDAT", 4) == 0) {
+            const size_t n = size_t(plain[at]) << 24 | size_t(plain[at + 1]) << 16 | size_t(plain[at + 2]) << 8 | plain[at + 3];
+            std::vector<uint8_t> chunk(plain.begin() + long(at), plain.begin() + long(at + n + 12));
+            std::vector<uint8_t> flipped = chunk;
+            flipped[8 + n / 2] ^= 4;
+            EXPECT_FALSE(again.takeUpSlice(flipped.data(), flipped.size()));
+            if (!again.takeUpSlice(chunk.data(), chunk.size())) break;
+            file.insert(file.end(), chunk.begin(), chunk.end());
+            at += n + 12;
+        }
+        EXPECT_EQ(again.rows(), (h - 1) / kPngSliceRows * kPngSliceRows);
+        for (int y = h - 1 - again.rows(); y >= 0; y--) ASSERT_TRUE(again.add(&px[size_t(y) * w], file));
+        EXPECT_EQ(file, plain);
+
         PngPicture pic;
         ReadProblem why;
         ASSERT_TRUE(pngDecode(plain.data(), plain.size(), 1 << 20, 1 << 20, pic, why)) << why.reason;
