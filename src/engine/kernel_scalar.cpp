@@ -52,7 +52,7 @@ void KernelStream::reset(int kind, int iterations, double bailout) {
         const double a = (bailout - root) * 0.5, b = root * (1 - 1e-6);
         stayLimit_ = a > b ? a : b;
     }
-    // Room for what a cache keeps between two drops, so that a fresh stream grows once.
+    // Room for what an evaluator keeps between two drops, so that a fresh stream grows once.
     constexpr std::size_t kRoom = 4096 + 1024;
     px_.clear();
     res_.clear();
