@@ -13,7 +13,8 @@
 //   (nothing from there on is written).
 // - ahead() announces batches the scan will run next, in the order it will run them, so
 //   that a vector evaluator keeps its lanes full from one batch to the next. A scan runs
-//   every announced batch in that order, or calls forget() (a stop, the end of its work).
+//   the announced batches in that order, or calls forget() (a stop, the end of its work);
+//   a batch run before those announced ahead of it drops them (only speed is lost).
 // - The floating-point flag policy is the evaluator's: a pixel that raises an armed
 //   exception gets colour value 0 and counts in the worker's FpRun. Flags raised by
 //   anything that is not a pixel (the mapping of pixels ahead, the pump) never count
