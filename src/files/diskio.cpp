@@ -278,11 +278,6 @@ int openStaged(const std::string& path, StagedFile& s) {
     return 1;
 }
 
-int writeStaged(StagedFile& s, const uint8_t* data, size_t n) {
-    if (s.fd < 0) return refusedErrno(s, s.target, EBADF);
-    return writeSome(s, data, n) == n;
-}
-
 int flushStaged(StagedFile& s) {
     if (s.fd < 0) return refusedErrno(s, s.target, EBADF);
     if (fsync(s.fd) != 0) return refusedErrno(s, s.target, errno);

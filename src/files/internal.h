@@ -79,7 +79,7 @@ private:
     std::vector<uint8_t> window_;
 };
 
-// openStaged, writeStaged and flushStaged: returns n on success, -1 when the file cannot be
+// openStaged, the data written and flushStaged: returns n on success, -1 when the file cannot be
 // created, otherwise the bytes written before a short write; nothing is left on disk on failure.
 long stageFile(const std::string& path, const uint8_t* data, size_t n, StagedFile& s);
 // stageFile and commitStaged for one file: returns n, -1 or the bytes of a short write.

@@ -24,9 +24,8 @@ struct StagedFile {
 // Opens a new file for path. Refused before anything is created when the name is empty, the
 // target is a folder, pipe or device, or a file that may not be written (read-only, also for
 // root), or when its folder is missing or takes no new file. 1, or 0 with `reason` set.
+// The caller writes to `fd`, then flushes and commits.
 int openStaged(const std::string& path, StagedFile& s);
-// Writes all n bytes (in pieces of at most 32768); 1, or 0 with `reason` set.
-int writeStaged(StagedFile& s, const uint8_t* data, size_t n);
 // Flushes the file to the disk; 1, or 0 with `reason` set.
 int flushStaged(StagedFile& s);
 // Puts the staged files in place in the given order. 1, or 0 with every target as it was before.
