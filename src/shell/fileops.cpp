@@ -48,7 +48,7 @@ void quickLoad(bool dataOnly) {
             // The picture's palette is now slot 10 and current.
             realisePalette(palslot);
             viewUpdate(0, 0, picwidth, picheight);
-            noteView();
+            noteOpenedView();
             reportPictureMismatch();
         }
     } else {

@@ -6,6 +6,7 @@
 
 #include "figure/figure.h"
 #include "resources/menu.h"
+#include "shell/internal.h"
 #include "shell/shell.h"
 #include "shell/state.h"
 #include "surfaces/surfaces.h"
@@ -53,6 +54,11 @@ void noteView() {
     h.views.push_back(view);
     if (h.views.size() > kHistoryViews) h.views.erase(h.views.begin());
     h.at = static_cast<int>(h.views.size()) - 1;
+}
+
+void noteOpenedView() {
+    deepnote = 0;
+    noteView();
 }
 
 void stepView(int direction) {

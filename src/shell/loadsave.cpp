@@ -216,7 +216,7 @@ void showLoaded(bool paletteFile, bool paletteFromBmp) {
         windowSetCaption(plotname.c_str());
         relabelWindowItem(curwindow);
     }
-    if (!paletteFile && !paletteFromBmp) noteView();
+    if (!paletteFile && !paletteFromBmp) noteOpenedView();
     editorslot = -1;
     viewUpdate(0, 0, picwidth, picheight);
     cursorSet(kCursorArrow);

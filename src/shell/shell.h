@@ -117,8 +117,10 @@ void toggleOption(int id, int& flag);
 // included); the same view twice in a row counts once, and a new view after steps back
 // drops the views ahead.
 constexpr size_t kHistoryViews = 100;
-// The live figure is now shown in the current window.
+// The live figure is now shown in the current window: plotted, or opened from a file (then
+// what the last plot left out no longer describes it).
 void noteView();
+void noteOpenedView();
 // Ctrl+Z (-1) and Ctrl+Shift+Z (+1): the view before or after the one shown, plotted; a beep
 // when there is none.
 void stepView(int direction);

@@ -168,7 +168,7 @@ int shellStart(const char* startFile, int show) {
     if (opened) {
         plotname = startname;
         relabelWindowItem(0);
-        noteView();
+        noteOpenedView();
         showStatusText(statusid);
         dumpViewForTests();
         return 1;

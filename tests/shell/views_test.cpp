@@ -6,6 +6,7 @@
 #include "../deep/views.h"
 #include "deep/deep.h"
 #include "fixture.h"
+#include "shell/internal.h"
 #include "shell/state.h"
 #include "shell/zoom.h"
 
@@ -209,9 +210,12 @@ TEST_F(ViewsTest, StatusLineShowsTheDepthOfEveryDeepView) {
     showStatusText(kHotKeyText);
     ASSERT_EQ(headless().status.rfind("x ", 0), std::string::npos);
 
+    // What the last plot left out is not said of the file opened.
+    deepnote = kDeepNoInversion;
     headless().fileAnswers.push_back(kv);
     command(kCmdLoad);
     EXPECT_EQ(headless().status.rfind("x 1.0e60", 0), 0u) << headless().status;
+    EXPECT_EQ(headless().status.find("left out"), std::string::npos) << headless().status;
 
     // A fresh start on the file.
     destroyMainWindow();
