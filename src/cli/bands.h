@@ -42,6 +42,8 @@ void shownColours(Rgb out[256]);
 // The colours of a frame of a colour-cycling film: the palette in force with the range the
 // Left and Right keys turn (startcolor .. endcolor - 1) moved `shift` places up.
 void cycledColours(const Figure& f, long shift, Rgb out[256]);
+// A row of picture bytes as the RGB colours they show.
+void colourRow(const uint8_t* row, int width, const Rgb* table, uint8_t* out);
 // sRGB codes in linear light (1.0 = 1 << 24) and back, rounded to the nearest code.
 uint32_t linearOf(uint8_t code);
 uint8_t codeOfLinear(uint64_t light);

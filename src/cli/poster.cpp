@@ -19,14 +19,7 @@ namespace {
 // rows are held bottom-up, `rows` sample rows in all.
 void averageRow(const uint8_t* samples, size_t stride, int rows, int width, int aa, int r, const Rgb* table,
                 uint8_t* out) {
-    if (aa == 1) {   // one sample: its colour
-        const uint8_t* s = samples + size_t(rows - 1 - r) * stride;
-        for (int x = 0; x < width; x++) {
-            const Rgb& c = table[s[x]];
-            out[3 * x] = c.r, out[3 * x + 1] = c.g, out[3 * x + 2] = c.b;
-        }
-        return;
-    }
+    if (aa == 1) return colourRow(samples + size_t(rows - 1 - r) * stride, width, table, out);
     const uint64_t n = uint64_t(aa) * uint64_t(aa);
     for (int x = 0; x < width; x++) {
         uint64_t sr = 0, sg = 0, sb = 0;
@@ -56,6 +49,13 @@ bool ProgressFeed::show(int, int y, int w, int h) {
     line->part.store(f * units, std::memory_order_relaxed);
     line->tick();
     return true;
+}
+
+void colourRow(const uint8_t* row, int width, const Rgb* table, uint8_t* out) {
+    for (int x = 0; x < width; x++) {
+        const Rgb& c = table[row[x]];
+        out[3 * x] = c.r, out[3 * x + 1] = c.g, out[3 * x + 2] = c.b;
+    }
 }
 
 void feedProgress(PlotSettings& settings, ProgressFeed& feed) {

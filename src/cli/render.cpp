@@ -153,11 +153,7 @@ int writeRgbPng(const char* path, const std::vector<PngText>& texts) {
     std::vector<uint8_t> line(size_t(picwidth) * 3);
     int ok = out.open(path);
     for (int y = 0; ok && y < picheight; y++) {
-        const uint8_t* row = picbits + size_t(picheight - 1 - y) * size_t(picwidth);
-        for (int x = 0; x < picwidth; x++) {
-            const Rgb& c = out.table[row[x]];
-            line[3 * size_t(x)] = c.r, line[3 * size_t(x) + 1] = c.g, line[3 * size_t(x) + 2] = c.b;
-        }
+        colourRow(picbits + size_t(picheight - 1 - y) * size_t(picwidth), picwidth, out.table, line.data());
         ok = out.row(line.data());
     }
     if (ok && out.commit()) return 1;
