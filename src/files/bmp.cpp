@@ -393,6 +393,11 @@ int bmpKeptRows(BmpInfo& info, int kepth, uint64_t fileSize, ReadProblem* why) {
         info.firstRow = info.height < 0 ? 0 : rows - kepth;
         info.rowCount = kepth;
         info.pixelOffset += size_t(info.firstRow) * info.stride;
+    } else {
+        // No RLE stream needs more than two bytes a pixel and an end-of-line mark a row: what
+        // the header or the rest of the file claims beyond that is not read.
+        const uint64_t most = 2 * (uint64_t(info.width) + 1) * uint64_t(rows) + 2;
+        info.imageSize = size_t(std::min<uint64_t>(info.imageSize, most));
     }
     return pixelsPresent(fileSize, info, why);
 }

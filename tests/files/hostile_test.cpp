@@ -99,6 +99,14 @@ TEST_F(Hostile, ImpossibleHeadersOfHugeFilesAreRefusedAfterReadingTheirStart) {
         EXPECT_LE(filestate.bytesRead, 256u << 10) << c.name;
         std::remove(file.c_str());
     }
+    // An RLE bitmap without an image size, followed by a gigabyte of zeros (end-of-line marks):
+    // only what its 4 x 2 pixels can need is read.
+    const Rgb t2[2] = {{9, 9, 9}, {200, 0, 0}};
+    writeFile(path("rle.bmp"), BmpBuilder(4, 2, 8).table(t2, 2).rawRle({0, 0}).sizeZero().build());
+    ASSERT_EQ(truncate(path("rle.bmp").c_str(), off_t(1) << 30), 0);
+    filestate.bytesRead = 0;
+    EXPECT_EQ(loadPictureNamed(path("rle.bmp").c_str()), 1) << fileErrorReason();
+    EXPECT_LE(filestate.bytesRead, 8u << 10);
 }
 
 TEST_F(Hostile, PicturesLoadWholeInTheSmallestSizeThatHoldsThem) {
