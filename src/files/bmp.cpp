@@ -394,9 +394,10 @@ int bmpKeptRows(BmpInfo& info, int kepth, uint64_t fileSize, ReadProblem* why) {
         info.rowCount = kepth;
         info.pixelOffset += size_t(info.firstRow) * info.stride;
     } else {
-        // No RLE stream needs more than two bytes a pixel and an end-of-line mark a row: what
-        // the header or the rest of the file claims beyond that is not read.
-        const uint64_t most = 2 * (uint64_t(info.width) + 1) * uint64_t(rows) + 2;
+        // An RLE stream takes at most two bytes a pixel, with some writers' rows padded and
+        // their marks: what the header or the rest of the file claims beyond twice that is
+        // not read.
+        const uint64_t most = 4 * (uint64_t(info.width) + 8) * uint64_t(rows) + 16;
         info.imageSize = size_t(std::min<uint64_t>(info.imageSize, most));
     }
     return pixelsPresent(fileSize, info, why);
