@@ -153,7 +153,8 @@ TEST_F(Bands, AntiAliasingAveragesTheSamplesOfEachPixel) {
 }
 
 TEST_F(Bands, PiecesJoinIntoTheWholePicture) {
-    for (const std::string size : {"--size 1024", "--size 800 --aa 2"}) {
+    // 7001: a poster whose width is not whole solid-guessing blocks.
+    for (const std::string size : {"--size 1024", "--size 800 --aa 2", "--size 7001"}) {
         SCOPED_TRACE(size);
         render(size + " -o " + path("whole.png"));
         for (int i = 1; i <= 3; i++) render(size + " --tile " + std::to_string(i) + "/3 -o " + path("p" + std::to_string(i) + ".png"));
