@@ -79,6 +79,8 @@ int iterationsBar(long long n) { return static_cast<int>(std::clamp<long long>(n
 bool typedIterations(int dlg, int& n) {
     char text[128];
     dlgGetText(dlg, kIdIterations, text, sizeof text);
+    // readInt refuses digit groups ("200,000") that readReal would take for a fraction;
+    // readReal sees a count beyond the range of int.
     int whole;
     double v;
     if (!readInt(text, whole) || !readReal(text, v) || !(v >= 1 && v <= INT_MAX) || v != std::floor(v)) return false;
