@@ -3,7 +3,6 @@
 #include "cli/render.h"
 #include "cli/thumbnail.h"
 
-#include <sched.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -51,10 +50,7 @@ bool wholeNumber(const char* text, int lo, int hi, int& out) {
 }
 
 int usableThreads() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    int n = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : ThreadPool::hardwareThreads();
-    int task = 0;
+    int n = ThreadPool::hardwareThreads(), task = 0;
     if (wholeNumber(getenv("SLURM_CPUS_PER_TASK"), 1, kMaxThreadSetting, task)) n = std::min(n, task);
     return std::max(n, 1);
 }

@@ -2,6 +2,8 @@
 // timeout so it can pump its messages and raise a stop.
 #include "engine/threadpool.h"
 
+#include <sched.h>
+
 #include <chrono>
 
 ThreadPool::ThreadPool(int threads) { start(threads); }
@@ -9,6 +11,10 @@ ThreadPool::ThreadPool(int threads) { start(threads); }
 ThreadPool::~ThreadPool() { stopWorkers(); }
 
 int ThreadPool::hardwareThreads() {
+    // The CPUs this process may run on (taskset, a container's or a batch job's share).
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return CPU_COUNT(&set);
     unsigned n = std::thread::hardware_concurrency();
     return n ? static_cast<int>(n) : 1;
 }

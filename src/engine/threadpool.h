@@ -34,7 +34,7 @@ public:
     int run(int count, const std::function<void(int job, int slot)>& job,
             const std::function<bool()>& pump = nullptr, int pumpMs = 5);
 
-    // Threads of this machine (at least 1).
+    // The CPUs this process may run on (its affinity; at least 1).
     static int hardwareThreads();
 
 private:
