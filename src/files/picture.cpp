@@ -1,8 +1,5 @@
 // Picture files of the working picture: writing BMP, GIF and PNG with the current palette, and
 // the picture as an 8-bit block of palette indices.
-#include <unistd.h>
-
-#include <algorithm>
 #include <cstring>
 #include <new>
 

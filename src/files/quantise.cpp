@@ -2,6 +2,7 @@
 // palette chosen for the picture by libimagequant and the picture remapped to it.
 #include <libimagequant.h>
 
+#include <algorithm>
 #include <memory>
 #include <unordered_map>
 

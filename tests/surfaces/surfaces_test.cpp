@@ -23,6 +23,21 @@ TEST(PictureSize, RoundsUpToTheNextListedWidth) {
     }
 }
 
+TEST(PictureSize, HoldsAPictureWholeUpToTheLargest) {
+    struct Case {
+        int width, height, w, h;
+    };
+    const Case cases[] = {{640, 480, 640, 480},    {700, 300, 800, 600},    {512, 512, 800, 600},
+                          {428, 640, 1024, 768},   {640, 481, 800, 600},    {1, 4800, 6400, 4800},
+                          {100, 3073, 6400, 4800}, {7000, 10, 6400, 4800},  {300, 99999, 6400, 4800}};
+    for (const Case& c : cases) {
+        int w = 0, h = 0;
+        pictureSizeHolding(c.width, c.height, w, h);
+        EXPECT_EQ(w, c.w) << c.width << " x " << c.height;
+        EXPECT_EQ(h, c.h) << c.width << " x " << c.height;
+    }
+}
+
 TEST_F(Started, StartsWithOneWindowAtTheLargestMenuSize) {
     EXPECT_EQ(picwidth, 1024);
     EXPECT_EQ(picheight, 768);
