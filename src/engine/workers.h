@@ -29,7 +29,6 @@ struct JobRecord {
     double limit = 0;
     double pcr = 0, pci = 0;
     int tess[4] = {0, 0, 0, 0};   // tessx0, tessy0, tessx1, tessy1 after the piece
-    long faults = 0;              // pixels the piece lost to an exception
 };
 
 // The workers of one plot: one run per pool thread (and one for the calling thread), each a
