@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "cli/interrupt.h"
@@ -19,9 +20,18 @@ PictureKind pictureKindOf(const char* path) {
     return kNoPicture;
 }
 
+std::string keptName(const std::string& path) {
+    std::string target = path;
+    if (char* real = realpath(path.c_str(), nullptr)) {
+        target = real;
+        free(real);
+    }
+    return target + ".partial";
+}
+
 int OutputFile::openKept(const std::string& path, long from) {
     abort();
-    kept = path + ".partial";
+    kept = keptName(path);
     if (from == 0 || truncate(kept.c_str(), from) != 0) from = 0;
     file = fopen(kept.c_str(), from ? "r+b" : "wb");
     if (!file || fseek(file, from, SEEK_SET) != 0) {

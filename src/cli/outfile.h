@@ -30,6 +30,8 @@ struct OutputFile {
     std::string kept;
     int openKept(const std::string& path, long from);
 };
+// The partial file of a target: beside the file a symbolic link names, as the picture is.
+std::string keptName(const std::string& path);
 
 // Picture kinds by extension.
 enum PictureKind { kNoPicture, kBmp, kGif, kPng };

@@ -118,7 +118,7 @@ int PictureOut::openResumed(const std::string& path) {
         return 0;
     }
     long from = 0;
-    if (FILE* before = fopen((path + ".partial").c_str(), "rb")) {
+    if (FILE* before = fopen(keptName(path).c_str(), "rb")) {
         std::vector<uint8_t> start(head.size());
         if (fread(start.data(), 1, start.size(), before) == start.size() && start == head) {
             from = long(head.size());

@@ -385,6 +385,12 @@ TEST_F(Films, AResumedPosterIsTheUninterruptedOne) {
     fs::remove(path("p.png"));
     render(poster + " -o " + path("p.png"));
     EXPECT_EQ(bytesOf(path("whole.png")), bytesOf(path("p.png")));
+    // A symbolic link is followed: the file it names takes the poster, the link stays.
+    std::ofstream(path("real.png")) << "an older picture";
+    fs::create_symlink(path("real.png"), path("link.png"));
+    render(poster + " -o " + path("link.png"));
+    EXPECT_TRUE(fs::is_symlink(path("link.png")));
+    EXPECT_EQ(bytesOf(path("whole.png")), bytesOf(path("real.png")));
 }
 
 // Every PNG carries its figure: the PNG alone plots the same picture again, byte for byte.
