@@ -243,15 +243,15 @@ TEST_F(Films, RgbPngHoldsTheColoursOfThePicture) {
 // --threads 0 (the default) takes the CPUs the process may run on, and a Slurm task's share.
 TEST_F(Films, ThreadsFollowTheCpusTheProcessMayUse) {
     const std::string slow = figure("slow.kv", [](Figure& f) {
-        f.iterations = 3000;
+        f.iterations = 20000;   // a few tenths of a second on one thread: long enough to be seen
     });
     auto mostThreads = [&](const std::string& prefix) {
         const std::string cmd = prefix + " " + KORVO_RENDER + " " + slow + " --size 1024 -o " + path("t.png") +
                                 " & echo $! > " + path("pid") + "; wait";
         std::thread runner([&] { EXPECT_EQ(std::system(cmd.c_str()), 0); });
         long most = 0;
-        for (int tries = 0; tries < 400 && bytesOf(path("pid")).empty(); tries++)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        for (int tries = 0; tries < 5000 && bytesOf(path("pid")).empty(); tries++)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         const auto pid = bytesOf(path("pid"));
         const std::string status = "/proc/" + std::string(pid.begin(), pid.end() - 1) + "/status";
         for (;;) {
