@@ -3,6 +3,8 @@
 // value with its own exponent. A pixel rebases onto the orbit that starts at the critical
 // point wherever its value comes nearer that point than its delta is long, or the reference
 // ends; p7, whose step reads the value before, rebases its pair of values.
+#include <type_traits>
+
 #include "deep/formula.h"
 #include "deep/plan.h"
 
