@@ -1069,6 +1069,20 @@ bool shows(const Rgb& shot, int x, int y, const PalEntry& c) {
     return p[0] == c.r && p[1] == c.g && p[2] == c.b;
 }
 
+// Where the screenshot shows the headless picture: the offset (ox, oy) at which 64 spread
+// pixels all match; ox stays -1 when none does.
+void pictureOnScreen(const Rgb& shot, int& ox, int& oy) {
+    for (int dy = 0; dy < 100 && ox < 0; ++dy)
+        for (int dx = 0; dx < 20 && ox < 0; ++dx) {
+            bool all = true;
+            for (int i = 0; i < 64 && all; ++i) {
+                const int x = (i * 97) % picwidth, y = (i * 61) % picheight;
+                all = shows(shot, x + dx, y + dy, headlessColour(x, y));
+            }
+            if (all) ox = dx, oy = dy;
+        }
+}
+
 // Picture pixels that the view dump shows in another colour than the headless view.
 long differences(const Rgb& view) {
     if (view.width < picwidth || view.height < picheight) return -1;
@@ -1115,15 +1129,7 @@ TEST_F(ZoomEndToEnd, ZoomInTheRealWindowPlotsTheBoxedRegion) {
     const Rgb shot = screen();
     ASSERT_GT(shot.width, 0);
     int ox = -1, oy = -1;
-    for (int dy = 0; dy < 100 && ox < 0; ++dy)
-        for (int dx = 0; dx < 20 && ox < 0; ++dx) {
-            bool all = true;
-            for (int i = 0; i < 64 && all; ++i) {
-                const int x = (i * 97) % picwidth, y = (i * 61) % picheight;
-                all = shows(shot, x + dx, y + dy, headlessColour(x, y));
-            }
-            if (all) ox = dx, oy = dy;
-        }
+    pictureOnScreen(shot, ox, oy);
     ASSERT_GE(ox, 0) << "the picture was not found on the screen";
 
     // Project > Zoom In/Out, the mouse to (307, 207) of the picture, Enter.
@@ -1175,15 +1181,7 @@ TEST_F(ZoomEndToEnd, WheelInTheRealWindowZoomsAboutThePointer) {
     const Rgb shot = screen();
     ASSERT_GT(shot.width, 0);
     int ox = -1, oy = -1;
-    for (int dy = 0; dy < 100 && ox < 0; ++dy)
-        for (int dx = 0; dx < 20 && ox < 0; ++dx) {
-            bool all = true;
-            for (int i = 0; i < 64 && all; ++i) {
-                const int x = (i * 97) % picwidth, y = (i * 61) % picheight;
-                all = shows(shot, x + dx, y + dy, headlessColour(x, y));
-            }
-            if (all) ox = dx, oy = dy;
-        }
+    pictureOnScreen(shot, ox, oy);
     ASSERT_GE(ox, 0) << "the picture was not found on the screen";
 
     fs::remove(dump());
@@ -1238,15 +1236,7 @@ TEST_F(ZoomEndToEnd, ZoomingPastDoublesInTheRealWindowKeepsDetail) {
     const Rgb shot = screen();
     ASSERT_GT(shot.width, 0);
     int ox = -1, oy = -1;
-    for (int dy = 0; dy < 100 && ox < 0; ++dy)
-        for (int dx = 0; dx < 20 && ox < 0; ++dx) {
-            bool all = true;
-            for (int i = 0; i < 64 && all; ++i) {
-                const int x = (i * 97) % picwidth, y = (i * 61) % picheight;
-                all = shows(shot, x + dx, y + dy, headlessColour(x, y));
-            }
-            if (all) ox = dx, oy = dy;
-        }
+    pictureOnScreen(shot, ox, oy);
     ASSERT_GE(ox, 0) << "the picture was not found on the screen";
 
     for (int zoom = 0; zoom < 5; zoom++) {
